@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/records.h"
+
+namespace hostlark {
+
+using MonotonicClock = std::chrono::steady_clock;
+
+struct ScheduleEntry {
+    std::string name;
+    MonotonicClock::time_point next_due;
+    std::uint64_t interval_m = 0;
+};
+
+// Shared between the UI thread (replaces the whole list) and the probe worker (moves one
+// entry's due time after each probe).
+struct ProbeScheduleData {
+    std::shared_mutex lock;
+    std::vector<ScheduleEntry> entries;
+};
+using ProbeSchedule = std::shared_ptr<ProbeScheduleData>;
+
+// SipHash-1-3 with a zero key over `bytes`.
+std::uint64_t siphash13(std::string_view bytes);
+
+// A fixed delay in whole seconds (0 to 29) for each host, the same in every run.
+std::uint64_t probe_offset(std::string_view name, std::uint64_t interval_s);
+
+// `t` + `seconds`, or the clock's end of time when that would not fit.
+MonotonicClock::time_point saturating_add(MonotonicClock::time_point t, std::uint64_t seconds);
+
+// interval_m × 60 without overflow (saturates).
+std::uint64_t interval_seconds(std::uint64_t interval_m);
+
+std::vector<ScheduleEntry> build_schedule(const std::vector<HostConfig>& hosts,
+                                          MonotonicClock::time_point now);
+ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts, MonotonicClock::time_point now);
+void replace_schedule(ProbeScheduleData& schedule, const std::vector<HostConfig>& hosts);
+
+}  // namespace hostlark

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/records.h"
+#include "platform/result.h"
+
+namespace hostlark {
+
+inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
+inline constexpr unsigned COMPACT_EVERY_PASSES = 100;
+inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
+
+// The log row of one outcome, LF included.
+std::string log_row(std::string_view timestamp, std::string_view host, bool up,
+                    double latency_ms);
+
+// Appends one row (the header first when the file has to be created). Failures are dropped.
+void append_row(const std::filesystem::path& log_path, std::string_view timestamp,
+                std::string_view host, bool up, double latency_ms);
+
+// Creates the log with its header when missing, then rebuilds checks, ups and history of
+// every host from its rows. Counters are expected to be zero.
+Result<void> restore_counters(const std::filesystem::path& log_path,
+                              std::vector<HostState>& host_states);
+
+void reset_counters(std::vector<HostState>& host_states);
+
+// Keeps the first record and the newest LOG_KEEP_ROWS records when there are more, then
+// rebuilds the counters. Every failure is dropped.
+void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states);
+
+}  // namespace hostlark

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace hostlark::platform {
+
+struct ConsoleSize {
+    std::uint16_t cols = 0;
+    std::uint16_t rows = 0;
+};
+
+// Raw mode on the console's input: no line buffering, no echo, no signal keys (Ctrl+C arrives
+// as a byte), no output post-processing. The original mode is kept for disable_raw_mode and for
+// the emergency restore below.
+Result<void> enable_raw_mode();
+Result<void> disable_raw_mode();
+
+// Writes every byte to the console's output, retrying partial writes.
+Result<void> write_console(std::string_view bytes);
+
+Result<ConsoleSize> console_size();
+
+enum class InputWait { Ready, Resized, Timeout };
+
+// Waits at most `timeout` for input bytes or a size change.
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout);
+
+// Reads the bytes that are available now without blocking (may be empty).
+Result<std::string> read_console_input();
+
+// When the process dies of a terminating signal, a crash signal or an uncaught exception, the
+// console is put back: `restore_bytes` are written, raw mode is undone, and the signal is
+// raised again with its default action. Calling it again replaces the bytes; disarm ends it.
+void arm_emergency_restore(std::string restore_bytes);
+void disarm_emergency_restore();
+
+}  // namespace hostlark::platform

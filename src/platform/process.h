@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostlark::platform {
+
+struct ProcessOutput {
+    int exit_code = -1;  // -1 also when the child was ended by a signal
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+};
+
+// Runs `program` (looked up on PATH) with `args`, standard input from the null device,
+// standard output and standard error captured. Waits until it has ended and both pipes are
+// drained. Nothing when it could not be started or waited for.
+std::optional<ProcessOutput> run_captured(const std::string& program,
+                                          const std::vector<std::string>& args);
+
+// The argument list of the system's ping for one echo request to `host` with the time-out.
+std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms);
+
+}  // namespace hostlark::platform

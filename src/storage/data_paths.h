@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace hostlark {
+
+struct DataPaths {
+    std::filesystem::path config_path;
+    std::filesystem::path hosts_csv_path;
+    std::filesystem::path uptime_log_path;
+};
+
+// The executable's directory when portable mode applies; asks the file system on every call.
+std::optional<std::filesystem::path> portable_dir();
+// The same test for a given executable path (the work of portable_dir, testable).
+std::optional<std::filesystem::path> portable_dir_for(const std::filesystem::path& executable);
+
+// The process-wide data locations, resolved (and the data directory created) on first use.
+const DataPaths& data_paths();
+// The resolution itself, without the process-wide cache.
+DataPaths resolve_data_paths();
+DataPaths data_paths_in(const std::filesystem::path& data_dir);
+
+}  // namespace hostlark

@@ -1,0 +1,128 @@
+#include "term/buffer.h"
+
+#include <utf8proc.h>
+
+namespace hostlark::term {
+namespace {
+
+constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+
+// Decodes one code point at `pos`; an invalid sequence yields -1 and consumes one byte.
+utf8proc_int32_t next_code_point(std::string_view text, std::size_t& pos) {
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    if (n <= 0) {
+        pos += 1;
+        return -1;
+    }
+    pos += static_cast<std::size_t>(n);
+    return cp;
+}
+
+bool is_control(utf8proc_int32_t cp) {
+    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
+}
+
+// Columns a code point takes; -1 for one that must be replaced.
+int code_point_width(utf8proc_int32_t cp) {
+    if (cp < 0 || is_control(cp)) return -1;
+    if (cp < 0x7F) return 1;
+    return utf8proc_charwidth(cp);
+}
+
+}  // namespace
+
+std::uint16_t text_width(std::string_view text) {
+    std::uint32_t width = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        int w = code_point_width(next_code_point(text, pos));
+        width += w < 0 ? 1 : static_cast<std::uint32_t>(w);
+    }
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
+}
+
+Buffer::Buffer(Rect area) { resize(area); }
+
+Cell& Buffer::cell(std::uint16_t x, std::uint16_t y) { return cells_[index(x, y)]; }
+const Cell& Buffer::cell(std::uint16_t x, std::uint16_t y) const { return cells_[index(x, y)]; }
+
+void Buffer::resize(Rect area) {
+    area_ = area;
+    cells_.assign(area.area(), Cell{});
+}
+
+void Buffer::reset() {
+    for (auto& c : cells_) c.reset();
+}
+
+void Buffer::reset_area(Rect area) {
+    Rect r = area.intersection(area_);
+    for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
+        if (r.x > area_.x) detach_wide(r.x, y);
+        if (r.right() < area_.right()) detach_wide(r.right(), y);
+        for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index(x, y)].reset();
+    }
+}
+
+void Buffer::set_style(Rect area, const Style& style) {
+    Rect r = area.intersection(area_);
+    for (std::uint16_t y = r.y; y < r.bottom(); ++y)
+        for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index(x, y)].apply(style);
+}
+
+void Buffer::detach_wide(std::uint16_t x, std::uint16_t y) {
+    if (!area_.contains(x, y)) return;
+    Cell& c = cells_[index(x, y)];
+    if (c.symbol.empty()) {
+        // A continuation: the wide character to its left loses its right half.
+        if (x > area_.x) cells_[index(x - 1, y)].symbol = " ";
+        c.symbol = " ";
+    } else if (x + 1 < area_.right() && cells_[index(x + 1, y)].symbol.empty()) {
+        cells_[index(x + 1, y)].symbol = " ";
+    }
+}
+
+std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_view text,
+                                 const Style& style, std::uint16_t max_width) {
+    if (!area_.contains(x, y)) return 0;
+    std::uint32_t limit = std::min<std::uint32_t>(max_width, area_.right() - x);
+    std::uint32_t used = 0;
+    Cell* last = nullptr;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t start = pos;
+        utf8proc_int32_t cp = next_code_point(text, pos);
+        int w = code_point_width(cp);
+        if (w == 0) {
+            if (last) last->symbol.append(text.substr(start, pos - start));
+            continue;
+        }
+        std::uint32_t cols = w < 0 ? 1 : static_cast<std::uint32_t>(w);
+        if (used + cols > limit) break;
+        auto cx = static_cast<std::uint16_t>(x + used);
+        detach_wide(cx, y);
+        if (cols == 2) detach_wide(static_cast<std::uint16_t>(cx + 1), y);
+        Cell& c = cells_[index(cx, y)];
+        if (w < 0)
+            c.symbol.assign(REPLACEMENT);
+        else
+            c.symbol.assign(text.substr(start, pos - start));
+        c.apply(style);
+        if (cols == 2) {
+            Cell& cont = cells_[index(static_cast<std::uint16_t>(cx + 1), y)];
+            cont.symbol.clear();
+            cont.apply(style);
+        }
+        last = &c;
+        used += cols;
+    }
+    return static_cast<std::uint16_t>(used);
+}
+
+std::string Buffer::row_text(std::uint16_t y) const {
+    std::string out;
+    for (std::uint16_t x = area_.x; x < area_.right(); ++x) out += cells_[index(x, y)].symbol;
+    return out;
+}
+
+}  // namespace hostlark::term

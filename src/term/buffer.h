@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/rect.h"
+#include "term/style.h"
+
+namespace hostlark::term {
+
+// One terminal cell. A double-width character sits in its first cell; the cell it covers to
+// the right holds an empty symbol and is never written on its own. No colour means the
+// terminal's default colour.
+struct Cell {
+    std::string symbol = " ";
+    std::optional<Rgb> fg;
+    std::optional<Rgb> bg;
+    bool bold = false;
+
+    void apply(const Style& style) {
+        if (style.fg) fg = style.fg;
+        if (style.bg) bg = style.bg;
+        if (style.bold) bold = *style.bold;
+    }
+    void reset() { *this = Cell{}; }
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Columns that `text` takes on the terminal (utf8proc widths; control characters count as the
+// one-column replacement they are drawn as).
+std::uint16_t text_width(std::string_view text);
+
+class Buffer {
+public:
+    Buffer() = default;
+    explicit Buffer(Rect area);
+
+    const Rect& area() const { return area_; }
+    // Coordinates are absolute (the area may not start at 0,0); callers stay inside area().
+    Cell& cell(std::uint16_t x, std::uint16_t y);
+    const Cell& cell(std::uint16_t x, std::uint16_t y) const;
+    const std::vector<Cell>& cells() const { return cells_; }
+
+    // A new size: every cell becomes blank.
+    void resize(Rect area);
+    void reset();
+    // Every cell of `area` (clipped to the buffer) becomes blank with default colours.
+    void reset_area(Rect area);
+    // Patches the style of every cell of `area` (clipped to the buffer).
+    void set_style(Rect area, const Style& style);
+
+    // Writes `text` from (x, y) over at most `max_width` columns, patching each written cell
+    // with `style`, and returns the columns used. Text from outside may hold anything: control
+    // characters (C0, DEL, C1) and invalid UTF-8 are stored as U+FFFD, zero-width characters join
+    // the cell before them, and a double-width character that does not fit is left out.
+    std::uint16_t set_string(std::uint16_t x, std::uint16_t y, std::string_view text,
+                             const Style& style, std::uint16_t max_width = UINT16_MAX);
+
+    // The symbols of one row as text (a wide character once), for tests and debugging.
+    std::string row_text(std::uint16_t y) const;
+
+private:
+    std::size_t index(std::uint16_t x, std::uint16_t y) const {
+        return std::size_t{static_cast<std::uint16_t>(y - area_.y)} * area_.width +
+               static_cast<std::uint16_t>(x - area_.x);
+    }
+    // Makes (x, y) safe to overwrite: a wide character it is part of loses its other half.
+    void detach_wide(std::uint16_t x, std::uint16_t y);
+
+    Rect area_;
+    std::vector<Cell> cells_;
+};
+
+}  // namespace hostlark::term

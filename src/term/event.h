@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace hostlark::term {
+
+enum class KeyCode {
+    Char,  // `text` holds the character (UTF-8)
+    Enter,
+    Esc,
+    Backspace,
+    Tab,
+    BackTab,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Delete,
+    Insert,
+    F,  // `f_number` holds 1 to 24
+};
+
+enum class KeyKind { Press, Repeat, Release };
+
+struct Modifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+struct KeyEvent {
+    KeyCode code = KeyCode::Char;
+    std::string text;          // the character for KeyCode::Char
+    std::uint8_t f_number = 0;  // for KeyCode::F
+    Modifiers modifiers;
+    KeyKind kind = KeyKind::Press;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+struct ResizeEvent {
+    friend bool operator==(const ResizeEvent&, const ResizeEvent&) = default;
+};
+
+using Event = std::variant<KeyEvent, ResizeEvent>;
+
+inline KeyEvent key(KeyCode code, Modifiers m = {}) { return KeyEvent{code, {}, 0, m, KeyKind::Press}; }
+inline KeyEvent char_key(std::string text, Modifiers m = {}) {
+    return KeyEvent{KeyCode::Char, std::move(text), 0, m, KeyKind::Press};
+}
+
+}  // namespace hostlark::term
