@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace hostlark {
 inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
 inline constexpr unsigned COMPACT_EVERY_PASSES = 100;
 inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
+
+// The whole log file; the error carries the system's description.
+Result<std::string> read_log(const std::filesystem::path& log_path);
 
 // The log row of one outcome, LF included.
 std::string log_row(std::string_view timestamp, std::string_view host, bool up,

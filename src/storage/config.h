@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/records.h"
 
@@ -27,8 +28,5 @@ std::string hosts_csv(const std::vector<HostConfig>& hosts);
 void save_config(const Config& config, const std::filesystem::path& config_path,
                  const std::filesystem::path& hosts_csv_path);
 void save_config(const Config& config);  // to data_paths()
-
-// Replaces `target` with `content` through a temporary file beside it and a rename.
-bool write_file_atomically(const std::filesystem::path& target, std::string_view content);
 
 }  // namespace hostlark

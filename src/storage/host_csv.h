@@ -1,6 +1,8 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,7 @@ std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::pat
 void import_hosts_csv(App& app, const std::filesystem::path& path, ProbeScheduleData& schedule,
                       const std::filesystem::path& config_path,
                       const std::filesystem::path& hosts_csv_path);
+// The same with the process-wide data paths.
+void import_hosts_csv(App& app, const std::filesystem::path& path, ProbeScheduleData& schedule);
 
 }  // namespace hostlark

@@ -1,0 +1,61 @@
+// One frame of the main screen as the main loop makes it: drawn from App and diffed against the
+// previous frame.
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
+#include "term/diff.h"
+#include "ui/draw.h"
+#include "ui/theme.h"
+
+namespace hostlark {
+namespace {
+
+App app_with_hosts(int count) {
+    App app;
+    app.themes = build_themes();
+    for (int i = 0; i < count; ++i) {
+        HostConfig h{"host-" + std::to_string(i) + ".example", static_cast<std::uint64_t>(1 + i % 5),
+                     "group-" + std::to_string(i % 7), std::nullopt};
+        if (i % 3 == 0) h.alias = "alias " + std::to_string(i);
+        app.config.hosts.push_back(h);
+        HostState s = new_host_state(h);
+        s.up = i % 4 != 0;
+        s.latency_ms = 10.0 + i % 30;
+        for (int k = 0; k < 40; ++k) {
+            ++s.checks;
+            bool up = (i + k) % 5 != 0;
+            s.ups += up;
+            s.history.push_back(up ? 12 + k % 9 : 0);
+        }
+        app.host_states.push_back(std::move(s));
+    }
+    return app;
+}
+
+void draw_and_diff(benchmark::State& state, bool grouped) {
+    App app = app_with_hosts(200);
+    app.grouped = grouped;
+    app.sort_mode = SortMode::DownFirst;
+    app.show_down_box = true;
+    DrawContext ctx{std::chrono::system_clock::now(), false, "/nonexistent/uptime-log.csv"};
+    term::Rect area{0, 0, 200, 60};
+    term::Buffer previous(area), next(area);
+    draw_screen(previous, app, ctx);
+    for (auto _ : state) {
+        ctx.now += std::chrono::seconds(1);  // the clock changes every frame
+        next.reset();
+        draw_screen(next, app, ctx);
+        std::string out = term::diff_frames(previous, next, false);
+        benchmark::DoNotOptimize(out);
+        std::swap(previous, next);
+    }
+}
+
+void BM_MainScreenFrame200Hosts(benchmark::State& state) { draw_and_diff(state, false); }
+void BM_MainScreenFrame200HostsGrouped(benchmark::State& state) { draw_and_diff(state, true); }
+
+BENCHMARK(BM_MainScreenFrame200Hosts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame200HostsGrouped)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,240 @@
+#include "app/keys.h"
+
+#include <algorithm>
+
+#include "app/editing.h"
+#include "app/text.h"
+#include "app/view.h"
+#include "storage/host_csv.h"
+
+namespace hostlark {
+namespace {
+
+using term::KeyCode;
+using term::KeyEvent;
+
+bool is_char(const KeyEvent& k, std::string_view c) {
+    return k.code == KeyCode::Char && k.text == c;
+}
+bool is_any_char(const KeyEvent& k, std::string_view a, std::string_view b) {
+    return is_char(k, a) || is_char(k, b);
+}
+bool is_ctrl_c(const KeyEvent& k) { return is_char(k, "c") && k.modifiers.control; }
+
+void start_update(App& app, KeyContext& ctx) {
+    if (!ctx.portable_dir || !ctx.portable_dir()) {
+        app.update_state = update::Failed{"update only works in portable mode"};
+        return;
+    }
+    if (!app.available_version) {
+        app.update_state = update::Failed{"no update available"};
+        return;
+    }
+    bool running = std::holds_alternative<update::Checking>(app.update_state) ||
+                   std::holds_alternative<update::Downloading>(app.update_state) ||
+                   std::holds_alternative<update::Installing>(app.update_state);
+    if (running) return;
+    app.update_state = update::Checking{};
+    if (ctx.start_update) ctx.start_update(ctx.sender, *app.available_version);
+}
+
+bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
+    const std::size_t count = app.host_states.size();
+    if (k.code == KeyCode::Up) {
+        select_previous(app);
+    } else if (k.code == KeyCode::Down) {
+        select_next(app);
+    } else if (is_ctrl_c(k)) {
+        return true;
+    } else if (is_any_char(k, "q", "Q")) {
+        return true;
+    } else if (is_any_char(k, "a", "A")) {
+        app.mode = mode::AddHost{};
+    } else if (is_any_char(k, "d", "D")) {
+        if (count > 0) app.mode = mode::ConfirmDelete{};
+    } else if (is_char(k, "e")) {
+        if (app.selected < count) {
+            const HostState& h = app.host_states[app.selected];
+            app.mode = mode::EditHost{
+                h.name, HostForm{h.name, std::to_string(h.interval_m), h.group,
+                                 h.alias.value_or(""), 0}};
+        }
+    } else if (is_char(k, "E")) {
+        auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
+        app.mode = mode::ExportCsv{dir ? dir->string() : std::string(".")};
+    } else if (is_any_char(k, "f", "F")) {
+        mode::GroupFilter picker{group_list(app.host_states), 0};
+        if (app.group_filter) {
+            auto it = std::find(picker.groups.begin(), picker.groups.end(), *app.group_filter);
+            if (it != picker.groups.end())
+                picker.cursor = static_cast<std::size_t>(it - picker.groups.begin());
+        }
+        app.mode = std::move(picker);
+    } else if (is_char(k, "g")) {
+        app.grouped = !app.grouped;
+    } else if (is_any_char(k, "h", "H")) {
+        if (app.selected < count) app.mode = mode::History{app.selected, HistoryRange::Last24h};
+    } else if (is_any_char(k, "i", "I")) {
+        app.mode = mode::ImportCsv{ctx.paths.hosts_csv_path.string()};
+    } else if (is_any_char(k, "s", "S")) {
+        app.mode = mode::SortPicker{static_cast<unsigned>(app.sort_mode)};
+    } else if (is_any_char(k, "t", "T")) {
+        if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
+    } else if (is_any_char(k, "u", "U")) {
+        start_update(app, ctx);
+    } else if (is_any_char(k, "x", "X")) {
+        app.show_down_box = !app.show_down_box;
+    }
+    return false;
+}
+
+std::string& focused_text(HostForm& form) {
+    switch (form.focus) {
+        case 1: return form.interval;
+        case 2: return form.group;
+        case 3: return form.alias;
+        default: return form.name;
+    }
+}
+
+// Shared by the add and edit forms.
+enum class FormResult { Stay, Submit, Cancel };
+FormResult form_key(HostForm& form, const KeyEvent& k) {
+    switch (k.code) {
+        case KeyCode::Tab:
+        case KeyCode::Down: form.focus = (form.focus + 1) % 4; break;
+        case KeyCode::BackTab:
+        case KeyCode::Up: form.focus = (form.focus + 3) % 4; break;
+        case KeyCode::Char: focused_text(form) += k.text; break;
+        case KeyCode::Backspace: pop_last_char(focused_text(form)); break;
+        case KeyCode::Enter: return FormResult::Submit;
+        case KeyCode::Esc: return FormResult::Cancel;
+        default: break;
+    }
+    return FormResult::Stay;
+}
+
+// Shared by the import and export prompts: the trimmed text on Enter, if any.
+enum class PromptResult { Stay, Close, Submit };
+PromptResult prompt_key(std::string& text, const KeyEvent& k) {
+    switch (k.code) {
+        case KeyCode::Char: text += k.text; return PromptResult::Stay;
+        case KeyCode::Backspace: pop_last_char(text); return PromptResult::Stay;
+        case KeyCode::Enter: return trim(text).empty() ? PromptResult::Close : PromptResult::Submit;
+        case KeyCode::Esc: return PromptResult::Close;
+        default: return PromptResult::Stay;
+    }
+}
+
+void sort_picker_key(App& app, mode::SortPicker& p, const KeyEvent& k) {
+    if (k.code == KeyCode::Up) {
+        p.cursor = p.cursor == 0 ? SORT_MODE_COUNT - 1 : p.cursor - 1;
+    } else if (k.code == KeyCode::Down) {
+        p.cursor = (p.cursor + 1) % SORT_MODE_COUNT;
+    } else if (k.code == KeyCode::Enter) {
+        app.sort_mode = static_cast<SortMode>(p.cursor);
+        app.mode = mode::Normal{};
+    } else if (k.code == KeyCode::Char && k.text.size() == 1 && k.text[0] >= '1' &&
+               k.text[0] <= '4') {
+        app.sort_mode = static_cast<SortMode>(k.text[0] - '1');
+        app.mode = mode::Normal{};
+    } else if (is_char(k, "q") || k.code == KeyCode::Esc) {
+        app.mode = mode::Normal{};
+    }
+}
+
+void group_filter_key(App& app, mode::GroupFilter& p, const KeyEvent& k) {
+    const std::size_t n = p.groups.size();
+    if (k.code == KeyCode::Up) {
+        p.cursor = n == 0 ? 0 : (p.cursor == 0 ? n - 1 : p.cursor - 1);
+    } else if (k.code == KeyCode::Down) {
+        p.cursor = n == 0 ? 0 : (p.cursor + 1) % n;
+    } else if (k.code == KeyCode::Enter) {
+        if (p.cursor < n) app.group_filter = p.groups[p.cursor];
+        app.mode = mode::Normal{};
+    } else if (is_ctrl_c(k)) {
+        app.mode = mode::Normal{};
+    } else if (is_char(k, " ") || k.code == KeyCode::Esc) {
+        app.group_filter.reset();
+        app.mode = mode::Normal{};
+    }
+}
+
+void history_key(App& app, mode::History& h, const KeyEvent& k) {
+    if (k.code == KeyCode::Left) {
+        h.range = previous_range(h.range);
+    } else if (k.code == KeyCode::Right) {
+        h.range = next_range(h.range);
+    } else if (k.code == KeyCode::Esc || is_any_char(k, "h", "H") || is_any_char(k, "q", "Q")) {
+        app.mode = mode::Normal{};
+    }
+}
+
+void confirm_delete_key(App& app, const KeyEvent& k, KeyContext& ctx) {
+    if (is_any_char(k, "y", "Y")) {
+        app.mode = mode::Normal{};
+        delete_selected(app, ctx.schedule, ctx.paths);
+    } else if (is_any_char(k, "n", "N") || k.code == KeyCode::Esc) {
+        app.mode = mode::Normal{};
+    }
+}
+
+}  // namespace
+
+bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
+    if (std::holds_alternative<mode::Normal>(app.mode)) return normal_key(app, k, ctx);
+
+    if (auto* add = std::get_if<mode::AddHost>(&app.mode)) {
+        FormResult r = form_key(add->form, k);
+        if (r == FormResult::Submit) {
+            HostForm form = std::move(add->form);
+            app.mode = mode::Normal{};
+            add_host(app, form, ctx.schedule, ctx.paths);
+        } else if (r == FormResult::Cancel) {
+            app.mode = mode::Normal{};
+        }
+    } else if (auto* edit = std::get_if<mode::EditHost>(&app.mode)) {
+        FormResult r = form_key(edit->form, k);
+        if (r == FormResult::Submit) {
+            std::string old_name = std::move(edit->old_name);
+            HostForm form = std::move(edit->form);
+            app.mode = mode::Normal{};
+            edit_host(app, old_name, form, ctx.schedule, ctx.paths);
+        } else if (r == FormResult::Cancel) {
+            app.mode = mode::Normal{};
+        }
+    } else if (auto* sort = std::get_if<mode::SortPicker>(&app.mode)) {
+        sort_picker_key(app, *sort, k);
+    } else if (auto* filter = std::get_if<mode::GroupFilter>(&app.mode)) {
+        group_filter_key(app, *filter, k);
+    } else if (auto* import = std::get_if<mode::ImportCsv>(&app.mode)) {
+        PromptResult r = prompt_key(import->path, k);
+        if (r != PromptResult::Stay) {
+            std::string path(trim(import->path));
+            app.mode = mode::Normal{};
+            if (r == PromptResult::Submit)
+                import_hosts_csv(app, path, ctx.schedule, ctx.paths.config_path,
+                                 ctx.paths.hosts_csv_path);
+        }
+    } else if (auto* exp = std::get_if<mode::ExportCsv>(&app.mode)) {
+        PromptResult r = prompt_key(exp->directory, k);
+        if (r != PromptResult::Stay) {
+            std::string dir(trim(exp->directory));
+            app.mode = mode::Normal{};
+            if (r == PromptResult::Submit) {
+                auto written = export_hosts_csv(app.config.hosts, dir);
+                if (written)
+                    app.update_state = update::Failed{"exported to " + written->string()};
+                else
+                    app.update_state = update::Failed{"export failed: " + written.error().text};
+            }
+        }
+    } else if (auto* hist = std::get_if<mode::History>(&app.mode)) {
+        history_key(app, *hist, k);
+    } else if (std::holds_alternative<mode::ConfirmDelete>(app.mode)) {
+        confirm_delete_key(app, k, ctx);
+    }
+    return false;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "monitor/schedule.h"
+#include "monitor/ui_channel.h"
+#include "storage/data_paths.h"
+#include "term/event.h"
+
+namespace hostlark {
+
+// What the key handlers reach outside App. The lookups are functions so that tests can stand
+// in for the file system and the user's folders.
+struct KeyContext {
+    ProbeScheduleData& schedule;
+    DataPaths paths;
+    UiSender sender;
+    std::function<std::optional<std::filesystem::path>()> portable_dir;
+    std::function<std::optional<std::filesystem::path>()> profile_dir;
+    // Starts the update thread with its own sender and the version to install.
+    std::function<void(UiSender, std::string)> start_update;
+};
+
+// Handles one key press in the current mode. Returns true when the user asked to quit.
+bool handle_key(App& app, const term::KeyEvent& key, KeyContext& ctx);
+
+}  // namespace hostlark

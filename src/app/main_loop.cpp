@@ -1,0 +1,38 @@
+#include "app/main_loop.h"
+
+namespace hostlark {
+
+bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
+    const auto* key = std::get_if<term::KeyEvent>(&event);
+    if (!key || key->kind != term::KeyKind::Press) return false;
+    if (key->code == term::KeyCode::Esc && !std::holds_alternative<update::Idle>(app.update_state)) {
+        app.update_state = update::Idle{};
+        return false;
+    }
+    return handle_key(app, *key, keys);
+}
+
+bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path) {
+    if (auto* probe = std::get_if<msg::Probe>(&message)) {
+        apply_outcome(app, probe->outcome, log_path);
+    } else if (auto* version = std::get_if<msg::NewVersion>(&message)) {
+        app.available_version = std::move(version->version);
+    } else if (auto* update = std::get_if<msg::Update>(&message)) {
+        app.update_state = std::move(update->state);
+        if (std::holds_alternative<update::Done>(app.update_state)) {
+            app.exit_after_update = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+DrawContext draw_context(const KeyContext& keys) {
+    DrawContext ctx;
+    ctx.now = std::chrono::system_clock::now();
+    ctx.portable = keys.portable_dir && keys.portable_dir().has_value();
+    ctx.uptime_log_path = keys.paths.uptime_log_path;
+    return ctx;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,68 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/main_loop.h"
+#include "monitor/schedule.h"
+#include "monitor/worker.h"
+#include "platform/paths.h"
+#include "storage/config.h"
+#include "storage/data_paths.h"
+#include "term/terminal.h"
+#include "ui/theme.h"
+
+namespace hostlark {
+namespace {
+
+int fail(const Error& error) {
+    std::cerr << "Error: " << error.text << std::endl;
+    return 1;
+}
+
+}  // namespace
+
+int run_program() {
+    auto opened = term::Terminal::open();
+    if (!opened) return fail(opened.error());
+    term::Terminal& terminal = *opened;
+
+    const DataPaths& paths = data_paths();
+    Config config = load_config(paths.config_path);
+    std::vector<HostState> host_states;
+    host_states.reserve(config.hosts.size());
+    for (const auto& host : config.hosts) host_states.push_back(new_host_state(host));
+
+    if (auto restored = restore_counters(paths.uptime_log_path, host_states); !restored) {
+        (void)terminal.restore();
+        return fail(restored.error());
+    }
+
+    ProbeSchedule schedule = make_schedule(config.hosts, MonotonicClock::now());
+    auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+    auto [sender, receiver] = Channel<UiMessage>::make();
+
+    auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms);
+    if (!worker) {
+        (void)terminal.restore();
+        return fail(Error{"failed to spawn thread"});
+    }
+
+    App app = make_app(std::move(config), std::move(host_states), build_themes());
+    KeyContext keys{*schedule,      paths,
+                    sender,         [] { return portable_dir(); },
+                    platform::profile_dir,
+                    // The update install does not exist yet: the u key can only report.
+                    nullptr};
+    LoopHandles handles{keys, receiver, stop_flag};
+    Result<void> result = run_main_loop(terminal, app, handles);
+
+    stop_flag->store(true, std::memory_order_relaxed);
+    if (worker->joinable()) worker->join();
+
+    if (auto restored = terminal.restore(); !restored) result = restored.error();
+    if (!result) return fail(result.error());
+    return 0;
+}
+
+}  // namespace hostlark

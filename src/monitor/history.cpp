@@ -1,0 +1,241 @@
+#include "monitor/history.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "app/csv.h"
+#include "app/text.h"
+#include "monitor/uptime_log.h"
+
+namespace hostlark {
+namespace {
+
+constexpr long long DAY_S = 86'400;
+constexpr long long HOUR_S = 3'600;
+
+// Seconds of a wall-clock date and time counted as if it were UTC ("civil seconds").
+long long civil_seconds(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+    const auto days = std::chrono::sys_days(std::chrono::year_month_day(
+        std::chrono::year(y), std::chrono::month(mo), std::chrono::day(d)));
+    return static_cast<long long>(days.time_since_epoch().count()) * DAY_S + h * HOUR_S +
+           mi * 60 + s;
+}
+
+// Exactly "YYYY-MM-DD HH:MM:SS" naming a real calendar date and time of day.
+std::optional<long long> parse_timestamp(std::string_view t) {
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
+        t[16] != ':')
+        return std::nullopt;
+    auto number = [&](std::size_t pos, std::size_t len) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = pos; i < pos + len; ++i) {
+            if (t[i] < '0' || t[i] > '9') return std::nullopt;
+            value = value * 10 + (t[i] - '0');
+        }
+        return value;
+    };
+    auto y = number(0, 4), mo = number(5, 2), d = number(8, 2);
+    auto h = number(11, 2), mi = number(14, 2), s = number(17, 2);
+    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+    const std::chrono::year_month_day date(std::chrono::year(*y),
+                                           std::chrono::month(static_cast<unsigned>(*mo)),
+                                           std::chrono::day(static_cast<unsigned>(*d)));
+    if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+    return civil_seconds(*y, static_cast<unsigned>(*mo), static_cast<unsigned>(*d), *h, *mi, *s);
+}
+
+struct LocalView {
+    long long civil;
+    long long offset;
+};
+
+LocalView local_view(long long instant) {
+    const auto t = static_cast<std::time_t>(instant);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return {instant, 0};
+    return {civil_seconds(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                          static_cast<unsigned>(tm.tm_mday), tm.tm_hour, tm.tm_min, tm.tm_sec),
+            static_cast<long long>(tm.tm_gmtoff)};
+}
+
+bool maps_back(long long instant, long long civil) { return local_view(instant).civil == civil; }
+
+long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// How wall-clock times of one civil hour turn into instants. A day on either side of the hour
+// bounds the offsets that can apply to it.
+namespace rule {
+struct Uniform {
+    long long offset;
+};
+// One change from `before` to `after` at instant `at` (a gap or an overlap).
+struct Change {
+    long long before, after, at;
+};
+// Anything else: every time is checked on its own.
+struct Irregular {
+    long long before, after;
+};
+}  // namespace rule
+using HourRule = std::variant<rule::Uniform, rule::Change, rule::Irregular>;
+
+HourRule hour_rule(long long hour) {
+    const long long start = hour * HOUR_S;
+    const long long before = local_view(start - DAY_S).offset;
+    const long long after = local_view(start + DAY_S).offset;
+    if (before == after) {
+        if (maps_back(start - before, start) && maps_back(start + HOUR_S - 1 - before,
+                                                          start + HOUR_S - 1))
+            return rule::Uniform{before};
+        return rule::Irregular{before, after};
+    }
+    // The first instant with the later offset: the change, if there is just one.
+    long long lo = start - DAY_S, hi = start + DAY_S;
+    while (hi - lo > 1) {
+        const long long mid = lo + (hi - lo) / 2;
+        (local_view(mid).offset == after ? hi : lo) = mid;
+    }
+    if (local_view(hi - 1).offset != before) return rule::Irregular{before, after};
+    return rule::Change{before, after, hi};
+}
+
+// The one instant that shows `civil` on the local clock; nothing for a gap or an overlap.
+std::optional<long long> resolve(const HourRule& rule, long long civil) {
+    if (const auto* u = std::get_if<rule::Uniform>(&rule)) return civil - u->offset;
+    if (const auto* c = std::get_if<rule::Change>(&rule)) {
+        const long long early = civil - c->before, late = civil - c->after;
+        const bool early_ok = early < c->at, late_ok = late >= c->at;
+        if (early_ok == late_ok) return std::nullopt;
+        return early_ok ? early : late;
+    }
+    const auto& irregular = std::get<rule::Irregular>(rule);
+    const long long a = civil - irregular.before, b = civil - irregular.after;
+    const bool a_ok = maps_back(a, civil);
+    const bool b_ok = a != b && maps_back(b, civil);
+    if (a_ok == b_ok) return std::nullopt;
+    return a_ok ? a : b;
+}
+
+class LocalTimeResolver {
+public:
+    std::optional<long long> instant(long long civil) {
+        const long long hour = floor_div(civil, HOUR_S);
+        auto it = rules_.find(hour);
+        if (it == rules_.end()) it = rules_.emplace(hour, hour_rule(hour)).first;
+        return resolve(it->second, civil);
+    }
+
+private:
+    std::unordered_map<long long, HourRule> rules_;
+};
+
+double parse_latency(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-' && text.size() > 1 && text[1] == '+') return 0;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return 0;
+    return value;
+}
+
+}  // namespace
+
+int timeline_slots(HistoryRange range) {
+    switch (range) {
+        case HistoryRange::Last8h: return 32;
+        case HistoryRange::Last24h: return 48;
+        case HistoryRange::Last7d: return 84;
+    }
+    return 48;
+}
+
+long long timeline_slot_width_s(HistoryRange range) {
+    return history_range_span_s(range) / timeline_slots(range);
+}
+
+std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
+                                       std::string_view host_name, WallClock::time_point now) {
+    std::vector<HistoryEntry> entries;
+    auto text = read_log(log_path);
+    if (!text) return entries;
+
+    CsvReader reader(*text);
+    std::vector<std::string> fields;
+    if (!reader.next(fields)) return entries;
+    const std::size_t field_count = fields.size();
+    LocalTimeResolver resolver;
+    while (reader.next(fields)) {
+        if (fields.size() != field_count || fields.size() < 2 || fields[1] != host_name) continue;
+        const std::string_view raw(text->data() + reader.record_begin(),
+                                   reader.record_end() - reader.record_begin());
+        if (!is_valid_utf8(raw)) continue;
+        const auto civil = parse_timestamp(fields[0]);
+        if (!civil) continue;
+        const auto instant = resolver.instant(*civil);
+        HistoryEntry entry;
+        entry.at = instant ? WallClock::from_time_t(static_cast<std::time_t>(*instant)) : now;
+        entry.up = fields.size() > 2 && fields[2] == "UP";
+        entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
+        entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HistoryEntry& a, const HistoryEntry& b) { return a.at < b.at; });
+    return entries;
+}
+
+HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::time_point cutoff) {
+    HistoryStats stats;
+    double latency_sum = 0;
+    for (const auto& e : entries) {
+        if (e.at < cutoff) continue;
+        ++stats.checks;
+        if (e.up) {
+            ++stats.ups;
+            latency_sum += e.latency_ms;
+        } else if (!stats.last_down || e.at >= *stats.last_down) {
+            stats.last_down = e.at;
+        }
+    }
+    stats.downs = stats.checks - stats.ups;
+    if (stats.checks > 0)
+        stats.uptime =
+            static_cast<double>(stats.ups) / static_cast<double>(stats.checks) * 100.0;
+    if (stats.ups > 0) stats.avg_latency_ms = latency_sum / static_cast<double>(stats.ups);
+    return stats;
+}
+
+std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
+                                           WallClock::time_point cutoff, HistoryRange range,
+                                           double uptime) {
+    const auto slots = static_cast<std::size_t>(timeline_slots(range));
+    const std::chrono::seconds width(timeline_slot_width_s(range));
+    struct Count {
+        std::uint64_t n = 0, up = 0;
+    };
+    std::vector<Count> counts(slots);
+    for (const auto& e : entries) {
+        if (e.at < cutoff) continue;
+        // Entries dated after the last slot (clock set back) count in the figures only.
+        const auto slot = static_cast<std::uint64_t>((e.at - cutoff) / width);
+        if (slot >= slots) continue;
+        ++counts[slot].n;
+        if (e.up) ++counts[slot].up;
+    }
+    const TimelineBucket tendency = uptime >= 50 ? TimelineBucket::Up : TimelineBucket::Down;
+    std::vector<TimelineBucket> buckets;
+    buckets.reserve(slots);
+    for (const auto& c : counts) {
+        if (c.n == 0)
+            buckets.push_back(tendency);
+        else
+            buckets.push_back(2 * c.up >= c.n ? TimelineBucket::Up : TimelineBucket::Down);
+    }
+    return buckets;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,36 @@
+#include "monitor/probe.h"
+
+#include <charconv>
+#include <string>
+
+#include "app/text.h"
+#include "platform/process.h"
+
+namespace hostlark {
+
+std::regex compile_latency_pattern() {
+    return std::regex(LATENCY_PATTERN, std::regex::ECMAScript | std::regex::optimize);
+}
+
+double read_latency(std::string_view stdout_bytes, const std::regex& pattern) {
+    const std::string text = to_valid_utf8(stdout_bytes);
+    std::smatch match;
+    if (!std::regex_search(text, match, pattern)) return 0;
+    const std::string capture = match[1].str();
+    double value = 0;
+    const char* end = capture.data() + capture.size();
+    auto [ptr, ec] = std::from_chars(capture.data(), end, value);
+    // "1.2.3" reads as 1.2 up to the second dot: only a whole capture is a number.
+    if (ec != std::errc() || ptr != end) return 0;
+    return value;
+}
+
+ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms, const std::regex& pattern) {
+    // Windows ping has no "--": a name starting with "-" would be read as an option.
+    if (!host.empty() && host.front() == '-') return {};
+    auto output = platform::run_captured("ping", platform::ping_arguments(host, timeout_ms));
+    if (!output || output->exit_code != 0) return {};
+    return {true, read_latency(output->stdout_bytes, pattern)};
+}
+
+}  // namespace hostlark

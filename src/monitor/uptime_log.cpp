@@ -1,0 +1,178 @@
+#include "monitor/uptime_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+#include "app/atomic_file.h"
+#include "app/csv.h"
+#include "app/text.h"
+
+namespace hostlark {
+namespace {
+
+Error os_error() { return Error{std::generic_category().message(errno)}; }
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string header_line() { return std::string(LOG_HEADER) + "\n"; }
+
+// Creates the log holding `content` when it does not exist yet; false when it already did.
+Result<bool> create_log(const std::filesystem::path& log_path, std::string_view content) {
+    int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        return os_error();
+    }
+    bool written = write_all(fd, content);
+    Error error = written ? Error{} : os_error();
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = os_error();
+    }
+    if (!written) return error;
+    return true;
+}
+
+// Nearest whole number with halves to the even neighbour, saturated to the u64 range.
+std::uint64_t logged_latency(double latency_ms) {
+    double whole = std::floor(latency_ms);
+    const double fraction = latency_ms - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+    if (!(whole > 0)) return 0;
+    if (whole >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(whole);
+}
+
+std::string_view field_or_empty(const std::vector<std::string>& fields, std::size_t i) {
+    return i < fields.size() ? std::string_view(fields[i]) : std::string_view();
+}
+
+}  // namespace
+
+Result<std::string> read_log(const std::filesystem::path& log_path) {
+    int fd = ::open(log_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return os_error();
+    std::string text;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Error error = os_error();
+            ::close(fd);
+            return error;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::string log_row(std::string_view timestamp, std::string_view host, bool up,
+                    double latency_ms) {
+    const std::string latency = up ? std::to_string(logged_latency(latency_ms)) : std::string();
+    return csv_record({timestamp, host, up ? "UP" : "DOWN", latency});
+}
+
+void append_row(const std::filesystem::path& log_path, std::string_view timestamp,
+                std::string_view host, bool up, double latency_ms) {
+    const std::string row = log_row(timestamp, host, up, latency_ms);
+    // A log deleted while we run comes back with its header, or the first row after it would
+    // be taken for the header and lost.
+    auto created = create_log(log_path, header_line() + row);
+    if (!created || *created) return;
+    int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)write_all(fd, row);
+    ::close(fd);
+}
+
+Result<void> restore_counters(const std::filesystem::path& log_path,
+                              std::vector<HostState>& host_states) {
+    if (auto created = create_log(log_path, header_line()); !created) return created.error();
+    auto text = read_log(log_path);
+    if (!text) return text.error();
+
+    // First host of each name, as a linear search would find it.
+    std::unordered_map<std::string_view, HostState*> by_name;
+    by_name.reserve(host_states.size());
+    for (auto& state : host_states) by_name.emplace(state.name, &state);
+
+    CsvReader reader(*text);
+    std::vector<std::string> fields;
+    if (!reader.next(fields)) return success();
+    const std::size_t field_count = fields.size();
+    while (reader.next(fields)) {
+        // A torn or foreign row is skipped: one bad line must not keep the program from
+        // starting.
+        if (fields.size() != field_count) continue;
+        const std::string_view raw(text->data() + reader.record_begin(),
+                                   reader.record_end() - reader.record_begin());
+        if (!is_valid_utf8(raw)) continue;
+        auto it = by_name.find(field_or_empty(fields, 1));
+        if (it == by_name.end()) continue;
+        HostState& state = *it->second;
+        ++state.checks;
+        if (field_or_empty(fields, 2) == "UP") ++state.ups;
+        state.history.push_back(parse_u64(field_or_empty(fields, 3)).value_or(0));
+    }
+    return success();
+}
+
+void reset_counters(std::vector<HostState>& host_states) {
+    for (auto& state : host_states) {
+        state.checks = 0;
+        state.ups = 0;
+        state.history.clear();
+    }
+}
+
+void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
+    auto text = read_log(log_path);
+    if (!text) return;
+
+    struct Span {
+        std::size_t begin, end;
+    };
+    std::vector<Span> spans;
+    {
+        CsvReader reader(*text);
+        std::vector<std::string> fields;
+        while (reader.next(fields)) spans.push_back({reader.record_begin(), reader.record_end()});
+    }
+    if (spans.size() <= LOG_KEEP_ROWS + 1) return;
+    if (!is_valid_utf8(*text)) return;
+
+    std::string content;
+    content.reserve(text->size());
+    auto keep = [&](Span s) {
+        content.append(*text, s.begin, s.end - s.begin);
+        content.push_back('\n');
+    };
+    keep(spans.front());
+    for (std::size_t i = spans.size() - LOG_KEEP_ROWS; i < spans.size(); ++i) keep(spans[i]);
+    if (!write_file_atomically(log_path, content)) return;
+
+    reset_counters(host_states);
+    (void)restore_counters(log_path, host_states);
+}
+
+}  // namespace hostlark

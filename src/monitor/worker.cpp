@@ -1,0 +1,82 @@
+#include "monitor/worker.h"
+
+#include <algorithm>
+#include <mutex>
+#include <regex>
+#include <shared_mutex>
+#include <string>
+#include <system_error>
+
+#include "app/local_time.h"
+#include "monitor/probe.h"
+
+namespace hostlark {
+namespace {
+
+constexpr auto MAX_SLEEP = std::chrono::milliseconds(100);
+
+std::optional<ScheduleEntry> earliest_entry(ProbeScheduleData& schedule) {
+    std::shared_lock lock(schedule.lock);
+    const auto& entries = schedule.entries;
+    // min_element keeps the first of equal elements: list order breaks ties.
+    auto it = std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.next_due < b.next_due;
+    });
+    if (it == entries.end()) return std::nullopt;
+    return *it;
+}
+
+void write_back(ProbeScheduleData& schedule, const std::string& name,
+                MonotonicClock::time_point next_due) {
+    std::unique_lock lock(schedule.lock);
+    // The list may have been replaced during the probe; the entry is found again by name.
+    for (auto& entry : schedule.entries) {
+        if (entry.name == name) {
+            entry.next_due = next_due;
+            return;
+        }
+    }
+}
+
+void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
+                 std::uint64_t timeout_ms) {
+    const std::regex pattern = compile_latency_pattern();
+    while (!stop_flag->load(std::memory_order_relaxed)) {
+        const auto now = MonotonicClock::now();
+        auto due = earliest_entry(*schedule);
+        if (!due) {
+            std::this_thread::sleep_for(MAX_SLEEP);
+            continue;
+        }
+        if (due->next_due > now) {
+            std::this_thread::sleep_for(std::min<MonotonicClock::duration>(due->next_due - now, MAX_SLEEP));
+            continue;
+        }
+
+        std::string timestamp = local_timestamp_now();
+        const ProbeResult result = run_probe(due->name, timeout_ms, pattern);
+        const auto interval_s = interval_seconds(due->interval_m);
+        const auto next_due =
+            saturating_add(saturating_add(MonotonicClock::now(), interval_s),
+                           probe_offset(due->name, interval_s));
+        write_back(*schedule, due->name, next_due);
+
+        PingOutcome outcome{std::move(due->name), std::move(timestamp), result.up,
+                            result.latency_ms};
+        if (!sender.send(msg::Probe{std::move(outcome)})) return;
+    }
+}
+
+}  // namespace
+
+std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,
+                                              ProbeSchedule schedule, std::uint64_t timeout_ms) {
+    try {
+        return std::thread(worker_loop, std::move(sender), std::move(stop_flag),
+                           std::move(schedule), timeout_ms);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace hostlark

@@ -1,0 +1,251 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+// The console is one per process, and a signal handler has to find the saved mode and the
+// restore bytes without help, so this file keeps them in process-wide state.
+
+namespace hostlark::platform {
+namespace {
+
+Error os_error(std::string_view context) {
+    return Error{std::string(context) + ": " + std::strerror(errno)};
+}
+
+struct termios saved_mode;
+// Set only after saved_mode is complete; read by the signal handlers.
+std::atomic<bool> raw_mode_on{false};
+
+// Restore bytes live in a fixed array: a handler cannot touch a std::string that the UI
+// thread might be replacing. The length is cleared while the bytes change.
+constexpr std::size_t RESTORE_CAPACITY = 256;
+char restore_bytes_buf[RESTORE_CAPACITY];
+std::atomic<std::size_t> restore_length{0};
+std::atomic<bool> restore_armed{false};
+volatile sig_atomic_t restoring = 0;
+
+constexpr int RESTORE_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,  SIGSEGV,
+                                   SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+struct sigaction previous_actions[std::size(RESTORE_SIGNALS)];
+std::terminate_handler previous_terminate = nullptr;
+
+// The self-pipe that turns SIGWINCH into something poll() can wait for.
+int resize_pipe[2] = {-1, -1};
+bool resize_watch_installed = false;
+
+void write_all_raw(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Async-signal-safe: write(2) and tcsetattr only.
+void emergency_restore() {
+    if (restoring) return;
+    restoring = 1;
+    int saved_errno = errno;
+    if (restore_armed.load()) write_all_raw(STDOUT_FILENO, restore_bytes_buf, restore_length.load());
+    if (raw_mode_on.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    errno = saved_errno;
+}
+
+void on_fatal_signal(int sig) {
+    emergency_restore();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void on_terminate() {
+    emergency_restore();
+    // The abort that follows must not run the restore a second time through SIGABRT.
+    ::signal(SIGABRT, SIG_DFL);
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+void on_resize(int) {
+    int saved_errno = errno;
+    char byte = 'w';
+    // A full pipe already holds a wake-up, so a failed write loses nothing.
+    if (resize_pipe[1] >= 0 && ::write(resize_pipe[1], &byte, 1) < 0) {
+    }
+    errno = saved_errno;
+}
+
+Result<void> watch_resize() {
+    if (resize_watch_installed) return success();
+    if (::pipe(resize_pipe) != 0) return os_error("failed to watch the terminal size");
+    for (int fd : resize_pipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGWINCH, &action, nullptr) != 0)
+        return os_error("failed to watch the terminal size");
+    resize_watch_installed = true;
+    return success();
+}
+
+bool drain_resize_pipe() {
+    bool any = false;
+    char buf[64];
+    while (::read(resize_pipe[0], buf, sizeof buf) > 0) any = true;
+    return any;
+}
+
+}  // namespace
+
+Result<void> enable_raw_mode() {
+    if (raw_mode_on.load()) return success();
+    struct termios mode;
+    if (::tcgetattr(STDIN_FILENO, &mode) != 0) return os_error("failed to enable raw mode");
+    saved_mode = mode;
+    mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                           ICRNL | IXON | IXOFF);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    mode.c_cflag |= CS8;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return os_error("failed to enable raw mode");
+    raw_mode_on.store(true);
+    if (auto watched = watch_resize(); !watched) return watched;
+    return success();
+}
+
+Result<void> disable_raw_mode() {
+    if (!raw_mode_on.load()) return success();
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode) != 0)
+        return os_error("failed to disable raw mode");
+    raw_mode_on.store(false);
+    return success();
+}
+
+Result<void> write_console(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // Someone made the descriptor non-blocking; wait until it drains.
+                pollfd out{STDOUT_FILENO, POLLOUT, 0};
+                ::poll(&out, 1, 100);
+                continue;
+            }
+            return os_error("failed to write to the terminal");
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return success();
+}
+
+Result<ConsoleSize> console_size() {
+    struct winsize ws {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 && ::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) != 0)
+        return os_error("failed to read the terminal size");
+    return ConsoleSize{ws.ws_col, ws.ws_row};
+}
+
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
+    if (auto watched = watch_resize(); !watched) return watched.error();
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + timeout;
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
+        int n = ::poll(fds, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error("failed to wait for terminal input");
+        }
+        if (fds[1].revents & POLLIN) {
+            if (drain_resize_pipe()) return InputWait::Resized;
+        }
+        if (fds[0].revents & POLLNVAL) return Error{"failed to wait for terminal input: no input"};
+        // A hang-up counts as input so that the read reports the end of it.
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return InputWait::Ready;
+        if (n == 0 || Clock::now() >= deadline) return InputWait::Timeout;
+    }
+}
+
+Result<std::string> read_console_input() {
+    std::string out;
+    char buf[4096];
+    while (true) {
+        // Polling before each read keeps the descriptor blocking: stdin usually shares its
+        // file description with stdout, so O_NONBLOCK would leak into every write.
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&in, 1, 0);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return os_error("failed to read terminal input");
+        }
+        if (ready == 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) break;
+        ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) break;
+            return os_error("failed to read terminal input");
+        }
+        if (n == 0) {
+            if (out.empty()) return Error{"failed to read terminal input: end of input"};
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buf) break;
+    }
+    return out;
+}
+
+void arm_emergency_restore(std::string restore_bytes) {
+    restore_length.store(0);
+    std::size_t size = std::min(restore_bytes.size(), RESTORE_CAPACITY);
+    std::memcpy(restore_bytes_buf, restore_bytes.data(), size);
+    restore_length.store(size);
+    if (restore_armed.load()) return;
+
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : RESTORE_SIGNALS) sigaddset(&action.sa_mask, sig);
+    for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
+        ::sigaction(RESTORE_SIGNALS[i], &action, &previous_actions[i]);
+    previous_terminate = std::set_terminate(on_terminate);
+    restoring = 0;
+    restore_armed.store(true);
+}
+
+void disarm_emergency_restore() {
+    if (!restore_armed.load()) return;
+    restore_armed.store(false);
+    for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
+        ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
+    std::set_terminate(previous_terminate);
+    previous_terminate = nullptr;
+    restore_length.store(0);
+}
+
+}  // namespace hostlark::platform

@@ -1,0 +1,79 @@
+#include "platform/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+namespace hostlark::platform {
+namespace {
+
+// An unset and an empty variable mean the same: nothing to go by.
+std::optional<std::string> env_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::filesystem::path> passwd_home() {
+    long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_hint > 0 ? static_cast<std::size_t>(size_hint) : 4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+            return std::nullopt;
+        return std::filesystem::path(found->pw_dir);
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> executable_path() {
+#ifdef __APPLE__
+    std::uint32_t size = 0;
+    ::_NSGetExecutablePath(nullptr, &size);
+    std::string buffer(size, '\0');
+    if (::_NSGetExecutablePath(buffer.data(), &size) != 0) return std::nullopt;
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(buffer, ec);
+    if (ec) return std::filesystem::path(buffer);
+    return resolved;
+#else
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || target.empty()) return std::nullopt;
+    return target;
+#endif
+}
+
+std::optional<std::filesystem::path> app_data_base() {
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and must be ignored.
+    if (auto xdg = env_value("XDG_CONFIG_HOME")) {
+        std::filesystem::path base(*xdg);
+        if (base.is_absolute()) return base;
+    }
+    if (auto home = env_value("HOME")) return std::filesystem::path(*home) / ".config";
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> profile_dir() {
+    if (auto home = env_value("HOME")) return std::filesystem::path(*home);
+    return passwd_home();
+}
+
+}  // namespace hostlark::platform

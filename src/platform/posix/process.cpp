@@ -1,0 +1,166 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace hostlark::platform {
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read;
+    Fd write;
+};
+
+std::optional<Pipe> make_pipe() {
+    int fds[2];
+    // CLOEXEC: no other child started meanwhile may inherit these ends.
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnActions() {
+        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    bool ok() const { return ok_; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    bool ok_ = false;
+};
+
+bool wait_for_child(pid_t pid, int& status) {
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Reads both pipes until each reports end of file, so that a child filling one of them never
+// blocks while we wait on the other.
+bool drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+    std::array<std::string*, 2> sinks{&out, &err};
+    char buf[65536];
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                fds[i].fd = -1;  // poll ignores negative descriptors
+                --open_count;
+                continue;
+            }
+            sinks[i]->append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ProcessOutput> run_captured(const std::string& program,
+                                          const std::vector<std::string>& args) {
+    auto out_pipe = make_pipe();
+    auto err_pipe = make_pipe();
+    if (!out_pipe || !err_pipe) return std::nullopt;
+
+    SpawnActions actions;
+    if (!actions.ok()) return std::nullopt;
+    auto* fa = actions.get();
+    if (::posix_spawn_file_actions_addopen(fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
+        ::posix_spawn_file_actions_adddup2(fa, out_pipe->write.get(), STDOUT_FILENO) != 0 ||
+        ::posix_spawn_file_actions_adddup2(fa, err_pipe->write.get(), STDERR_FILENO) != 0)
+        return std::nullopt;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors other libraries opened without CLOEXEC must not reach ping either.
+    if (::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1) != 0)
+        return std::nullopt;
+#endif
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, program.c_str(), fa, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+
+    // Our copies of the write ends must go, or the reads below never see end of file.
+    out_pipe->write.reset();
+    err_pipe->write.reset();
+
+    ProcessOutput result;
+    bool drained = drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes,
+                         result.stderr_bytes);
+    // Closing the read ends first lets a child still writing die of SIGPIPE instead of
+    // blocking the wait below.
+    out_pipe->read.reset();
+    err_pipe->read.reset();
+    int status = 0;
+    if (!wait_for_child(pid, status) || !drained) return std::nullopt;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {
+    // iputils reads "-W 0" as "wait forever", so the shortest wait is one millisecond.
+    std::uint64_t ms = timeout_ms == 0 ? 1 : timeout_ms;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%llu.%03llu",
+                  static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return {"-n", "-c", "1", "-W", seconds, "--", std::string(host)};
+}
+
+}  // namespace hostlark::platform

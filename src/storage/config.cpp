@@ -1,0 +1,63 @@
+#include "storage/config.h"
+
+#include <string>
+
+#include "app/atomic_file.h"
+#include "app/csv.h"
+#include "app/text.h"
+#include "storage/data_paths.h"
+#include "storage/text_file.h"
+
+namespace hostlark {
+
+HostConfig new_host_config(std::string name, std::uint64_t interval_m, std::string group,
+                           std::optional<std::string> alias) {
+    if (alias && trim(*alias).empty()) alias.reset();
+    return HostConfig{std::move(name), interval_m, std::move(group), std::move(alias)};
+}
+
+Config default_config() {
+    Config config;
+    config.hosts = {
+        new_host_config("8.8.8.8", 1, "external", std::nullopt),
+        new_host_config("1.1.1.1", 2, "external", "Google"),
+        new_host_config("192.168.1.1", 2, "router", std::nullopt),
+        new_host_config("example.com", 2, "external", std::nullopt),
+    };
+    config.timeout_ms = 1000;
+    config.graph_width = 20;
+    return config;
+}
+
+Config load_config(const std::filesystem::path& config_path) {
+    auto text = read_text_file(config_path);
+    if (!text) return default_config();
+    return parse_config(*text);
+}
+
+Config load_config() {
+    return load_config(data_paths().config_path);
+}
+
+std::string hosts_csv(const std::vector<HostConfig>& hosts) {
+    std::string out = csv_record({"name", "interval_m", "group", "alias"});
+    for (const auto& host : hosts) {
+        std::string interval = std::to_string(host.interval_m);
+        out += csv_record({host.name, interval, host.group, host.alias.value_or("")});
+    }
+    return out;
+}
+
+void save_config(const Config& config, const std::filesystem::path& config_path,
+                 const std::filesystem::path& hosts_csv_path) {
+    // The in-memory configuration stays authoritative; a failed write only costs persistence.
+    (void)write_file_atomically(config_path, config_json(config));
+    (void)write_file_atomically(hosts_csv_path, hosts_csv(config.hosts));
+}
+
+void save_config(const Config& config) {
+    const auto& paths = data_paths();
+    save_config(config, paths.config_path, paths.hosts_csv_path);
+}
+
+}  // namespace hostlark

@@ -1,0 +1,96 @@
+#include <string>
+
+#include "storage/config.h"
+
+namespace hostlark {
+namespace {
+
+// Only what JSON requires is escaped; everything else, non-ASCII and DEL included, stays raw.
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out.push_back(HEX[byte >> 4]);
+                    out.push_back(HEX[byte & 0x0F]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void append_member(std::string& out, std::string_view indent, std::string_view key) {
+    out += indent;
+    append_json_string(out, key);
+    out += ": ";
+}
+
+}  // namespace
+
+std::string config_json(const Config& config) {
+    std::string out = "{\n";
+    append_member(out, "  ", "hosts");
+    if (config.hosts.empty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (std::size_t i = 0; i < config.hosts.size(); ++i) {
+            const HostConfig& host = config.hosts[i];
+            out += "    {\n";
+            append_member(out, "      ", "name");
+            append_json_string(out, host.name);
+            out += ",\n";
+            append_member(out, "      ", "interval_m");
+            out += std::to_string(host.interval_m);
+            out += ",\n";
+            append_member(out, "      ", "group");
+            append_json_string(out, host.group);
+            if (host.alias) {
+                out += ",\n";
+                append_member(out, "      ", "alias");
+                append_json_string(out, *host.alias);
+            }
+            out += "\n    }";
+            if (i + 1 < config.hosts.size()) out += ",";
+            out += "\n";
+        }
+        out += "  ]";
+    }
+    out += ",\n";
+    append_member(out, "  ", "timeout_ms");
+    out += std::to_string(config.timeout_ms);
+    out += ",\n";
+    append_member(out, "  ", "graph_width");
+    out += std::to_string(config.graph_width);
+    out += "\n}";
+    return out;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,159 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/text.h"
+#include "storage/config.h"
+
+namespace hostlark {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
+constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
+constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
+constexpr const char* DEFAULT_GROUP = "default";
+
+struct Parsed {
+    Json value;
+    bool duplicate_key = false;
+};
+
+// One generic parse that also notices a key given twice in any object; the value itself keeps
+// the last of the duplicates, as the lenient reading wants.
+std::optional<Parsed> parse_json(std::string_view text) {
+    Parsed parsed;
+    std::vector<std::set<std::string>> open_objects;
+    auto watch = [&](int, Json::parse_event_t event, Json& node) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                open_objects.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+                if (!open_objects.empty()) open_objects.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                if (!open_objects.empty() &&
+                    !open_objects.back().insert(node.get<std::string>()).second)
+                    parsed.duplicate_key = true;
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+    parsed.value = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
+    if (parsed.value.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+// A non-negative integer that fits 64 bits; larger ones arrive as floating point.
+std::optional<std::uint64_t> as_u64(const Json& value) {
+    if (!value.is_number_unsigned()) return std::nullopt;
+    return value.get<std::uint64_t>();
+}
+
+const Json* member(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<HostConfig> strict_host(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const Json* name = member(value, "name");
+    const Json* interval = member(value, "interval_m");
+    const Json* group = member(value, "group");
+    const Json* alias = member(value, "alias");
+    if (!name || !name->is_string() || !interval || !group || !group->is_string())
+        return std::nullopt;
+    auto interval_m = as_u64(*interval);
+    if (!interval_m) return std::nullopt;
+    HostConfig host{name->get<std::string>(), *interval_m, group->get<std::string>(), std::nullopt};
+    if (alias) {
+        if (alias->is_string())
+            host.alias = alias->get<std::string>();
+        else if (!alias->is_null())
+            return std::nullopt;
+    }
+    return host;
+}
+
+std::optional<Config> strict_config(const Parsed& parsed) {
+    const Json& root = parsed.value;
+    if (parsed.duplicate_key || !root.is_object()) return std::nullopt;
+    const Json* hosts = member(root, "hosts");
+    const Json* timeout = member(root, "timeout_ms");
+    const Json* width = member(root, "graph_width");
+    if (!hosts || !hosts->is_array() || !timeout || !width) return std::nullopt;
+    Config config;
+    auto timeout_ms = as_u64(*timeout);
+    auto graph_width = as_u64(*width);
+    if (!timeout_ms || !graph_width) return std::nullopt;
+    config.timeout_ms = *timeout_ms;
+    config.graph_width = *graph_width;
+    for (const Json& element : *hosts) {
+        auto host = strict_host(element);
+        if (!host) return std::nullopt;
+        config.hosts.push_back(std::move(*host));
+    }
+    return config;
+}
+
+std::uint64_t lenient_interval(const Json& object) {
+    if (const Json* minutes = member(object, "interval_m")) {
+        if (auto value = as_u64(*minutes)) return *value;
+    }
+    if (const Json* seconds = member(object, "interval_s")) {
+        if (auto value = as_u64(*seconds)) return *value / 60;
+    }
+    return DEFAULT_INTERVAL_M;
+}
+
+HostConfig lenient_host(const Json& object) {
+    const Json* name = member(object, "name");
+    const Json* group = member(object, "group");
+    const Json* alias = member(object, "alias");
+    return new_host_config(
+        name && name->is_string() ? name->get<std::string>() : std::string(),
+        lenient_interval(object),
+        group && group->is_string() ? group->get<std::string>() : std::string(DEFAULT_GROUP),
+        alias && alias->is_string() ? std::optional(alias->get<std::string>()) : std::nullopt);
+}
+
+Config lenient_config(const Json& root) {
+    Config config;
+    config.timeout_ms = DEFAULT_TIMEOUT_MS;
+    config.graph_width = DEFAULT_GRAPH_WIDTH;
+    if (!root.is_object()) return config;
+    if (const Json* hosts = member(root, "hosts"); hosts && hosts->is_array()) {
+        for (const Json& element : *hosts) {
+            if (element.is_string())
+                config.hosts.push_back(new_host_config(
+                    element.get<std::string>(), DEFAULT_INTERVAL_M, DEFAULT_GROUP, std::nullopt));
+            else if (element.is_object())
+                config.hosts.push_back(lenient_host(element));
+        }
+    }
+    if (const Json* timeout = member(root, "timeout_ms"))
+        config.timeout_ms = as_u64(*timeout).value_or(DEFAULT_TIMEOUT_MS);
+    if (const Json* width = member(root, "graph_width"))
+        config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
+    return config;
+}
+
+}  // namespace
+
+Config parse_config(std::string_view text) {
+    // The JSON reader would skip a byte-order mark, but the file format forbids one.
+    if (text.starts_with(UTF8_BOM) || !is_valid_utf8(text)) return default_config();
+    auto parsed = parse_json(text);
+    if (!parsed) return default_config();
+    if (auto config = strict_config(*parsed)) return *config;
+    return lenient_config(parsed->value);
+}
+
+}  // namespace hostlark

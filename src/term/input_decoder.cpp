@@ -1,0 +1,251 @@
+#include "term/input_decoder.h"
+
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace hostlark::term {
+namespace {
+
+constexpr char ESC = '\x1b';
+// A sequence this long without its final byte is garbage, not a key still arriving.
+constexpr std::size_t MAX_SEQUENCE = 64;
+
+struct Step {
+    enum class Kind { Key, Drop, Incomplete };
+    Kind kind = Kind::Drop;
+    std::size_t used = 0;
+    KeyEvent key;
+};
+
+Step key_step(KeyEvent key, std::size_t used) { return Step{Step::Kind::Key, used, std::move(key)}; }
+Step drop(std::size_t used) { return Step{Step::Kind::Drop, used, {}}; }
+Step incomplete() { return Step{Step::Kind::Incomplete, 0, {}}; }
+
+KeyEvent f_key(int n, Modifiers m = {}) {
+    KeyEvent k = key(KeyCode::F, m);
+    k.f_number = static_cast<std::uint8_t>(n);
+    return k;
+}
+
+// xterm sends 1 + a bit mask: 1 Shift, 2 Alt, 4 Control, 8 Meta (taken as Alt).
+Modifiers modifiers_from(int param) {
+    int bits = param > 1 ? param - 1 : 0;
+    return Modifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+}
+
+bool is_continuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+std::size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+Step parse_utf8(std::string_view in, bool final) {
+    auto lead = static_cast<unsigned char>(in[0]);
+    std::size_t len = utf8_length(lead);
+    if (len == 0) return drop(1);
+    std::size_t have = std::min(len, in.size());
+    for (std::size_t i = 1; i < have; ++i)
+        if (!is_continuation(static_cast<unsigned char>(in[i]))) return drop(1);
+    if (have < len) return final ? drop(have) : incomplete();
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(in.data()),
+                              static_cast<utf8proc_ssize_t>(len), &cp);
+    if (n != static_cast<utf8proc_ssize_t>(len)) return drop(1);
+    if (cp >= 0x80 && cp <= 0x9F) return drop(len);  // C1 controls are not characters
+    return key_step(char_key(std::string(in.substr(0, len))), len);
+}
+
+// One key that does not start with ESC.
+Step parse_plain(std::string_view in, bool final) {
+    auto b = static_cast<unsigned char>(in[0]);
+    switch (b) {
+        case '\r':
+        case '\n':
+            return key_step(key(KeyCode::Enter), 1);
+        case '\t':
+            return key_step(key(KeyCode::Tab), 1);
+        case 0x7F:
+        case 0x08:
+            return key_step(key(KeyCode::Backspace), 1);
+        case 0x00:
+            return key_step(char_key(" ", {.control = true}), 1);
+        default:
+            break;
+    }
+    if (b >= 0x01 && b <= 0x1A)
+        return key_step(char_key(std::string(1, static_cast<char>('a' + b - 1)), {.control = true}), 1);
+    if (b >= 0x1C && b <= 0x1F) {
+        static constexpr char CONTROL_PUNCTUATION[] = "\\]^_";
+        return key_step(char_key(std::string(1, CONTROL_PUNCTUATION[b - 0x1C]), {.control = true}),
+                        1);
+    }
+    if (b < 0x80) return key_step(char_key(std::string(1, static_cast<char>(b))), 1);
+    return parse_utf8(in, final);
+}
+
+// Parameters of a CSI sequence: numbers separated by ';', an empty one meaning "default" (0).
+std::optional<std::vector<int>> csi_params(std::string_view text) {
+    std::vector<int> params;
+    if (text.empty()) return params;
+    int value = 0;
+    for (char c : text) {
+        if (c == ';') {
+            params.push_back(value);
+            value = 0;
+        } else if (c >= '0' && c <= '9') {
+            value = std::min(value * 10 + (c - '0'), 100000);
+        } else {
+            return std::nullopt;  // private markers and sub-parameters: nothing we asked for
+        }
+    }
+    params.push_back(value);
+    return params;
+}
+
+std::optional<KeyEvent> tilde_key(int code, Modifiers m) {
+    switch (code) {
+        case 1:
+        case 7:
+            return key(KeyCode::Home, m);
+        case 2:
+            return key(KeyCode::Insert, m);
+        case 3:
+            return key(KeyCode::Delete, m);
+        case 4:
+        case 8:
+            return key(KeyCode::End, m);
+        case 5:
+            return key(KeyCode::PageUp, m);
+        case 6:
+            return key(KeyCode::PageDown, m);
+        default:
+            break;
+    }
+    if (code >= 11 && code <= 15) return f_key(code - 10, m);
+    if (code >= 17 && code <= 21) return f_key(code - 11, m);
+    if (code >= 23 && code <= 26) return f_key(code - 12, m);
+    if (code >= 28 && code <= 29) return f_key(code - 13, m);
+    if (code >= 31 && code <= 34) return f_key(code - 14, m);
+    return std::nullopt;
+}
+
+// The keys that both CSI and SS3 end with a letter.
+std::optional<KeyEvent> letter_key(char final_byte, Modifiers m) {
+    switch (final_byte) {
+        case 'A':
+            return key(KeyCode::Up, m);
+        case 'B':
+            return key(KeyCode::Down, m);
+        case 'C':
+            return key(KeyCode::Right, m);
+        case 'D':
+            return key(KeyCode::Left, m);
+        case 'H':
+            return key(KeyCode::Home, m);
+        case 'F':
+            return key(KeyCode::End, m);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return f_key(final_byte - 'P' + 1, m);
+        default:
+            return std::nullopt;
+    }
+}
+
+// `in` starts with ESC [.
+Step parse_csi(std::string_view in, bool final) {
+    if (in.size() == 2) return final ? key_step(char_key("[", {.alt = true}), 2) : incomplete();
+    if (in[2] == '[') {
+        // The Linux console's F1 to F5: ESC [ [ A..E.
+        if (in.size() < 4) return final ? drop(in.size()) : incomplete();
+        if (in[3] >= 'A' && in[3] <= 'E') return key_step(f_key(in[3] - 'A' + 1), 4);
+        return drop(4);
+    }
+    std::size_t i = 2;
+    while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F) ++i;
+    std::size_t params_end = i;
+    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x2F) ++i;
+    if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
+    char final_byte = in[i];
+    if (final_byte < 0x40 || final_byte > 0x7E) return drop(i);
+    std::size_t used = i + 1;
+    if (params_end != i) return drop(used);
+    auto params = csi_params(in.substr(2, params_end - 2));
+    if (!params) return drop(used);
+    Modifiers m = modifiers_from(params->size() >= 2 ? (*params)[1] : 0);
+    std::optional<KeyEvent> k;
+    if (final_byte == '~') {
+        if (!params->empty()) k = tilde_key((*params)[0], m);
+    } else if (final_byte == 'Z') {
+        k = key(KeyCode::BackTab, m);
+    } else {
+        k = letter_key(final_byte, m);
+    }
+    if (!k) return drop(used);
+    return key_step(std::move(*k), used);
+}
+
+// `in` starts with ESC O.
+Step parse_ss3(std::string_view in, bool final) {
+    if (in.size() == 2) return final ? key_step(char_key("O", {.alt = true}), 2) : incomplete();
+    std::size_t i = 2;
+    int param = 0;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9') param = std::min(param * 10 + (in[i++] - '0'), 1000);
+    if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
+    char final_byte = in[i];
+    if (final_byte < 0x40 || final_byte > 0x7E) {
+        if (i == 2) return key_step(char_key("O", {.alt = true}), 2);
+        return drop(i);
+    }
+    Modifiers m = modifiers_from(param);
+    if (final_byte == 'M') return key_step(key(KeyCode::Enter, m), i + 1);
+    auto k = letter_key(final_byte, m);
+    if (!k) return drop(i + 1);
+    return key_step(std::move(*k), i + 1);
+}
+
+Step parse(std::string_view in, bool final) {
+    if (in[0] != ESC) return parse_plain(in, final);
+    if (in.size() == 1) return final ? key_step(key(KeyCode::Esc), 1) : incomplete();
+    if (in[1] == '[') return parse_csi(in, final);
+    if (in[1] == 'O') return parse_ss3(in, final);
+    // ESC ESC: the first is a key of its own and the second starts afresh.
+    if (in[1] == ESC) return key_step(key(KeyCode::Esc), 1);
+    Step inner = parse_plain(in.substr(1), final);
+    if (inner.kind == Step::Kind::Incomplete) return inner;
+    inner.used += 1;
+    inner.key.modifiers.alt = true;
+    return inner;
+}
+
+}  // namespace
+
+std::vector<KeyEvent> InputDecoder::feed(std::string_view bytes) {
+    pending_.append(bytes);
+    return decode(false);
+}
+
+std::vector<KeyEvent> InputDecoder::flush() { return decode(true); }
+
+std::vector<KeyEvent> InputDecoder::decode(bool final) {
+    std::vector<KeyEvent> out;
+    std::string_view in = pending_;
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        Step step = parse(in.substr(pos), final);
+        if (step.kind == Step::Kind::Incomplete) break;
+        if (step.kind == Step::Kind::Key) out.push_back(std::move(step.key));
+        pos += step.used;
+    }
+    pending_.erase(0, pos);
+    return out;
+}
+
+}  // namespace hostlark::term

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/event.h"
+
+namespace hostlark::term {
+
+// Turns the bytes a terminal sends for key presses into key events. A sequence that is cut
+// between two reads stays buffered until the rest arrives, so any split decodes the same.
+// A lone ESC cannot be told from the start of a sequence by its bytes: the caller waits a
+// moment for more and, if nothing comes, calls flush(), which makes it the Esc key.
+class InputDecoder {
+public:
+    std::vector<KeyEvent> feed(std::string_view bytes);
+    std::vector<KeyEvent> flush();
+
+    // True while an unfinished sequence waits for more bytes.
+    bool waiting() const { return !pending_.empty(); }
+
+private:
+    std::vector<KeyEvent> decode(bool final);
+
+    std::string pending_;
+};
+
+}  // namespace hostlark::term

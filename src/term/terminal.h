@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/result.h"
+#include "term/buffer.h"
+#include "term/event.h"
+#include "term/input_decoder.h"
+
+namespace hostlark::term {
+
+// The program's hold on the console: raw mode, the alternate screen and a hidden cursor, plus
+// the last frame written so that the next one writes only what changed. Whatever it set is
+// given back by restore(), by the destructor on any other exit path, and by the emergency
+// restore if the process dies of a signal or an uncaught exception.
+class Terminal {
+public:
+    // Raw mode, then the alternate screen, then the hidden cursor, then the size. When a step
+    // fails, the steps already done are undone and the failure is returned.
+    static Result<Terminal> open();
+
+    Terminal(Terminal&& other) noexcept;
+    Terminal& operator=(Terminal&&) = delete;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    ~Terminal();
+
+    // Leaves raw mode, leaves the alternate screen, shows the cursor; stops at the first error.
+    Result<void> restore();
+
+    // Adapts to the console's current size (a new size makes the next frame a full redraw).
+    Result<void> autoresize();
+
+    // Renders a frame from blank cells over the whole screen and writes what changed since the
+    // previous one; nothing at all when nothing changed.
+    Result<void> draw(const std::function<void(Buffer&)>& render);
+
+    // One event: a queued one at once, else waits at most `timeout` for input. Nothing when
+    // the wait ran out or the bytes held no key.
+    Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout);
+
+    Rect area() const { return previous_.area(); }
+    bool cursor_hidden() const { return cursor_hidden_; }
+
+private:
+    Terminal() = default;
+    Result<void> read_keys();
+
+    bool active_ = true;
+    bool raw_mode_ = false;
+    bool alternate_screen_ = false;
+    bool cursor_hidden_ = false;
+    bool full_redraw_ = true;
+    Buffer previous_;
+    Buffer next_;
+    InputDecoder decoder_;
+    std::deque<Event> events_;
+};
+
+}  // namespace hostlark::term

@@ -1,0 +1,176 @@
+#include "ui/dialogs.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ui/dialog_frame.h"
+#include "ui/widgets/text.h"
+
+namespace hostlark::ui {
+namespace {
+
+using term::fg;
+using term::fg_bold;
+
+constexpr std::size_t FORM_LABEL_WIDTH = 16;
+
+struct FormField {
+    const char* label;
+    const char* placeholder;
+};
+constexpr std::array<FormField, 4> FORM_FIELDS{{{"host (IP/name)", "e.g. 8.8.8.8"},
+                                                {"interval (min)", "2"},
+                                                {"group", "default"},
+                                                {"display name", "optional"}}};
+
+Span marker(bool on, const Theme& theme) {
+    return Span{on ? "▶ " : "  ", fg(theme.accent)};
+}
+
+std::vector<Line> host_form_lines(const HostForm& form, const Theme& theme) {
+    const std::array<const std::string*, 4> values{&form.name, &form.interval, &form.group,
+                                                   &form.alias};
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i) {
+        const bool focused = form.focus == i;
+        std::string label = FORM_FIELDS[i].label;
+        label.resize(std::max(label.size(), FORM_LABEL_WIDTH), ' ');
+        Span value = values[i]->empty()
+                         ? Span{FORM_FIELDS[i].placeholder, fg(theme.text_dim)}
+                         : Span{*values[i], focused ? fg_bold(theme.text_bright) : fg(theme.text)};
+        lines.push_back(Line({marker(focused, theme),
+                              Span{std::move(label), fg(focused ? theme.accent : theme.text_dim)},
+                              std::move(value)}));
+        lines.emplace_back();
+    }
+    lines.emplace_back("[Enter] save   [Esc] cancel", fg(theme.text_dim));
+    return lines;
+}
+
+// One picker entry: marker, the text, and a check mark when it is the value in force.
+Line picker_line(std::string text, bool under_cursor, bool current, const Theme& theme) {
+    Line line({marker(under_cursor, theme),
+               Span{std::move(text), under_cursor ? fg_bold(theme.text_bright) : fg(theme.text)}});
+    if (current) line.spans.push_back(Span{" ✓", fg(theme.up)});
+    return line;
+}
+
+std::vector<Line> sort_picker_lines(const App& app, unsigned cursor) {
+    const Theme& theme = app.theme();
+    std::vector<Line> lines{Line{}};
+    for (int code = 0; code < SORT_MODE_COUNT; ++code) {
+        auto mode = static_cast<SortMode>(code);
+        lines.push_back(picker_line(std::to_string(code + 1) + " " + sort_mode_label(mode),
+                                    cursor == static_cast<unsigned>(code), app.sort_mode == mode,
+                                    theme));
+    }
+    lines.emplace_back();
+    lines.emplace_back("[Enter] apply   [Esc] cancel", fg(theme.text_dim));
+    return lines;
+}
+
+std::vector<Line> group_picker_lines(const App& app, const mode::GroupFilter& picker) {
+    const Theme& theme = app.theme();
+    std::vector<Line> lines{Line{}};
+    for (std::size_t i = 0; i < picker.groups.size(); ++i)
+        lines.push_back(picker_line(picker.groups[i], picker.cursor == i,
+                                    app.group_filter == picker.groups[i], theme));
+    if (picker.groups.empty()) lines.emplace_back("No groups defined", fg(theme.text_dim));
+    lines.emplace_back();
+    lines.emplace_back("[Enter] filter group   [Space] show all   [Esc] cancel",
+                       fg(theme.text_dim));
+    return lines;
+}
+
+// Empty input still takes a line: a single space keeps the prompt's shape.
+Line input_line(const std::string& text, const Theme& theme) {
+    return Line(text.empty() ? std::string(" ") : text, fg(theme.text_bright));
+}
+
+std::vector<Line> import_lines(const std::string& path, const Theme& theme) {
+    return {Line{}, Line("Path to hosts.csv:", fg(theme.text_dim)),
+            Line{}, input_line(path, theme),
+            Line{}, Line("[Enter] import   [Esc] cancel", fg(theme.text_dim))};
+}
+
+std::vector<Line> export_lines(const std::string& directory, const Theme& theme) {
+    return {Line{}, Line("Export host list to directory:", fg(theme.text_dim)),
+            Line{}, input_line(directory, theme),
+            Line{}, Line("A timestamped CSV will be created here.", fg(theme.text_dim)),
+            Line{}, Line("[Enter] export   [Esc] cancel", fg(theme.text_dim))};
+}
+
+std::vector<Line> delete_lines(const App& app) {
+    const Theme& theme = app.theme();
+    // Named by the configured name: the alias may be shared or misleading.
+    std::string name =
+        app.selected < app.host_states.size() ? app.host_states[app.selected].name : "";
+    return {Line{}, Line("Delete this host?", fg_bold(theme.text)),
+            Line{}, Line(std::move(name), fg_bold(theme.down)),
+            Line{}, Line("[y] delete   [n] cancel", fg(theme.text_dim))};
+}
+
+}  // namespace
+
+void draw_mode_dialog(term::Buffer& buf, const App& app) {
+    const Theme& theme = app.theme();
+    auto show = [&](std::uint16_t w, std::uint16_t h, std::string title, term::Rgb border,
+                    const std::vector<Line>& lines) {
+        render_lines(lines, draw_dialog_frame(buf, w, h, std::move(title), border, theme), buf);
+    };
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, mode::AddHost>) {
+                show(56, 40, "Add host", theme.border, host_form_lines(m.form, theme));
+            } else if constexpr (std::is_same_v<M, mode::EditHost>) {
+                show(56, 40, "Edit host", theme.border, host_form_lines(m.form, theme));
+            } else if constexpr (std::is_same_v<M, mode::SortPicker>) {
+                show(30, 38, "Sort hosts", theme.border, sort_picker_lines(app, m.cursor));
+            } else if constexpr (std::is_same_v<M, mode::GroupFilter>) {
+                show(36, 42, "Filter by group", theme.border, group_picker_lines(app, m));
+            } else if constexpr (std::is_same_v<M, mode::ImportCsv>) {
+                show(60, 30, "Import CSV", theme.border, import_lines(m.path, theme));
+            } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
+                show(60, 30, "Export hosts", theme.border, export_lines(m.directory, theme));
+            } else if constexpr (std::is_same_v<M, mode::ConfirmDelete>) {
+                show(45, 14, "Confirm delete", theme.down, delete_lines(app));
+            }
+        },
+        app.mode);
+}
+
+void draw_update_dialog(term::Buffer& buf, const App& app) {
+    const Theme& theme = app.theme();
+    struct Look {
+        const char* title;
+        term::Rgb border;
+        std::string message;
+    };
+    std::optional<Look> look = std::visit(
+        [&](const auto& s) -> std::optional<Look> {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, update::Idle>)
+                return std::nullopt;
+            else if constexpr (std::is_same_v<S, update::Checking>)
+                return Look{"Update", theme.accent, "Checking latest release..."};
+            else if constexpr (std::is_same_v<S, update::Downloading>)
+                return Look{"Update", theme.accent, "Downloading v" + s.version + "..."};
+            else if constexpr (std::is_same_v<S, update::Installing>)
+                return Look{"Update", theme.accent, "Installing v" + s.version + "..."};
+            else if constexpr (std::is_same_v<S, update::Failed>)
+                return Look{"Update failed", theme.down, s.message};
+            else
+                return Look{"Update complete", theme.up,
+                            "Updated to v" + s.version + ". Please restart."};
+        },
+        app.update_state);
+    if (!look) return;
+    term::Rect inner = draw_dialog_frame(buf, 50, 32, look->title, look->border, theme);
+    render_lines(
+        {Line{}, Line(std::move(look->message)), Line{}, Line("[Esc] close", fg(theme.text_dim))},
+        inner, buf);
+}
+
+}  // namespace hostlark::ui

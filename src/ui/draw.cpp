@@ -1,0 +1,18 @@
+#include "ui/draw.h"
+
+#include "ui/dialogs.h"
+#include "ui/history_view.h"
+#include "ui/main_screen.h"
+
+namespace hostlark {
+
+void draw_screen(term::Buffer& frame, App& app, const DrawContext& ctx) {
+    ui::draw_main_screen(frame, app, ctx);
+    if (const auto* history = std::get_if<mode::History>(&app.mode))
+        ui::draw_history_view(frame, app, *history, ctx);
+    else
+        ui::draw_mode_dialog(frame, app);
+    ui::draw_update_dialog(frame, app);
+}
+
+}  // namespace hostlark

@@ -1,0 +1,112 @@
+#include "ui/history_view.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/local_time.h"
+#include "app/view.h"
+#include "monitor/history.h"
+#include "ui/dialog_frame.h"
+#include "ui/format.h"
+#include "ui/widgets/text.h"
+
+namespace hostlark::ui {
+namespace {
+
+using term::fg;
+using term::fg_bold;
+
+constexpr std::uint16_t WIDTH_PERCENT = 72;
+constexpr std::uint16_t HEIGHT_PERCENT = 46;
+constexpr std::array<HistoryRange, 3> RANGES{HistoryRange::Last8h, HistoryRange::Last24h,
+                                             HistoryRange::Last7d};
+
+Line range_selector(HistoryRange current, const Theme& theme) {
+    Line line({Span{"range: ", fg(theme.text_dim)}});
+    for (std::size_t i = 0; i < RANGES.size(); ++i) {
+        if (i > 0) line.spans.push_back(Span{"  ", {}});
+        std::string item = std::string("[") + history_range_label(RANGES[i]) + "]";
+        line.spans.push_back(Span{
+            std::move(item), RANGES[i] == current ? fg_bold(theme.accent) : fg(theme.text_dim)});
+    }
+    return line;
+}
+
+term::Rgb uptime_colour(double uptime, const Theme& theme) {
+    if (uptime >= 99) return theme.up;
+    if (uptime >= 95) return theme.accent;
+    return theme.down;
+}
+
+Line timeline_line(const std::vector<TimelineBucket>& buckets, std::uint16_t dialog_width,
+                   const Theme& theme) {
+    const std::size_t room = dialog_width < 6 ? 0 : dialog_width - 6u;
+    const std::size_t shown = std::min(buckets.size(), room);
+    Line line;
+    for (std::size_t k = buckets.size() - shown; k < buckets.size(); ++k) {
+        if (!line.spans.empty()) line.spans.push_back(Span{" ", {}});
+        const bool up = buckets[k] == TimelineBucket::Up;
+        line.spans.push_back(Span{"▓", fg(up ? theme.up : theme.down)});
+    }
+    return line;
+}
+
+}  // namespace
+
+void draw_history_view(term::Buffer& buf, const App& app, const mode::History& view,
+                       const DrawContext& ctx) {
+    const Theme& theme = app.theme();
+    const HostState* host =
+        view.host_index < app.host_states.size() ? &app.host_states[view.host_index] : nullptr;
+
+    const auto cutoff = ctx.now - std::chrono::seconds(history_range_span_s(view.range));
+    std::vector<HistoryEntry> entries;
+    if (host) entries = load_history(ctx.uptime_log_path, host->name, ctx.now);
+    const HistoryStats stats = history_stats(entries, cutoff);
+    std::erase_if(entries, [&](const HistoryEntry& e) { return e.at < cutoff; });
+    const auto buckets = build_timeline(entries, cutoff, view.range, stats.uptime);
+
+    const std::string label = host ? std::string(host_label(*host)) : std::string();
+    const std::uint16_t dialog_width =
+        centered_rect(WIDTH_PERCENT, HEIGHT_PERCENT, buf.area()).width;
+    term::Rect inner = draw_dialog_frame(buf, WIDTH_PERCENT, HEIGHT_PERCENT, "history: " + label,
+                                         theme.border, theme);
+
+    Line last_down({Span{"last down: ", fg(theme.text_dim)}});
+    if (stats.last_down)
+        last_down.spans.push_back(
+            Span{format_local(*stats.last_down, TIMESTAMP_FORMAT), fg(theme.down)});
+    else
+        last_down.spans.push_back(Span{"none", fg(theme.up)});
+
+    std::vector<Line> lines{
+        Line{},
+        range_selector(view.range, theme),
+        Line{},
+        Line({Span{"checks: ", fg(theme.text_dim)},
+              Span{std::to_string(stats.checks), fg_bold(theme.text_bright)},
+              Span{"   up: ", fg(theme.text_dim)},
+              Span{std::to_string(stats.ups), fg_bold(theme.up)},
+              Span{"   down: ", fg(theme.text_dim)},
+              Span{std::to_string(stats.downs), fg_bold(theme.down)}}),
+        Line({Span{"uptime: ", fg(theme.text_dim)},
+              Span{fixed(stats.uptime, 2) + "%", fg_bold(uptime_colour(stats.uptime, theme))},
+              Span{"   avg latency: ", fg(theme.text_dim)},
+              Span{fixed(stats.avg_latency_ms, 1) + " ms", fg_bold(theme.text_bright)}}),
+        std::move(last_down),
+        Line{},
+        Line("timeline (green = up, red = down)", fg(theme.text_dim)),
+        timeline_line(buckets, dialog_width, theme),
+        Line({Span{"now →", fg(theme.text_dim)}, Span{"→ ", fg(theme.text_dim)},
+              Span{history_range_label(view.range), fg(theme.text_dim)},
+              Span{" ago", fg(theme.text_dim)}}),
+        Line{},
+        Line("[←/→] change range   [Esc/h] close", fg(theme.text_dim)),
+    };
+    render_lines(lines, inner, buf);
+}
+
+}  // namespace hostlark::ui

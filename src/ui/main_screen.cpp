@@ -1,0 +1,330 @@
+#include "ui/main_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "app/local_time.h"
+#include "app/view.h"
+#include "ui/format.h"
+#include "ui/segments.h"
+#include "ui/widgets/block.h"
+#include "ui/widgets/layout.h"
+#include "ui/widgets/table.h"
+
+namespace hostlark::ui {
+namespace {
+
+using term::fg;
+using term::fg_bold;
+
+constexpr const char* EM_DASH = "\xE2\x80\x94";
+constexpr std::size_t DOWN_BOX_LINES = 6;
+constexpr std::array<std::uint16_t, 7> FIXED_COLUMNS{18, 18, 8, 10, 6, 9, 10};
+constexpr std::array<const char*, 8> HEADINGS{"Host", "IP",     "Status", "Latency",
+                                              "Int",  "Uptime", "Group",  "History"};
+
+Block panel(const Theme& theme, term::Rgb border, std::optional<Line> title = std::nullopt) {
+    return Block{fg(border), theme.background, std::move(title)};
+}
+
+void draw_header(term::Rect area, term::Buffer& buf, const Theme& theme) {
+    panel(theme, theme.border).render(area, buf);
+    std::vector<Line> lines{
+        Line({Span{"((•O•))", fg_bold(theme.accent)}}, Alignment::Center),
+        Line({Span{"▐ ", fg(theme.accent)}, Span{"hostlark", fg_bold(theme.text_bright)},
+              Span{" ▌", fg(theme.accent)}},
+             Alignment::Center),
+    };
+    render_lines(lines, Block::inner(area), buf);
+}
+
+void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx) {
+    const Theme& theme = app.theme();
+    panel(theme, theme.border, section_title("stats", theme)).render(area, buf);
+
+    const std::size_t n = app.host_states.size();
+    const auto u = static_cast<std::size_t>(std::count_if(
+        app.host_states.begin(), app.host_states.end(), [](const HostState& h) { return h.up; }));
+    const std::array<Constraint, 2> parts{Min{30}, Length{22}};
+    auto halves = split(Block::inner(area), Direction::Horizontal, parts);
+
+    Line figures({
+        Span{"● ", fg(theme.up)},
+        Span{std::to_string(u) + " up", fg_bold(theme.up)},
+        Span{"   ", {}},
+        Span{"● ", fg(theme.down)},
+        Span{std::to_string(n - u) + " down", fg_bold(theme.down)},
+        Span{"   ", {}},
+        Span{"◐ ", fg(theme.accent)},
+        Span{std::to_string(up_percent(u, n)) + "% up", fg_bold(theme.text_bright)},
+        Span{"  ·  " + std::to_string(n) + " hosts", fg(theme.text_dim)},
+    });
+    figures.render(halves[0], buf);
+
+    Line clock({Span{format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
+                Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
+               Alignment::Right);
+    clock.render(halves[1], buf);
+}
+
+void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
+                   const std::vector<std::size_t>& down) {
+    const Theme& theme = app.theme();
+    Line title({Span{" ▐ ", fg(theme.down)}, Span{"down now", fg_bold(theme.text_bright)},
+                Span{" ▌ ", fg(theme.down)},
+                Span{std::to_string(down.size()) + " host(s) ", fg(theme.down)}});
+    panel(theme, theme.down, std::move(title)).render(area, buf);
+
+    std::vector<Line> lines;
+    for (std::size_t k = 0; k < down.size() && k < DOWN_BOX_LINES; ++k) {
+        const HostState& h = app.host_states[down[k]];
+        Line line(
+            {Span{"● ", fg(theme.down)}, Span{std::string(host_label(h)), fg(theme.text_bright)}});
+        if (h.alias) line.spans.push_back(Span{" (" + h.name + ")", fg(theme.text_dim)});
+        line.spans.push_back(Span{"   ", {}});
+        line.spans.push_back(Span{h.group, fg(theme.text_dim)});
+        line.spans.push_back(Span{" · ", fg(theme.separator)});
+        line.spans.push_back(Span{std::to_string(h.interval_m) + "m", fg(theme.text_dim)});
+        line.spans.push_back(Span{" · ", fg(theme.separator)});
+        line.spans.push_back(Span{fixed(uptime_percent(h), 1) + "% up", fg(theme.uptime)});
+        lines.push_back(std::move(line));
+    }
+    if (down.size() > DOWN_BOX_LINES)
+        lines.emplace_back("… " + std::to_string(down.size() - DOWN_BOX_LINES) + " more down",
+                           fg(theme.text_dim));
+    if (down.empty())
+        lines.push_back(Line({Span{"● ", fg(theme.up)}, Span{"all hosts up", fg(theme.text_dim)}}));
+    render_lines(lines, Block::inner(area), buf);
+}
+
+Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
+    const Theme& theme = app.theme();
+    const HostState& h = app.host_states[i];
+    const term::Rgb status = h.up ? theme.up : theme.down;
+    Row row;
+    row.style = i == app.selected ? term::Style{theme.selection_fg, theme.selection_bg, {}}
+                                  : term::Style{theme.text, theme.background, {}};
+    row.cells.reserve(8);
+    row.cells.emplace_back(std::string(host_label(h)), fg(theme.text_bright));
+    row.cells.emplace_back(h.alias ? h.name : std::string(), fg(theme.text_dim));
+    row.cells.push_back(
+        Line({Span{"● ", fg(status)}, Span{h.up ? "UP" : "DOWN", fg_bold(status)}}));
+    row.cells.emplace_back(h.up ? fixed(h.latency_ms, 0) + " ms" : std::string(EM_DASH),
+                           fg(theme.text));
+    row.cells.emplace_back(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
+    row.cells.emplace_back(fixed(uptime_percent(h), 1) + "%", fg(theme.uptime));
+    row.cells.emplace_back(h.group, fg(theme.text_dim));
+    row.cells.push_back(history_graph(h.history, graph_width, theme));
+    return row;
+}
+
+Row header_row(const App& app, const std::string& label) {
+    const Theme& theme = app.theme();
+    const bool is_up = label == "Up";
+    const bool is_down = label == "Down";
+    const term::Rgb label_colour = is_up ? theme.up : is_down ? theme.down : theme.text_bright;
+
+    Line line({Span{"── ", fg(theme.separator)}, Span{label, fg_bold(label_colour)},
+               Span{" ── ", fg(theme.separator)}});
+    if (is_up || is_down) {
+        auto k = std::count_if(app.host_states.begin(), app.host_states.end(),
+                               [&](const HostState& h) { return h.up == is_up; });
+        line.spans.push_back(Span{std::to_string(k) + " host(s)", fg(theme.text_dim)});
+        line.spans.push_back(Span{" · ", fg(theme.separator)});
+    } else {
+        std::size_t gu = 0, gd = 0;
+        for (const HostState& h : app.host_states)
+            if (effective_group(h) == label) ++(h.up ? gu : gd);
+        if (gu > 0) {
+            line.spans.push_back(Span{std::to_string(gu) + " up", fg(theme.up)});
+            line.spans.push_back(Span{" · ", fg(theme.separator)});
+        }
+        if (gd > 0) {
+            line.spans.push_back(Span{std::to_string(gd) + " down", fg(theme.down)});
+            line.spans.push_back(Span{" · ", fg(theme.separator)});
+        }
+    }
+    line.spans.push_back(Span{"──────────", fg(theme.separator)});
+
+    Row row;
+    row.style = term::bg(theme.background);
+    row.cells.resize(8);
+    row.cells[0] = std::move(line);
+    return row;
+}
+
+void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
+    const Theme& theme = app.theme();
+    Line title = section_title("last check", theme);
+    title.spans.push_back(
+        Span{app.last_check.empty() ? std::string(EM_DASH) : app.last_check, fg(theme.text_dim)});
+    panel(theme, theme.border, std::move(title)).render(area, buf);
+
+    const auto graph_width =
+        static_cast<std::uint16_t>(std::min<std::uint64_t>(app.config.graph_width, UINT16_MAX));
+    Table table;
+    table.widths.assign(FIXED_COLUMNS.begin(), FIXED_COLUMNS.end());
+    table.widths.push_back(graph_width);
+
+    Row heading;
+    for (const char* h : HEADINGS)
+        heading.cells.emplace_back(h);
+    heading.style = fg_bold(theme.text_dim);
+    table.header = std::move(heading);
+
+    if (app.host_states.empty()) {
+        Row empty;
+        empty.cells.resize(8);
+        empty.cells[0] =
+            Line(std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim));
+        table.rows.push_back(std::move(empty));
+    } else {
+        const std::vector<ViewRow> view = build_view(app);
+        table.rows.reserve(view.size());
+        for (const ViewRow& vr : view) {
+            if (const auto* host = std::get_if<view_row::HostRow>(&vr))
+                table.rows.push_back(host_row(app, host->index, graph_width));
+            else
+                table.rows.push_back(header_row(app, std::get<view_row::Header>(vr).label));
+        }
+    }
+    table.render(Block::inner(area), buf, app.table_state);
+}
+
+Line mode_footer(const Theme& theme, std::string title, std::string hint) {
+    return Line({Span{std::move(title), fg_bold(theme.text_bright)}, Span{"   ", {}},
+                 Span{std::move(hint), fg(theme.text_dim)}});
+}
+
+Line key_bar(const App& app, const DrawContext& ctx) {
+    const Theme& theme = app.theme();
+    static constexpr std::array<std::array<const char*, 2>, 12> KEYS{{{"a", "add"},
+                                                                      {"d", "delete"},
+                                                                      {"e", "edit"},
+                                                                      {"h", "history"},
+                                                                      {"i", "import csv"},
+                                                                      {"E", "export"},
+                                                                      {"g", "group"},
+                                                                      {"f", "filter group"},
+                                                                      {"s", "sort"},
+                                                                      {"x", "down box"},
+                                                                      {"t", "theme"},
+                                                                      {"q", "quit"}}};
+    Line line({Span{" ↑/↓ select ", fg(theme.text_dim)}});
+    auto add_hint = [&](const char* key, const char* label) {
+        for (Span& s : key_hint(key, label, theme))
+            line.spans.push_back(std::move(s));
+    };
+    for (const auto& [key, label] : KEYS)
+        add_hint(key, label);
+    if (ctx.portable && app.available_version) add_hint("u", "update");
+
+    std::string status = std::string("  sort: ") + sort_mode_label(app.sort_mode);
+    if (app.group_filter) status += "  ·  group: " + *app.group_filter;
+    line.spans.push_back(Span{std::move(status), fg(theme.separator)});
+    if (app.available_version)
+        line.spans.push_back(
+            Span{"  ↑ v" + *app.available_version + " available", fg_bold(theme.accent)});
+    return line;
+}
+
+Line footer(const App& app, const DrawContext& ctx) {
+    const Theme& theme = app.theme();
+    return std::visit(
+        [&](const auto& m) -> Line {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, mode::Normal>) {
+                return key_bar(app, ctx);
+            } else if constexpr (std::is_same_v<M, mode::AddHost>) {
+                return mode_footer(theme, "Add host",
+                                   "[Tab]/[↑↓] move field   [Enter] add   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::EditHost>) {
+                return mode_footer(theme, "Edit " + m.old_name,
+                                   "[Tab]/[↑↓] move field   [Enter] save   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::SortPicker>) {
+                return mode_footer(theme, "Sort hosts", "[↑↓] pick   [Enter] apply   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::GroupFilter>) {
+                return mode_footer(theme, "Filter group",
+                                   "[↑↓] pick   [Enter] apply   [Space] show all   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::ImportCsv>) {
+                return mode_footer(theme, "Import CSV", "[Enter] import   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
+                return mode_footer(theme, "Export", "[Enter] export   [Esc] cancel");
+            } else if constexpr (std::is_same_v<M, mode::History>) {
+                return mode_footer(theme, "History", "[←/→] range   [Esc/h] close");
+            } else {
+                static_assert(std::is_same_v<M, mode::ConfirmDelete>);
+                std::string name =
+                    app.selected < app.host_states.size() ? app.host_states[app.selected].name : "";
+                return Line({Span{"Delete ", fg(theme.down)},
+                             Span{std::move(name), fg_bold(theme.text_bright)},
+                             Span{"? [y/n]", fg(theme.down)}});
+            }
+        },
+        app.mode);
+}
+
+}  // namespace
+
+std::vector<std::size_t> down_hosts(const std::vector<HostState>& host_states) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < host_states.size(); ++i) {
+        const HostState& h = host_states[i];
+        if (h.up || h.history.empty()) continue;
+        std::size_t newest = std::min<std::size_t>(3, h.history.size());
+        if (std::all_of(h.history.end() - static_cast<std::ptrdiff_t>(newest), h.history.end(),
+                        [](std::uint64_t s) { return s == 0; }))
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::uint16_t down_box_height(std::size_t listed) {
+    std::size_t lines = std::min<std::size_t>(std::max<std::size_t>(listed, 1), DOWN_BOX_LINES);
+    return static_cast<std::uint16_t>(3 + lines + (listed > DOWN_BOX_LINES ? 1 : 0));
+}
+
+std::uint64_t up_percent(std::size_t up, std::size_t total) {
+    if (total == 0) return 0;
+    return (std::uint64_t{200} * up + total) / (std::uint64_t{2} * total);
+}
+
+Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width,
+                   const Theme& theme) {
+    const std::size_t shown = std::min<std::size_t>(history.size(), width / 2);
+    const std::size_t fill = shown > 0 ? width - (2 * shown - 1) : width;
+    Line line;
+    line.spans.reserve(2 * shown + 1);
+    line.spans.push_back(Span{std::string(fill, ' '), {}});
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (k > 0) line.spans.push_back(Span{" ", {}});
+        std::uint64_t sample = history[history.size() - 1 - k];
+        line.spans.push_back(sample > 0 ? Span{"■", fg(theme.graph)} : Span{"_", fg(theme.down)});
+    }
+    return line;
+}
+
+void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
+    const Theme& theme = app.theme();
+    buf.set_style(buf.area(), term::bg(theme.background));
+
+    std::vector<std::size_t> down;
+    std::vector<Constraint> rows{Length{5}, Length{3}};
+    if (app.show_down_box) {
+        down = down_hosts(app.host_states);
+        rows.push_back(Length{down_box_height(down.size())});
+    }
+    rows.push_back(Min{5});
+    rows.push_back(Length{1});
+    auto areas = split(buf.area(), Direction::Vertical, rows, term::Margin{1, 1});
+
+    std::size_t next = 0;
+    draw_header(areas[next++], buf, theme);
+    draw_stats(areas[next++], buf, app, ctx);
+    if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
+    draw_host_table(areas[next++], buf, app);
+    footer(app, ctx).render(areas[next], buf);
+}
+
+}  // namespace hostlark::ui

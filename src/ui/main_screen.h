@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "app/app.h"
+#include "term/buffer.h"
+#include "ui/draw.h"
+#include "ui/widgets/text.h"
+
+namespace hostlark::ui {
+
+// Indices of the hosts the down box lists, in host order: not up, probed at least once, and
+// the newest three samples (all of them when fewer) are 0.
+std::vector<std::size_t> down_hosts(const std::vector<HostState>& host_states);
+
+// Rows of the down box for `listed` hosts: borders, up to six lines, the "more" line and one
+// empty row.
+std::uint16_t down_box_height(std::size_t listed);
+
+// up / total as a whole percentage, halves away from zero; 0 without hosts.
+std::uint64_t up_percent(std::size_t up, std::size_t total);
+
+// The History cell: exactly `width` columns, the newest sample leftmost among marks that
+// alternate with spaces at its right end.
+Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width,
+                   const Theme& theme);
+
+// Background, header, statistics, down box, host table and footer.
+void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx);
+
+}  // namespace hostlark::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/table_state.h"
+#include "term/buffer.h"
+#include "ui/widgets/text.h"
+
+namespace hostlark::ui {
+
+// One table row, one line high. `style` covers the whole width of the table; the cells'
+// own colours are drawn over it.
+struct Row {
+    std::vector<Line> cells;
+    term::Style style;
+};
+
+// Columns of fixed widths separated by one blank column; whatever passes the right edge of
+// the area is cut off. No selection symbol or style of its own: rows carry their highlight.
+struct Table {
+    std::vector<std::uint16_t> widths;
+    std::optional<Row> header;
+    std::vector<Row> rows;
+
+    static constexpr std::uint16_t COLUMN_SPACING = 1;
+
+    // Moves state.offset so that the row at state.selected (when set) is visible.
+    void render(term::Rect area, term::Buffer& buf, TableState& state) const;
+
+  private:
+    void render_row(const Row& row, term::Rect row_area, term::Buffer& buf) const;
+};
+
+}  // namespace hostlark::ui

@@ -1,0 +1,151 @@
+#include "app/editing.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/config.h"
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using testing::TempDir;
+
+struct EditingTest : ::testing::Test {
+    TempDir dir;
+    DataPaths paths = data_paths_in(dir.path());
+    ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
+    App app;
+
+    void hosts(std::vector<HostConfig> list) {
+        app.config.hosts = list;
+        app.host_states.clear();
+        for (const auto& h : list) app.host_states.push_back(new_host_state(h));
+        replace_schedule(*schedule, app.config.hosts);
+    }
+    std::vector<std::string> schedule_names() {
+        std::vector<std::string> names;
+        for (const auto& e : schedule->entries) names.push_back(e.name);
+        return names;
+    }
+    Config saved() { return load_config(paths.config_path); }
+    static HostForm form(std::string name, std::string interval, std::string group = "",
+                         std::string alias = "") {
+        return HostForm{std::move(name), std::move(interval), std::move(group), std::move(alias), 0};
+    }
+};
+
+TEST_F(EditingTest, AddTrimsDefaultsSavesAndReschedules) {
+    hosts({{"router", 2, "lan", std::nullopt}});
+    add_host(app, form("  10.0.0.1 ", "", "  ", " "), *schedule, paths);
+    ASSERT_EQ(app.config.hosts.size(), 2u);
+    EXPECT_EQ(app.config.hosts[1], (HostConfig{"10.0.0.1", 2, "default", std::nullopt}));
+    EXPECT_EQ(app.host_states[1].name, "10.0.0.1");
+    EXPECT_EQ(app.host_states[1].group, "default");
+    EXPECT_EQ(saved().hosts, app.config.hosts);
+    EXPECT_EQ(schedule_names(), (std::vector<std::string>{"router", "10.0.0.1"}));
+    EXPECT_TRUE(std::filesystem::exists(paths.hosts_csv_path));
+}
+
+TEST_F(EditingTest, AddIntervalRules) {
+    struct Case {
+        std::string text;
+        std::uint64_t interval;
+    };
+    int n = 0;
+    for (const auto& c : std::vector<Case>{
+             {"0", 2}, {"+7", 7}, {"-3", 2}, {"1.5", 2}, {" 5 ", 5}, {"x", 2},
+             {"99999999999999999999", 2}}) {
+        std::string name = "h" + std::to_string(n++);
+        add_host(app, form(name, c.text), *schedule, paths);
+        ASSERT_EQ(app.config.hosts.back().name, name);
+        EXPECT_EQ(app.config.hosts.back().interval_m, c.interval) << c.text;
+    }
+}
+
+TEST_F(EditingTest, AddRefusesBlankAndDuplicateNamesButComparesCase) {
+    hosts({{"router", 2, "lan", std::nullopt}});
+    add_host(app, form("   ", "3"), *schedule, paths);
+    add_host(app, form("router", "3"), *schedule, paths);
+    EXPECT_EQ(app.config.hosts.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(paths.config_path));  // nothing saved
+    add_host(app, form("Router", "3", "", "Upper"), *schedule, paths);
+    ASSERT_EQ(app.config.hosts.size(), 2u);
+    EXPECT_EQ(app.host_states[1].alias, "Upper");
+    EXPECT_EQ(app.selected, 0u);
+}
+
+TEST_F(EditingTest, EditKeepsCountersAndAppliesRules) {
+    hosts({{"a", 2, "g", std::nullopt}, {"b", 3, "g", std::nullopt}});
+    app.host_states[0].checks = 5;
+    app.host_states[0].ups = 4;
+    app.host_states[0].up = true;
+    app.host_states[0].history = {1, 2, 3, 0, 4};
+
+    edit_host(app, "a", form("a2", "0", " ", "Alias"), *schedule, paths);
+    EXPECT_EQ(app.config.hosts[0], (HostConfig{"a2", 1, "default", std::string("Alias")}));
+    const HostState& s = app.host_states[0];
+    EXPECT_EQ(s.name, "a2");
+    EXPECT_EQ(s.interval_m, 1u);
+    EXPECT_EQ(s.alias, "Alias");
+    EXPECT_EQ(s.checks, 5u);
+    EXPECT_EQ(s.ups, 4u);
+    EXPECT_TRUE(s.up);
+    EXPECT_EQ(s.history.size(), 5u);
+    EXPECT_EQ(saved().hosts, app.config.hosts);
+    EXPECT_EQ(schedule_names(), (std::vector<std::string>{"a2", "b"}));
+}
+
+TEST_F(EditingTest, EditWithBlankNameKeepsTheName) {
+    hosts({{"a", 2, "g", std::string("x")}});
+    edit_host(app, "a", form("  ", "+7", "lab", ""), *schedule, paths);
+    EXPECT_EQ(app.config.hosts[0], (HostConfig{"a", 7, "lab", std::nullopt}));
+    EXPECT_FALSE(app.host_states[0].alias);
+}
+
+TEST_F(EditingTest, EditRenamingOntoAnotherHostChangesNothing) {
+    hosts({{"a", 2, "g", std::nullopt}, {"b", 3, "g", std::nullopt}});
+    Config before = app.config;
+    edit_host(app, "a", form("b", "9", "new"), *schedule, paths);
+    EXPECT_EQ(app.config, before);
+    EXPECT_EQ(app.host_states[0].interval_m, 2u);
+    EXPECT_FALSE(std::filesystem::exists(paths.config_path));
+    edit_host(app, "missing", form("c", "9"), *schedule, paths);
+    EXPECT_EQ(app.config, before);
+}
+
+TEST_F(EditingTest, EditFindsTheFirstHostOfThatName) {
+    hosts({{"dup", 2, "g", std::nullopt}, {"dup", 3, "g", std::nullopt}});
+    edit_host(app, "dup", form("dup", "5"), *schedule, paths);
+    EXPECT_EQ(app.config.hosts[0].interval_m, 5u);
+    EXPECT_EQ(app.config.hosts[1].interval_m, 3u);
+}
+
+TEST_F(EditingTest, DeleteMovesSelectionBackAndKeepsTheLastHost) {
+    hosts({{"a", 2, "g", std::nullopt}, {"b", 2, "g", std::nullopt}, {"c", 2, "g", std::nullopt}});
+    app.host_states[1].checks = 9;
+    app.selected = 0;
+    delete_selected(app, *schedule, paths);
+    EXPECT_EQ(app.host_states[0].name, "b");
+    EXPECT_EQ(app.host_states[0].checks, 9u);
+    EXPECT_EQ(saved().hosts.size(), 2u);
+
+    app.selected = 1;  // the last one
+    delete_selected(app, *schedule, paths);
+    EXPECT_EQ(app.selected, 0u);
+    ASSERT_EQ(app.host_states.size(), 1u);
+    EXPECT_EQ(schedule_names(), (std::vector<std::string>{"b"}));
+
+    delete_selected(app, *schedule, paths);  // a single host stays
+    EXPECT_EQ(app.host_states.size(), 1u);
+    EXPECT_EQ(app.config.hosts.size(), 1u);
+}
+
+TEST_F(EditingTest, DeleteWithSelectionPastTheEndDoesNothing) {
+    hosts({{"a", 2, "g", std::nullopt}, {"b", 2, "g", std::nullopt}});
+    app.selected = 5;
+    delete_selected(app, *schedule, paths);
+    EXPECT_EQ(app.host_states.size(), 2u);
+}
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,317 @@
+#include "app/keys.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/config.h"
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using term::char_key;
+using term::key;
+using term::KeyCode;
+using term::KeyEvent;
+using testing::TempDir;
+
+KeyEvent ctrl(std::string c) { return char_key(std::move(c), term::Modifiers{false, true, false}); }
+
+struct KeysTest : ::testing::Test {
+    TempDir dir;
+    ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
+    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::optional<std::filesystem::path> portable;
+    std::vector<std::string> updates_started;
+    KeyContext ctx{*schedule,
+                   data_paths_in(dir.path()),
+                   channel.first,
+                   [this] { return portable; },
+                   [this] { return std::optional(dir.path() / "home"); },
+                   [this](UiSender, std::string v) { updates_started.push_back(v); }};
+    App app;
+    bool quit = false;
+
+    void SetUp() override {
+        app.themes.resize(4);
+        for (auto [name, group, up] : std::vector<std::tuple<std::string, std::string, bool>>{
+                 {"a", "lan", true}, {"b", "", false}, {"c", "wan", true}}) {
+            app.config.hosts.push_back(HostConfig{name, 2, group, std::nullopt});
+            app.host_states.push_back(new_host_state(app.config.hosts.back()));
+            app.host_states.back().up = up;
+        }
+    }
+    void press(const std::vector<KeyEvent>& keys) {
+        for (const auto& k : keys) quit = handle_key(app, k, ctx) || quit;
+    }
+    void type(std::string_view text) {
+        for (char c : text) press({char_key(std::string(1, c))});
+    }
+    template <class M>
+    M& mode() {
+        EXPECT_TRUE(std::holds_alternative<M>(app.mode));
+        return std::get<M>(app.mode);
+    }
+    std::string failed_text() {
+        auto* f = std::get_if<update::Failed>(&app.update_state);
+        return f ? f->message : "<not failed>";
+    }
+};
+
+TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
+    press({char_key("g"), char_key("x"), char_key("t"), char_key("T")});
+    EXPECT_TRUE(app.grouped);
+    EXPECT_TRUE(app.show_down_box);
+    EXPECT_EQ(app.theme_index, 2u);
+    press({char_key("t"), char_key("t")});
+    EXPECT_EQ(app.theme_index, 0u);
+    press({char_key("G"), ctrl("x"), key(KeyCode::F, {})});
+    EXPECT_TRUE(app.grouped);
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+
+    struct Case {
+        KeyEvent key;
+        std::size_t mode_index;
+    };
+    for (const auto& c : std::vector<Case>{
+             {char_key("a"), 1}, {char_key("A"), 1}, {char_key("e"), 2}, {char_key("s"), 3},
+             {char_key("S"), 3}, {char_key("f"), 4}, {char_key("i"), 5}, {char_key("I"), 5},
+             {char_key("E"), 6}, {char_key("h"), 7}, {char_key("H"), 7}, {char_key("d"), 8},
+             {char_key("D"), 8}}) {
+        app.mode = mode::Normal{};
+        press({c.key});
+        EXPECT_EQ(app.mode.index(), c.mode_index) << c.key.text;
+    }
+    EXPECT_FALSE(quit);
+}
+
+TEST_F(KeysTest, QuitKeys) {
+    for (const auto& k : {char_key("q"), char_key("Q"), ctrl("c")}) {
+        App copy = app;
+        EXPECT_TRUE(handle_key(copy, k, ctx)) << k.text;
+    }
+    EXPECT_FALSE(handle_key(app, char_key("c"), ctx));
+    EXPECT_FALSE(handle_key(app, ctrl("C"), ctx));
+}
+
+TEST_F(KeysTest, PromptsStartWithTheirPaths) {
+    press({char_key("i")});
+    EXPECT_EQ(mode<mode::ImportCsv>().path, (dir.path() / "hosts.csv").string());
+    press({key(KeyCode::Esc), char_key("E")});
+    EXPECT_EQ(mode<mode::ExportCsv>().directory, (dir.path() / "home").string());
+    ctx.profile_dir = [] { return std::optional<std::filesystem::path>(); };
+    press({key(KeyCode::Esc), char_key("E")});
+    EXPECT_EQ(mode<mode::ExportCsv>().directory, ".");
+}
+
+TEST_F(KeysTest, EmptyListOpensNothingForHostKeys) {
+    app.config.hosts.clear();
+    app.host_states.clear();
+    press({char_key("e"), char_key("h"), char_key("d")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    app.selected = 7;  // past the end after a filter or a delete elsewhere
+    app.config.hosts.push_back({"z", 1, "", std::nullopt});
+    app.host_states.push_back(new_host_state(app.config.hosts.back()));
+    press({char_key("e"), char_key("h")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    press({char_key("d")});
+    EXPECT_TRUE(std::holds_alternative<mode::ConfirmDelete>(app.mode));
+}
+
+TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
+    press({char_key("a")});
+    type("10.0.0.9");
+    press({key(KeyCode::Tab)});
+    type("5");
+    press({key(KeyCode::Down), key(KeyCode::Down)});
+    type("caf");
+    press({char_key("\xC3\xA9"), key(KeyCode::Backspace), ctrl("c")});
+    EXPECT_EQ(mode<mode::AddHost>().form,
+              (HostForm{"10.0.0.9", "5", "", "cafc", 3}));
+    press({key(KeyCode::Tab)});
+    EXPECT_EQ(mode<mode::AddHost>().form.focus, 0u);
+    press({key(KeyCode::BackTab)});
+    EXPECT_EQ(mode<mode::AddHost>().form.focus, 3u);
+    press({key(KeyCode::Up), key(KeyCode::Left), key(KeyCode::Delete), key(KeyCode::Home)});
+    EXPECT_EQ(mode<mode::AddHost>().form.focus, 2u);
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    ASSERT_EQ(app.config.hosts.size(), 4u);
+    EXPECT_EQ(app.config.hosts[3], (HostConfig{"10.0.0.9", 5, "default", std::string("cafc")}));
+    EXPECT_EQ(load_config(ctx.paths.config_path).hosts.size(), 4u);
+}
+
+TEST_F(KeysTest, FormEscDiscardsAndDuplicateClosesSilently) {
+    press({char_key("a")});
+    type("new");
+    press({key(KeyCode::Esc)});
+    EXPECT_EQ(app.config.hosts.size(), 3u);
+    press({char_key("a")});
+    type("a");
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_EQ(app.config.hosts.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+}
+
+TEST_F(KeysTest, EditFormStartsFilledAndSavesByOldName) {
+    app.selected = 1;
+    app.host_states[1].alias = "bee";
+    app.config.hosts[1].alias = "bee";
+    app.host_states[1].interval_m = 15;
+    press({char_key("e")});
+    auto& edit = mode<mode::EditHost>();
+    EXPECT_EQ(edit.old_name, "b");
+    EXPECT_EQ(edit.form, (HostForm{"b", "15", "", "bee", 0}));
+    type("2");
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(app.config.hosts[1].name, "b2");
+    EXPECT_EQ(app.host_states[1].name, "b2");
+}
+
+TEST_F(KeysTest, SortPicker) {
+    app.sort_mode = SortMode::Name;
+    press({char_key("s")});
+    EXPECT_EQ(mode<mode::SortPicker>().cursor, 3u);
+    press({key(KeyCode::Down)});
+    EXPECT_EQ(mode<mode::SortPicker>().cursor, 0u);
+    press({key(KeyCode::Up), key(KeyCode::Up)});
+    EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
+    press({char_key("Q"), char_key("0"), char_key("5"), ctrl("c")});
+    EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(app.sort_mode, SortMode::UpFirst);
+    press({char_key("s"), char_key("2")});
+    EXPECT_EQ(app.sort_mode, SortMode::DownFirst);
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    press({char_key("s"), key(KeyCode::Down), char_key("q")});
+    EXPECT_EQ(app.sort_mode, SortMode::DownFirst);
+    press({char_key("s"), key(KeyCode::Down), key(KeyCode::Esc)});
+    EXPECT_EQ(app.sort_mode, SortMode::DownFirst);
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+}
+
+TEST_F(KeysTest, GroupFilterPicker) {
+    app.group_filter = "wan";
+    press({char_key("f")});
+    EXPECT_EQ(mode<mode::GroupFilter>().groups, (std::vector<std::string>{"default", "lan", "wan"}));
+    EXPECT_EQ(mode<mode::GroupFilter>().cursor, 2u);
+    press({key(KeyCode::Down)});
+    EXPECT_EQ(mode<mode::GroupFilter>().cursor, 0u);
+    press({key(KeyCode::Up)});
+    EXPECT_EQ(mode<mode::GroupFilter>().cursor, 2u);
+    press({key(KeyCode::Up), key(KeyCode::Enter)});
+    EXPECT_EQ(app.group_filter, "lan");
+
+    press({char_key("f"), ctrl("c")});  // closes, keeps the filter
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_EQ(app.group_filter, "lan");
+    press({char_key("f"), key(KeyCode::Esc)});
+    EXPECT_FALSE(app.group_filter);
+    app.group_filter = "lan";
+    press({char_key("f"), char_key(" ")});
+    EXPECT_FALSE(app.group_filter);
+
+    app.group_filter = "gone";  // a filter that is not offered starts at 0
+    press({char_key("f")});
+    EXPECT_EQ(mode<mode::GroupFilter>().cursor, 0u);
+}
+
+TEST_F(KeysTest, GroupFilterWithNoGroups) {
+    app.host_states.clear();
+    app.config.hosts.clear();
+    app.group_filter = "x";
+    press({char_key("f"), key(KeyCode::Down), key(KeyCode::Up)});
+    EXPECT_EQ(mode<mode::GroupFilter>().cursor, 0u);
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(app.group_filter, "x");
+    press({char_key("f"), key(KeyCode::Esc)});
+    EXPECT_FALSE(app.group_filter);
+}
+
+TEST_F(KeysTest, HistoryRangesWrapAndClose) {
+    app.selected = 2;
+    press({char_key("h")});
+    EXPECT_EQ(mode<mode::History>().host_index, 2u);
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last24h);
+    press({key(KeyCode::Right), key(KeyCode::Right)});
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last8h);
+    press({key(KeyCode::Left)});
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
+    press({ctrl("c"), char_key("x")});
+    EXPECT_EQ(app.mode.index(), 7u);
+    for (const auto& close : {char_key("h"), char_key("H"), char_key("q"), char_key("Q"),
+                              key(KeyCode::Esc)}) {
+        app.mode = mode::History{0, HistoryRange::Last8h};
+        press({close});
+        EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    }
+    EXPECT_FALSE(quit);
+}
+
+TEST_F(KeysTest, ConfirmDelete) {
+    app.selected = 2;
+    press({char_key("d"), ctrl("c"), char_key("x"), char_key("n")});
+    EXPECT_EQ(app.host_states.size(), 3u);
+    press({char_key("D"), key(KeyCode::Esc), char_key("d"), char_key("Y")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    ASSERT_EQ(app.host_states.size(), 2u);
+    EXPECT_EQ(app.selected, 1u);
+    EXPECT_FALSE(quit);
+}
+
+TEST_F(KeysTest, ImportPrompt) {
+    auto csv = dir.path() / "in.csv";
+    testing::write_file(csv, "name,interval_m,group,alias\nnew1,4,lab,\n");
+    press({char_key("i")});
+    for (int i = 0; i < 200; ++i) press({key(KeyCode::Backspace)});
+    EXPECT_EQ(mode<mode::ImportCsv>().path, "");
+    type("  " + csv.string() + " ");
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    ASSERT_EQ(app.config.hosts.size(), 4u);
+    EXPECT_EQ(app.config.hosts[3], (HostConfig{"new1", 4, "lab", std::nullopt}));
+
+    press({char_key("i")});
+    for (int i = 0; i < 300; ++i) press({key(KeyCode::Backspace)});
+    type("   ");
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_EQ(app.config.hosts.size(), 4u);
+}
+
+TEST_F(KeysTest, ExportReportsThroughTheUpdateDialog) {
+    press({char_key("E")});
+    type("/sub");
+    press({key(KeyCode::Enter)});
+    std::string text = failed_text();
+    ASSERT_EQ(text.rfind("exported to ", 0), 0u) << text;
+    std::filesystem::path written = text.substr(12);
+    EXPECT_EQ(written.parent_path(), dir.path() / "home" / "sub");
+    EXPECT_TRUE(std::filesystem::exists(written));
+
+    testing::write_file(dir.path() / "file", "x");
+    app.mode = mode::ExportCsv{(dir.path() / "file").string()};
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(failed_text().rfind("export failed: ", 0), 0u) << failed_text();
+}
+
+TEST_F(KeysTest, UpdateKeyRules) {
+    press({char_key("u")});
+    EXPECT_EQ(failed_text(), "update only works in portable mode");
+    portable = dir.path();
+    press({char_key("U")});
+    EXPECT_EQ(failed_text(), "no update available");
+    app.available_version = "0.2.0";
+    press({char_key("u")});
+    EXPECT_TRUE(std::holds_alternative<update::Checking>(app.update_state));
+    EXPECT_EQ(updates_started, (std::vector<std::string>{"0.2.0"}));
+    app.update_state = update::Downloading{"0.2.0"};
+    press({char_key("u")});  // already running
+    EXPECT_EQ(updates_started.size(), 1u);
+    app.update_state = update::Done{"0.2.0"};
+    press({char_key("u")});
+    EXPECT_EQ(updates_started.size(), 2u);
+}
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,157 @@
+#include "app/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "support/test_support.h"
+#include "ui/theme.h"
+
+namespace hostlark {
+namespace {
+
+using term::char_key;
+using term::key;
+using term::KeyCode;
+using testing::TempDir;
+
+// Stands in for the terminal: scripted events, one per pass, and a record of the frames.
+struct FakeTerminal {
+    std::deque<std::optional<term::Event>> events;
+    std::function<void(unsigned pass)> before_pass;
+    unsigned draws = 0;
+    std::optional<unsigned> fail_draw_at;
+    std::vector<std::string> last_frame;
+
+    Result<void> draw(const std::function<void(term::Buffer&)>& render) {
+        ++draws;
+        if (fail_draw_at && draws == *fail_draw_at) return Error{"draw broke"};
+        term::Buffer frame(term::Rect{0, 0, 100, 30});
+        render(frame);
+        last_frame.clear();
+        for (std::uint16_t y = 0; y < 30; ++y) last_frame.push_back(frame.row_text(y));
+        return success();
+    }
+    Result<std::optional<term::Event>> next_event(std::chrono::milliseconds) {
+        if (before_pass) before_pass(draws);
+        if (events.empty()) return std::optional<term::Event>{};
+        auto e = events.front();
+        events.pop_front();
+        return e;
+    }
+    bool shows(std::string_view text) const {
+        for (const auto& row : last_frame)
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+struct MainLoopTest : ::testing::Test {
+    TempDir dir;
+    ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
+    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr,
+                    nullptr};
+    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    LoopHandles handles{keys, channel.second, stop};
+    FakeTerminal terminal;
+    App app;
+
+    void SetUp() override {
+        app.themes = build_themes();
+        app.config.hosts = {{"h1", 1, "g", std::nullopt}};
+        app.host_states = {new_host_state(app.config.hosts[0])};
+        testing::write_file(keys.paths.uptime_log_path, "Timestamp,Host,Status,LatencyMs\n");
+    }
+    void script(std::vector<std::optional<term::Event>> events) {
+        terminal.events.assign(events.begin(), events.end());
+    }
+};
+
+TEST_F(MainLoopTest, QuitSetsTheStopFlag) {
+    script({std::nullopt, char_key("q")});
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    EXPECT_TRUE(stop->load());
+    EXPECT_EQ(terminal.draws, 2u);
+}
+
+TEST_F(MainLoopTest, EscClosesTheUpdateDialogOnly) {
+    app.update_state = update::Failed{"no update available"};
+    script({char_key("a"), char_key("x"), key(KeyCode::Esc), char_key("y"), std::nullopt,
+            key(KeyCode::Esc), char_key("q")});
+    terminal.before_pass = [&](unsigned pass) {
+        if (pass == 3) {
+            // The form got the typing behind the dialog.
+            ASSERT_TRUE(std::holds_alternative<mode::AddHost>(app.mode));
+            EXPECT_EQ(std::get<mode::AddHost>(app.mode).form.name, "x");
+            EXPECT_TRUE(terminal.shows("Update failed"));
+        }
+        if (pass == 5) {
+            EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+            ASSERT_TRUE(std::holds_alternative<mode::AddHost>(app.mode));
+            EXPECT_EQ(std::get<mode::AddHost>(app.mode).form.name, "xy");
+            EXPECT_FALSE(terminal.shows("Update failed"));
+        }
+    };
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    EXPECT_EQ(terminal.draws, 7u);  // the second Esc closed the form, q then quit
+}
+
+TEST_F(MainLoopTest, ReleasesAndRepeatsAreIgnored) {
+    auto release = char_key("q");
+    release.kind = term::KeyKind::Release;
+    auto repeat = char_key("g");
+    repeat.kind = term::KeyKind::Repeat;
+    script({release, repeat, char_key("Q")});
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    EXPECT_EQ(terminal.draws, 3u);
+    EXPECT_FALSE(app.grouped);
+}
+
+TEST_F(MainLoopTest, MessagesAreAppliedInOrderAndDoneEndsAfterOneFrame) {
+    channel.first.send(msg::Probe{PingOutcome{"h1", "2025-03-07 14:05:09", true, 14}});
+    channel.first.send(msg::Probe{PingOutcome{"gone", "2025-03-07 14:05:10", false, 0}});
+    channel.first.send(msg::NewVersion{"0.1.9"});
+    channel.first.send(msg::NewVersion{"0.2.0"});
+    channel.first.send(msg::Update{update::Done{"0.2.0"}});
+    channel.first.send(msg::Update{update::Failed{"never applied"}});
+    script({});
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    EXPECT_EQ(terminal.draws, 2u);
+    EXPECT_TRUE(terminal.shows("Updated to v0.2.0. Please restart."));
+    EXPECT_TRUE(app.exit_after_update);
+    EXPECT_EQ(app.available_version, "0.2.0");
+    EXPECT_EQ(app.last_check, "2025-03-07 14:05:10");
+    EXPECT_TRUE(app.host_states[0].up);
+    EXPECT_EQ(app.host_states[0].checks, 1u);
+    EXPECT_EQ(testing::read_file(keys.paths.uptime_log_path),
+              "Timestamp,Host,Status,LatencyMs\n2025-03-07 14:05:09,h1,UP,14\n");
+    EXPECT_TRUE(channel.second.try_recv().has_value());  // left waiting
+}
+
+TEST_F(MainLoopTest, DrawErrorEndsTheLoop) {
+    terminal.fail_draw_at = 3;
+    auto result = run_main_loop(terminal, app, handles);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "draw broke");
+}
+
+TEST_F(MainLoopTest, CompactsTheLogEveryHundredPasses) {
+    std::string log = "Timestamp,Host,Status,LatencyMs\n";
+    for (int i = 0; i < 10002; ++i) log += "2025-03-07 14:05:09,h1,UP,5\n";
+    testing::write_file(keys.paths.uptime_log_path, log);
+    std::vector<std::size_t> sizes;
+    terminal.before_pass = [&](unsigned pass) {
+        if (pass == 100 || pass == 101)
+            sizes.push_back(testing::read_file(keys.paths.uptime_log_path).size());
+        if (pass == 101) terminal.events.push_back(char_key("q"));
+    };
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], log.size());  // 99 passes done: untouched
+    EXPECT_LT(sizes[1], log.size());  // the 100th pass compacted it
+    EXPECT_EQ(app.host_states[0].checks, 10000u);
+}
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""End-to-end tests: the real hostlark binary in tmux, with a fake `ping` first on PATH and a
+temporary HOME, driven by send-keys and read back with capture-pane and the files it writes.
+
+Usage: run_e2e.py PATH_TO_HOSTLARK
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from siphash import probe_offset  # noqa: E402
+
+FAKE_PING = r"""#!/bin/sh
+# Answers for any host without sending anything: up with 12.3 ms, or down for the hosts
+# listed in $FAKEPING_DOWN. Every call is recorded.
+for a do host=$a; done
+echo "$*" >> "$FAKEPING_CALLS"
+for d in $FAKEPING_DOWN; do
+  if [ "$d" = "$host" ]; then echo "Request timed out."; exit 1; fi
+done
+echo "PING $host ($host) 56(84) bytes of data."
+echo "64 bytes from $host: icmp_seq=1 ttl=64 time=12.3 ms"
+exit 0
+"""
+
+
+def names_with_offset_zero(prefix, count):
+    """Host names whose first probe comes right at start-up (interval of one minute)."""
+    out = []
+    i = 0
+    while len(out) < count:
+        name = f"{prefix}{i}"
+        if probe_offset(name, 60) == 0:
+            out.append(name)
+        i += 1
+    return out
+
+
+class Session:
+    """One tmux server with one shell in a 120x40 window and a private HOME."""
+
+    def __init__(self, binary, config=None, down=(), cols=120, rows=40):
+        self.binary = binary
+        self.root = tempfile.mkdtemp(prefix="hostlark-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.data = os.path.join(self.home, ".config", "hostlark")
+        self.bin = os.path.join(self.root, "bin")
+        os.makedirs(self.bin)
+        os.makedirs(self.home)
+        ping = os.path.join(self.bin, "ping")
+        with open(ping, "w") as f:
+            f.write(FAKE_PING)
+        os.chmod(ping, 0o755)
+        self.calls = os.path.join(self.root, "ping-calls")
+        if config is not None:
+            os.makedirs(self.data)
+            with open(os.path.join(self.data, "moxlet.json"), "w") as f:
+                json.dump(config, f)
+        self.socket = os.path.join(self.root, "tmux.sock")
+        env = {
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "PATH": self.bin + ":/usr/bin:/bin",
+            "TERM": "xterm-256color",
+            "LANG": "C.UTF-8",
+            "PS1": "$ ",
+            "FAKEPING_DOWN": " ".join(down),
+            "FAKEPING_CALLS": self.calls,
+        }
+        if "TZ" in os.environ:
+            env["TZ"] = os.environ["TZ"]
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(cols), "-y", str(rows),
+                  "env", "-i", *[f"{k}={v}" for k, v in env.items()], "sh")
+        self.tmux("set-option", "-g", "status", "off")
+        self.wait_for("$")
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=check,
+                              capture_output=True, text=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def send(self, *keys):
+        for k in keys:
+            self.tmux("send-keys", "-t", "0", k)
+            time.sleep(0.08)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "0", "-l", text)
+        time.sleep(0.15)
+
+    def run_line(self, line):
+        self.type(line)
+        self.send("Enter")
+
+    def wait_for(self, text, timeout=10.0, absent=False):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            shown = self.screen()
+            if (text in shown) != absent:
+                return shown
+            time.sleep(0.1)
+        raise AssertionError(f"{'still' if absent else 'never'} saw {text!r} on screen:\n"
+                             + self.screen())
+
+    def start(self):
+        self.run_line("echo MARKER-BEFORE; " + self.binary + '; echo "EXIT=$?"')
+        return self.wait_for("hostlark")
+
+    def program_pid(self):
+        shell = self.tmux("list-panes", "-F", "#{pane_pid}").strip()
+        out = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout
+        pids = [int(p) for p in out.split()]
+        assert pids, "hostlark is not running"
+        return pids[0]
+
+    def file(self, name):
+        with open(os.path.join(self.data, name), encoding="utf-8") as f:
+            return f.read()
+
+    def config(self):
+        return json.loads(self.file("moxlet.json"))
+
+    def check_terminal_restored(self, exit_status):
+        shown = self.wait_for(f"EXIT={exit_status}")
+        assert "MARKER-BEFORE" in shown, "the shell's screen did not come back:\n" + shown
+        self.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon"
+                      " | tr '\\n' ' '; echo STTY-DONE")
+        shown = self.wait_for("STTY-DONE", timeout=5)
+        line = [ln for ln in shown.splitlines() if "STTY-DONE" in ln and "grep" not in ln][-1]
+        assert "echo icanon" in line and "-echo" not in line, "terminal still raw: " + line
+        self.type("echo typed-back")
+        self.wait_for("echo typed-back")  # the tty echoes what is typed again
+        self.send("Enter")
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def host(name, interval=1, group="lab", alias=None):
+    h = {"name": name, "interval_m": interval, "group": group}
+    if alias is not None:
+        h["alias"] = alias
+    return h
+
+
+def config_of(*hosts):
+    return {"hosts": list(hosts), "timeout_ms": 1000, "graph_width": 20}
+
+
+# ---------------------------------------------------------------------------------------------
+
+def test_first_start_shows_defaults_and_creates_the_log(binary):
+    s = Session(binary)
+    try:
+        shown = s.start()
+        for text in ("8.8.8.8", "Google", "1.1.1.1", "192.168.1.1", "stats", "btop",
+                     "0 up", "4 down", "4 hosts", "[a] add", "sort: off"):
+            assert text in shown, f"{text!r} missing:\n{shown}"
+        assert s.file("uptime-log.csv") == "Timestamp,Host,Status,LatencyMs\n"
+        assert not os.path.exists(os.path.join(s.data, "moxlet.json"))
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_probe_outcomes_reach_table_and_log(binary):
+    up_name, = names_with_offset_zero("up", 1)
+    down_name, = names_with_offset_zero("down", 1)
+    s = Session(binary, config_of(host(up_name), host(down_name, alias="Downer")),
+                down=[down_name])
+    try:
+        s.start()
+        shown = s.wait_for("12 ms", timeout=10)
+        up_line = next(ln for ln in shown.splitlines() if up_name in ln)
+        assert "UP" in up_line and "100.0%" in up_line, up_line
+        shown = s.wait_for("1 up", timeout=5)
+        down_line = next(ln for ln in shown.splitlines() if "Downer" in ln)
+        assert "DOWN" in down_line and down_name in down_line, down_line
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            rows = s.file("uptime-log.csv").splitlines()
+            if any(r.endswith(f",{down_name},DOWN,") for r in rows):
+                break
+            time.sleep(0.1)
+        assert rows[0] == "Timestamp,Host,Status,LatencyMs"
+        assert any(r.endswith(f",{up_name},UP,12") for r in rows), rows
+        assert any(r.endswith(f",{down_name},DOWN,") for r in rows), rows
+        calls = open(s.calls).read().splitlines()
+        assert f"-n -c 1 -W 1.000 -- {up_name}" in calls, calls
+        s.send("C-c")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_add_edit_delete_through_keys(binary):
+    s = Session(binary, config_of(host("first.example", 3, "wan")))
+    try:
+        s.start()
+        s.send("a")
+        s.wait_for("Add host")
+        s.type("new.example")
+        s.send("Tab")
+        s.type("5")
+        s.send("Tab")
+        s.type("lab")
+        s.send("Tab")
+        s.type("New One")
+        s.send("Enter")
+        s.wait_for("New One")
+        hosts = s.config()["hosts"]
+        assert hosts[1] == {"name": "new.example", "interval_m": 5, "group": "lab",
+                            "alias": "New One"}, hosts
+        assert s.file("hosts.csv").splitlines()[2] == "new.example,5,lab,New One"
+
+        s.send("Down", "e")
+        s.wait_for("Edit host")
+        s.send("Tab", "BSpace")
+        s.type("7")
+        s.send("Enter")
+        s.wait_for("Edit host", absent=True)
+        deadline = time.time() + 3
+        while s.config()["hosts"][1]["interval_m"] != 7 and time.time() < deadline:
+            time.sleep(0.1)
+        assert s.config()["hosts"][1]["interval_m"] == 7, s.config()
+
+        s.send("d")
+        s.wait_for("Delete this host?")
+        s.send("y")
+        s.wait_for("New One", absent=True)
+        assert [h["name"] for h in s.config()["hosts"]] == ["first.example"]
+        raw = s.file("moxlet.json")
+        assert not raw.endswith("\n") and raw.startswith('{\n  "hosts": [\n'), raw
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_sorting_grouping_and_themes(binary):
+    s = Session(binary, config_of(host("zulu.example", 1, "wan"), host("alpha.example", 1, "lab")))
+    try:
+        shown = s.start()
+        lines = shown.splitlines()
+        assert [i for i, l in enumerate(lines) if "zulu.example" in l][0] < \
+            [i for i, l in enumerate(lines) if "alpha.example" in l][0]
+        s.send("s")
+        s.wait_for("Sort hosts")
+        s.send("4")
+        shown = s.wait_for("sort: name")
+        lines = shown.splitlines()
+        assert [i for i, l in enumerate(lines) if "alpha.example" in l][0] < \
+            [i for i, l in enumerate(lines) if "zulu.example" in l][0]
+        s.send("g")
+        shown = s.wait_for("── lab ──")
+        assert "── wan ──" in shown
+        for name in ("dracula", "nord", "gruvbox-dark", "btop"):
+            s.send("t")
+            s.wait_for(name)
+        s.send("Q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_sigterm_restores_the_terminal(binary):
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        s.start()
+        os.kill(s.program_pid(), signal.SIGTERM)
+        s.check_terminal_restored(128 + signal.SIGTERM)
+    finally:
+        s.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    if not shutil.which("tmux"):
+        print("tmux is missing")
+        return 2
+    binary = os.path.abspath(sys.argv[1])
+    tests = [(n, f) for n, f in globals().items() if n.startswith("test_") and callable(f)]
+    passed = failed = 0
+    for name, fn in tests:
+        started = time.time()
+        try:
+            fn(binary)
+            passed += 1
+            print(f"PASS {name} ({time.time() - started:.1f} s)")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

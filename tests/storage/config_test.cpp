@@ -1,0 +1,400 @@
+#include "storage/config.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace hostlark {
+
+// Readable failures for table cases.
+void PrintTo(const HostConfig& h, std::ostream* os) {
+    *os << "{" << ::testing::PrintToString(h.name) << ", " << h.interval_m << ", "
+        << ::testing::PrintToString(h.group) << ", "
+        << (h.alias ? ::testing::PrintToString(*h.alias) : std::string("no alias")) << "}";
+}
+void PrintTo(const Config& c, std::ostream* os) {
+    *os << "hosts " << ::testing::PrintToString(c.hosts) << ", timeout_ms " << c.timeout_ms
+        << ", graph_width " << c.graph_width;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+HostConfig host(std::string name, std::uint64_t interval_m, std::string group,
+                std::optional<std::string> alias = std::nullopt) {
+    return HostConfig{std::move(name), interval_m, std::move(group), std::move(alias)};
+}
+
+Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
+              std::uint64_t graph_width = 20) {
+    return Config{std::move(hosts), timeout_ms, graph_width};
+}
+
+// A document the strict reading accepts, with settings that differ from the defaults.
+std::string strict_doc(const std::string& hosts) {
+    return R"({"hosts": [)" + hosts + R"(], "timeout_ms": 1500, "graph_width": 30})";
+}
+// The same hosts without graph_width, which only the lenient reading accepts.
+std::string lenient_doc(const std::string& hosts) {
+    return R"({"hosts": [)" + hosts + R"(], "timeout_ms": 1500})";
+}
+
+const char* const EXAMPLE = R"({
+  "hosts": [
+    {
+      "name": "8.8.8.8",
+      "interval_m": 1,
+      "group": "external"
+    },
+    {
+      "name": "1.1.1.1",
+      "interval_m": 2,
+      "group": "external",
+      "alias": "Google"
+    },
+    {
+      "name": "192.168.1.1",
+      "interval_m": 2,
+      "group": "router"
+    }
+  ],
+  "timeout_ms": 1000,
+  "graph_width": 20
+})";
+
+TEST(DefaultConfig, IsTheFourBuiltInHosts) {
+    Config d = default_config();
+    ASSERT_EQ(d.hosts.size(), 4u);
+    EXPECT_EQ(d.hosts[0], host("8.8.8.8", 1, "external"));
+    EXPECT_EQ(d.hosts[1], host("1.1.1.1", 2, "external", "Google"));
+    EXPECT_EQ(d.hosts[2], host("192.168.1.1", 2, "router"));
+    EXPECT_EQ(d.hosts[3].interval_m, 2u);
+    EXPECT_EQ(d.hosts[3].group, "external");
+    EXPECT_FALSE(d.hosts[3].alias.has_value());
+    EXPECT_NE(d.hosts[3].name.find('.'), std::string::npos) << "a DNS name";
+    EXPECT_EQ(d.timeout_ms, 1000u);
+    EXPECT_EQ(d.graph_width, 20u);
+}
+
+TEST(NewHostConfig, KeepsAnAliasWithAnyVisibleCharacterUntrimmed) {
+    struct Case {
+        std::optional<std::string> alias;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+        {" \t\n", std::nullopt},
+        {"\xC2\xA0\xE3\x80\x80", std::nullopt},  // NO-BREAK SPACE, IDEOGRAPHIC SPACE
+        {" Google ", " Google "},
+        {"\xE2\x80\x8B", "\xE2\x80\x8B"},  // ZERO WIDTH SPACE is not White_Space
+    };
+    for (const auto& c : cases) {
+        HostConfig h = new_host_config("n", 3, "g", c.alias);
+        EXPECT_EQ(h.alias, c.expected) << ::testing::PrintToString(c.alias);
+        EXPECT_EQ(h, host("n", 3, "g", c.expected));
+    }
+}
+
+struct ParseCase {
+    const char* label;
+    std::string text;
+    Config expected;
+};
+
+class ParseConfig : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseConfig, ReadsStrictlyThenLenientlyThenDefaults) {
+    EXPECT_EQ(parse_config(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+const std::string ONE_HOST = R"({"name": "a", "interval_m": 5, "group": "g", "alias": ""})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseConfig,
+    ::testing::Values(
+        // Unusable text: the defaults.
+        ParseCase{"empty", "", default_config()},
+        ParseCase{"not_json", "hosts: none", default_config()},
+        ParseCase{"comment", "// hosts\n{}", default_config()},
+        ParseCase{"trailing_text", strict_doc(ONE_HOST) + " x", default_config()},
+        ParseCase{"second_value", "{} {}", default_config()},
+        ParseCase{"byte_order_mark", "\xEF\xBB\xBF" + strict_doc(ONE_HOST), default_config()},
+        ParseCase{"invalid_utf8_in_string",
+                  strict_doc("{\"name\": \"a\xFF\", \"interval_m\": 1, \"group\": \"g\"}"),
+                  default_config()},
+        ParseCase{"lone_surrogate", R"({"hosts": ["\ud800"]})", default_config()},
+        // Strict: taken as read, empty alias included.
+        ParseCase{"strict", strict_doc(ONE_HOST), config({host("a", 5, "g", "")}, 1500, 30)},
+        ParseCase{"strict_trailing_json_whitespace", strict_doc(ONE_HOST) + " \t\r\n",
+                  config({host("a", 5, "g", "")}, 1500, 30)},
+        ParseCase{"strict_blank_alias", strict_doc(R"({"name": "a", "interval_m": 5, "group":
+                  "g", "alias": "  "})"),
+                  config({host("a", 5, "g", "  ")}, 1500, 30)},
+        ParseCase{"strict_null_alias", strict_doc(R"({"name": "a", "interval_m": 5, "group":
+                  "g", "alias": null})"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"strict_empty_group_and_name", strict_doc(R"({"name": "", "interval_m": 0,
+                  "group": "", "alias": ""})"),
+                  config({host("", 0, "", "")}, 1500, 30)},
+        ParseCase{"strict_u64_max", strict_doc(R"({"name": "a", "interval_m":
+                  18446744073709551615, "group": "g", "alias": ""})"),
+                  config({host("a", UINT64_MAX, "g", "")}, 1500, 30)},
+        ParseCase{"strict_extra_keys_both_levels",
+                  R"({"v": 2, "hosts": [{"name": "a", "interval_m": 5, "extra": [1],
+                  "group": "g", "alias": ""}], "timeout_ms": 1500, "graph_width": 30,
+                  "theme": {"x": 1}})",
+                  config({host("a", 5, "g", "")}, 1500, 30)},
+        ParseCase{"strict_same_key_in_two_objects", strict_doc(ONE_HOST + ", " + ONE_HOST),
+                  config({host("a", 5, "g", ""), host("a", 5, "g", "")}, 1500, 30)},
+        ParseCase{"strict_empty_host_list", R"({"hosts": [], "timeout_ms": 0, "graph_width": 0})",
+                  config({}, 0, 0)},
+        // A key given twice anywhere fails the strict reading; the last value wins.
+        ParseCase{"duplicate_top_level_key",
+                  strict_doc(ONE_HOST).replace(1, 0, R"("timeout_ms": 7, )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"duplicate_host_key", strict_doc(R"({"name": "a", "name": "b",
+                  "interval_m": 5, "group": "g", "alias": ""})"),
+                  config({host("b", 5, "g")}, 1500, 30)},
+        ParseCase{"duplicate_key_in_ignored_member",
+                  R"({"x": {"k": 1, "k": 2}, "hosts": [)" + ONE_HOST +
+                      R"(], "timeout_ms": 1500, "graph_width": 30})",
+                  config({host("a", 5, "g")}, 1500, 30)},
+        // Lenient readings.
+        ParseCase{"empty_object", "{}", config({})},
+        ParseCase{"array_root", R"(["8.8.8.8"])", config({})},
+        ParseCase{"number_root", "5", config({})},
+        ParseCase{"string_root", R"("8.8.8.8")", config({})},
+        ParseCase{"hosts_not_array", R"({"hosts": {"name": "a"}, "graph_width": 9})",
+                  config({}, 1000, 9)},
+        ParseCase{"hosts_only_string", R"({"hosts": ["192.168.1.1"]})",
+                  config({host("192.168.1.1", 2, "default")})},
+        ParseCase{"other_element_types_skipped", R"({"hosts": [1, null, true, ["x"], "b", 2.5]})",
+                  config({host("b", 2, "default")})},
+        ParseCase{"lenient_drops_empty_alias", lenient_doc(ONE_HOST),
+                  config({host("a", 5, "g")}, 1500)},
+        ParseCase{"lenient_drops_blank_alias", lenient_doc(R"({"name": "a", "interval_m": 5,
+                  "group": "g", "alias": " \u00a0"})"),
+                  config({host("a", 5, "g")}, 1500)},
+        ParseCase{"lenient_keeps_alias_untrimmed", lenient_doc(R"({"name": "a", "alias": " A "})"),
+                  config({host("a", 2, "default", " A ")}, 1500)},
+        ParseCase{"lenient_alias_not_string", strict_doc(R"({"name": "a", "interval_m": 5,
+                  "group": "g", "alias": 7})"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"interval_s_90", lenient_doc(R"({"name": "a", "interval_s": 90})"),
+                  config({host("a", 1, "default")}, 1500)},
+        ParseCase{"interval_s_30", lenient_doc(R"({"name": "a", "interval_s": 30})"),
+                  config({host("a", 0, "default")}, 1500)},
+        ParseCase{"interval_s_string", lenient_doc(R"({"name": "a", "interval_s": "90"})"),
+                  config({host("a", 2, "default")}, 1500)},
+        ParseCase{"interval_s_negative", lenient_doc(R"({"name": "a", "interval_s": -120})"),
+                  config({host("a", 2, "default")}, 1500)},
+        ParseCase{"interval_m_wins_over_interval_s",
+                  lenient_doc(R"({"name": "a", "interval_m": 4, "interval_s": 600})"),
+                  config({host("a", 4, "default")}, 1500)},
+        ParseCase{"interval_m_fraction", strict_doc(R"({"name": "a", "interval_m": 2.5,
+                  "group": "g"})"),
+                  config({host("a", 2, "g")}, 1500, 30)},
+        ParseCase{"interval_m_whole_float", strict_doc(R"({"name": "a", "interval_m": 7.0,
+                  "group": "g"})"),
+                  config({host("a", 2, "g")}, 1500, 30)},
+        ParseCase{"interval_m_negative", strict_doc(R"({"name": "a", "interval_m": -1,
+                  "group": "g"})"),
+                  config({host("a", 2, "g")}, 1500, 30)},
+        ParseCase{"interval_m_exponent", strict_doc(R"({"name": "a", "interval_m": 1e1,
+                  "group": "g"})"),
+                  config({host("a", 2, "g")}, 1500, 30)},
+        ParseCase{"interval_m_too_big", strict_doc(R"({"name": "a", "interval_m":
+                  18446744073709551616, "group": "g"})"),
+                  config({host("a", 2, "g")}, 1500, 30)},
+        ParseCase{"unusable_interval_m_falls_to_interval_s",
+                  lenient_doc(R"({"name": "a", "interval_m": -1, "interval_s": 180})"),
+                  config({host("a", 3, "default")}, 1500)},
+        ParseCase{"lenient_empty_group_kept", lenient_doc(R"({"name": "a", "group": ""})"),
+                  config({host("a", 2, "")}, 1500)},
+        ParseCase{"lenient_missing_group", lenient_doc(R"({"name": "a"})"),
+                  config({host("a", 2, "default")}, 1500)},
+        ParseCase{"lenient_group_not_string", lenient_doc(R"({"name": "a", "group": 1})"),
+                  config({host("a", 2, "default")}, 1500)},
+        ParseCase{"lenient_name_missing_or_not_string",
+                  lenient_doc(R"({"group": "g"}, {"name": 5, "group": "h"})"),
+                  config({host("", 2, "g"), host("", 2, "h")}, 1500)},
+        ParseCase{"lenient_bad_settings", R"({"hosts": [], "timeout_ms": -5, "graph_width": "30"})",
+                  config({})},
+        ParseCase{"lenient_float_settings",
+                  R"({"hosts": [], "timeout_ms": 1500.0, "graph_width": 2.5})", config({})},
+        ParseCase{"lenient_keeps_duplicate_names", lenient_doc(R"("a", "a")"),
+                  config({host("a", 2, "default"), host("a", 2, "default")}, 1500)},
+        // Escapes in the file arrive as the characters they stand for.
+        ParseCase{"escaped_and_non_ascii_names",
+                  strict_doc(R"({"name": "tab\there\u0001\u001F\"\\\/", "interval_m": 1,
+                  "group": "Gruppe \u00fc", "alias": "\u65e5\u672c 日本 \ud83d\ude00"})"),
+                  config({host("tab\there\x01\x1F\"\\/", 1, "Gruppe \xC3\xBC",
+                               "\xE6\x97\xA5\xE6\x9C\xAC \xE6\x97\xA5\xE6\x9C\xAC "
+                               "\xF0\x9F\x98\x80")},
+                         1500, 30)}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ConfigJson, MatchesTheDocumentedLayoutByteForByte) {
+    Config c = default_config();
+    c.hosts.resize(3);
+    EXPECT_EQ(config_json(c), EXAMPLE);
+}
+
+TEST(ConfigJson, WritesAnEmptyHostListOnTheKeyLine) {
+    EXPECT_EQ(config_json(config({}, 5, 6)),
+              "{\n  \"hosts\": [],\n  \"timeout_ms\": 5,\n  \"graph_width\": 6\n}");
+}
+
+TEST(ConfigJson, EscapesOnlyQuotesBackslashesAndControlCharacters) {
+    struct Case {
+        std::string name;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a\"b", R"("a\"b")"},
+        {"back\\slash", R"("back\\slash")"},
+        {std::string("\0", 1), R"("\u0000")"},
+        {"\x01\x1F\x1b", R"("\u0001\u001f\u001b")"},
+        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+        {"\x0B", R"("\u000b")"},
+        {"\x7F", "\"\x7F\""},
+        {"/<>&'", R"("/<>&'")"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+    };
+    for (const auto& c : cases) {
+        std::string json = config_json(config({host(c.name, 1, "g")}));
+        std::string expected_line = "      \"name\": " + c.written + ",\n";
+        EXPECT_NE(json.find(expected_line), std::string::npos)
+            << ::testing::PrintToString(c.name) << " gave\n"
+            << json;
+    }
+}
+
+TEST(ConfigJson, RoundTripsThroughTheStrictReading) {
+    std::string every_control;
+    for (char c = 0; c < 0x20; ++c)
+        every_control.push_back(c);
+    Config original = config(
+        {
+            host(every_control + "\"\\\x7F", 0, "", ""),
+            host("\xE6\x97\xA5\xE6\x9C\xAC", UINT64_MAX, "g,\"h\"", "  "),
+            host("plain", 7, "grp"),
+            host("plain", 8, "dup name kept"),
+        },
+        UINT64_MAX, 0);
+    EXPECT_EQ(parse_config(config_json(original)), original);
+}
+
+TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
+    std::string csv = hosts_csv(
+        {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});
+    EXPECT_EQ(csv,
+              "name,interval_m,group,alias\n"
+              "\"a,b\",1,\"say \"\"hi\"\"\",\"line\nbreak\"\n"
+              "c,0,,\n"
+              "d,12,\"g\r\",x\n");
+    EXPECT_EQ(hosts_csv({}), "name,interval_m,group,alias\n");
+}
+
+TEST(LoadConfig, MissingOrUnreadableFileGivesTheDefaults) {
+    TempDir tmp;
+    EXPECT_EQ(load_config(tmp / "moxlet.json"), default_config());
+    fs::create_directory(tmp / "dir.json");
+    EXPECT_EQ(load_config(tmp / "dir.json"), default_config());
+    EXPECT_FALSE(fs::exists(tmp / "moxlet.json")) << "loading never writes";
+}
+
+TEST(SaveConfig, WritesBothFilesAndLoadsBack) {
+    TempDir tmp;
+    Config c = config({host("8.8.8.8", 1, "external"), host("x", 3, "", "a, \"b\"")}, 900, 33);
+    save_config(c, tmp / "moxlet.json", tmp / "hosts.csv");
+    std::string json = read_file(tmp / "moxlet.json");
+    EXPECT_EQ(json, config_json(c));
+    EXPECT_EQ(json.back(), '}') << "no trailing line break";
+    EXPECT_EQ(read_file(tmp / "hosts.csv"),
+              "name,interval_m,group,alias\n8.8.8.8,1,external,\nx,3,,\"a, \"\"b\"\"\"\n");
+    EXPECT_EQ(load_config(tmp / "moxlet.json"), c);
+    // Only the two files: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
+}
+
+TEST(SaveConfig, ReplacesALenientFileWithTheStrictForm) {
+    TempDir tmp;
+    write_file(tmp / "moxlet.json",
+               R"({"hosts": [{"name": "a", "interval_s": 120, "old": 1}], "theme": "x"})");
+    Config c = load_config(tmp / "moxlet.json");
+    EXPECT_EQ(c, config({host("a", 2, "default")}));
+    save_config(c, tmp / "moxlet.json", tmp / "hosts.csv");
+    std::string json = read_file(tmp / "moxlet.json");
+    EXPECT_EQ(json.find("interval_s"), std::string::npos);
+    EXPECT_EQ(json.find("theme"), std::string::npos);
+    EXPECT_EQ(parse_config(json), c);
+}
+
+TEST(SaveConfig, ReadOnlyDirectoryLeavesTheOldFilesIntact) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir tmp;
+    write_file(tmp / "moxlet.json", "old json");
+    write_file(tmp / "hosts.csv", "old csv\n");
+    fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+    fs::permissions(tmp.path(), fs::perms::owner_all);
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
+    EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
+}
+
+// Lets no write grow a file past `bytes` (a full disk, in effect) for the guard's lifetime.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+TEST(SaveConfig, AFailedWriteLeavesTheOldFilesIntact) {
+    TempDir tmp;
+    write_file(tmp / "moxlet.json", "old json");
+    write_file(tmp / "hosts.csv", "old csv\n");
+    {
+        FileSizeLimit limit(16);
+        save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+    }
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
+    EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2)
+        << "temporary files are removed";
+}
+
+TEST(SaveConfig, MissingDirectoryIsSilentlyDropped) {
+    TempDir tmp;
+    save_config(default_config(), tmp / "gone" / "moxlet.json", tmp / "gone" / "hosts.csv");
+    EXPECT_FALSE(fs::exists(tmp / "gone"));
+}
+
+}  // namespace
+}  // namespace hostlark
