@@ -22,8 +22,8 @@ constexpr long long HOUR_S = 3'600;
 long long civil_seconds(int y, unsigned mo, unsigned d, int h, int mi, int s) {
     const auto days = std::chrono::sys_days(std::chrono::year_month_day(
         std::chrono::year(y), std::chrono::month(mo), std::chrono::day(d)));
-    return static_cast<long long>(days.time_since_epoch().count()) * DAY_S + h * HOUR_S +
-           mi * 60 + s;
+    return static_cast<long long>(days.time_since_epoch().count()) * DAY_S + h * HOUR_S + mi * 60 +
+           s;
 }
 
 // Exactly "YYYY-MM-DD HH:MM:SS" naming a real calendar date and time of day.
@@ -63,80 +63,82 @@ LocalView local_view(long long instant) {
             static_cast<long long>(tm.tm_gmtoff)};
 }
 
-bool maps_back(long long instant, long long civil) { return local_view(instant).civil == civil; }
+bool maps_back(long long instant, long long civil) {
+    return local_view(instant).civil == civil;
+}
 
-long long floor_div(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+long long floor_div(long long a, long long b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
-// How wall-clock times of one civil hour turn into instants. A day on either side of the hour
-// bounds the offsets that can apply to it.
+// Offsets are sampled on a fixed grid so that neighbouring hours share their samples.
+constexpr long long SAMPLE_STEP_S = 3 * HOUR_S;
+
+// How the wall-clock times of one civil hour turn into instants.
 namespace rule {
+// One offset around the hour: every time in it is civil - offset.
 struct Uniform {
     long long offset;
 };
-// One change from `before` to `after` at instant `at` (a gap or an overlap).
-struct Change {
-    long long before, after, at;
-};
-// Anything else: every time is checked on its own.
-struct Irregular {
-    long long before, after;
+// Near a change of offset: each time is checked against every offset seen nearby.
+struct Mixed {
+    std::vector<long long> offsets;
 };
 }  // namespace rule
-using HourRule = std::variant<rule::Uniform, rule::Change, rule::Irregular>;
+using HourRule = std::variant<rule::Uniform, rule::Mixed>;
 
-HourRule hour_rule(long long hour) {
-    const long long start = hour * HOUR_S;
-    const long long before = local_view(start - DAY_S).offset;
-    const long long after = local_view(start + DAY_S).offset;
-    if (before == after) {
-        if (maps_back(start - before, start) && maps_back(start + HOUR_S - 1 - before,
-                                                          start + HOUR_S - 1))
-            return rule::Uniform{before};
-        return rule::Irregular{before, after};
-    }
-    // The first instant with the later offset: the change, if there is just one.
-    long long lo = start - DAY_S, hi = start + DAY_S;
-    while (hi - lo > 1) {
-        const long long mid = lo + (hi - lo) / 2;
-        (local_view(mid).offset == after ? hi : lo) = mid;
-    }
-    if (local_view(hi - 1).offset != before) return rule::Irregular{before, after};
-    return rule::Change{before, after, hi};
-}
-
-// The one instant that shows `civil` on the local clock; nothing for a gap or an overlap.
-std::optional<long long> resolve(const HourRule& rule, long long civil) {
-    if (const auto* u = std::get_if<rule::Uniform>(&rule)) return civil - u->offset;
-    if (const auto* c = std::get_if<rule::Change>(&rule)) {
-        const long long early = civil - c->before, late = civil - c->after;
-        const bool early_ok = early < c->at, late_ok = late >= c->at;
-        if (early_ok == late_ok) return std::nullopt;
-        return early_ok ? early : late;
-    }
-    const auto& irregular = std::get<rule::Irregular>(rule);
-    const long long a = civil - irregular.before, b = civil - irregular.after;
-    const bool a_ok = maps_back(a, civil);
-    const bool b_ok = a != b && maps_back(b, civil);
-    if (a_ok == b_ok) return std::nullopt;
-    return a_ok ? a : b;
-}
-
+// Converts civil seconds to instants without a mktime per row: the offsets a day on either
+// side of a civil hour bound the instants that can show it, so one look per hour settles
+// all of its rows unless the offset changes nearby.
 class LocalTimeResolver {
-public:
+  public:
+    // The one instant that shows `civil` on the local clock; nothing for a gap or an overlap.
     std::optional<long long> instant(long long civil) {
         const long long hour = floor_div(civil, HOUR_S);
         auto it = rules_.find(hour);
         if (it == rules_.end()) it = rules_.emplace(hour, hour_rule(hour)).first;
-        return resolve(it->second, civil);
+        if (const auto* uniform = std::get_if<rule::Uniform>(&it->second))
+            return civil - uniform->offset;
+        std::optional<long long> found;
+        for (long long offset : std::get<rule::Mixed>(it->second).offsets) {
+            if (!maps_back(civil - offset, civil)) continue;
+            if (found) return std::nullopt;
+            found = civil - offset;
+        }
+        return found;
     }
 
-private:
+  private:
+    long long grid_offset(long long step) {
+        auto it = grid_.find(step);
+        if (it == grid_.end())
+            it = grid_.emplace(step, local_view(step * SAMPLE_STEP_S).offset).first;
+        return it->second;
+    }
+
+    HourRule hour_rule(long long hour) {
+        const long long start = hour * HOUR_S;
+        std::vector<long long> offsets;
+        const long long first = floor_div(start - DAY_S, SAMPLE_STEP_S);
+        const long long last = floor_div(start + HOUR_S + DAY_S, SAMPLE_STEP_S) + 1;
+        for (long long step = first; step <= last; ++step) {
+            const long long offset = grid_offset(step);
+            if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
+                offsets.push_back(offset);
+        }
+        const long long o = offsets.front();
+        if (offsets.size() == 1 && maps_back(start - o, start) &&
+            maps_back(start + HOUR_S - 1 - o, start + HOUR_S - 1))
+            return rule::Uniform{o};
+        return rule::Mixed{std::move(offsets)};
+    }
+
+    std::unordered_map<long long, long long> grid_;
     std::unordered_map<long long, HourRule> rules_;
 };
 
 double parse_latency(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-' && text.size() > 1 && text[1] == '+') return 0;
     double value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size()) return 0;
@@ -147,9 +149,12 @@ double parse_latency(std::string_view text) {
 
 int timeline_slots(HistoryRange range) {
     switch (range) {
-        case HistoryRange::Last8h: return 32;
-        case HistoryRange::Last24h: return 48;
-        case HistoryRange::Last7d: return 84;
+        case HistoryRange::Last8h:
+            return 32;
+        case HistoryRange::Last24h:
+            return 48;
+        case HistoryRange::Last7d:
+            return 84;
     }
     return 48;
 }
@@ -203,8 +208,7 @@ HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::
     }
     stats.downs = stats.checks - stats.ups;
     if (stats.checks > 0)
-        stats.uptime =
-            static_cast<double>(stats.ups) / static_cast<double>(stats.checks) * 100.0;
+        stats.uptime = static_cast<double>(stats.ups) / static_cast<double>(stats.checks) * 100.0;
     if (stats.ups > 0) stats.avg_latency_ms = latency_sum / static_cast<double>(stats.ups);
     return stats;
 }

@@ -6,7 +6,9 @@
 namespace hostlark {
 namespace {
 
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
 
 struct SipState {
     std::uint64_t v0 = 0x736f6d6570736575ULL;
@@ -40,7 +42,8 @@ struct SipState {
 
 std::uint64_t load_le(const unsigned char* p, std::size_t n) {
     std::uint64_t m = 0;
-    for (std::size_t i = 0; i < n; ++i) m |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    for (std::size_t i = 0; i < n; ++i)
+        m |= static_cast<std::uint64_t>(p[i]) << (8 * i);
     return m;
 }
 
@@ -52,10 +55,12 @@ std::uint64_t siphash13(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const std::size_t whole = n - n % 8;
-    for (std::size_t i = 0; i < whole; i += 8) s.compress(load_le(p + i, 8));
+    for (std::size_t i = 0; i < whole; i += 8)
+        s.compress(load_le(p + i, 8));
     s.compress(load_le(p + whole, n - whole) | (static_cast<std::uint64_t>(n & 0xff) << 56));
     s.v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) s.round();
+    for (int i = 0; i < 3; ++i)
+        s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
@@ -63,7 +68,8 @@ std::uint64_t probe_offset(std::string_view name, std::uint64_t interval_s) {
     // The bytes a hash of a string sees: its UTF-8 followed by one 0xFF terminator.
     std::string bytes(name);
     bytes.push_back('\xff');
-    const std::uint64_t spread = std::min<std::uint64_t>(std::max<std::uint64_t>(interval_s / 2, 1), 30);
+    const std::uint64_t spread =
+        std::min<std::uint64_t>(std::max<std::uint64_t>(interval_s / 2, 1), 30);
     return siphash13(bytes) % spread;
 }
 

@@ -9,15 +9,52 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "app/atomic_file.h"
 #include "app/csv.h"
 #include "app/text.h"
+#include "monitor/csv_record_counter.h"
 
 namespace hostlark {
 namespace {
 
-Error os_error() { return Error{std::generic_category().message(errno)}; }
+Error os_error() {
+    return Error{std::generic_category().message(errno)};
+}
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, for callers that need to know whether the close worked.
+    bool close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Reads all of `fd` in pieces handed to `sink`; false on a read error.
+template <class Sink>
+bool read_pieces(int fd, Sink&& sink) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        sink(std::string_view(buf, static_cast<std::size_t>(n)));
+    }
+}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -29,22 +66,19 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string header_line() { return std::string(LOG_HEADER) + "\n"; }
+std::string header_line() {
+    return std::string(LOG_HEADER) + "\n";
+}
 
 // Creates the log holding `content` when it does not exist yet; false when it already did.
 Result<bool> create_log(const std::filesystem::path& log_path, std::string_view content) {
-    int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd) {
         if (errno == EEXIST) return false;
         return os_error();
     }
-    bool written = write_all(fd, content);
-    Error error = written ? Error{} : os_error();
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = os_error();
-    }
-    if (!written) return error;
+    if (!write_all(fd.get(), content)) return os_error();
+    if (!fd.close()) return os_error();
     return true;
 }
 
@@ -65,29 +99,27 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
 }  // namespace
 
 Result<std::string> read_log(const std::filesystem::path& log_path) {
-    int fd = ::open(log_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return os_error();
+    UniqueFd fd(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return os_error();
     std::string text;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            Error error = os_error();
-            ::close(fd);
-            return error;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    if (!read_pieces(fd.get(), [&](std::string_view piece) { text.append(piece); }))
+        return os_error();
     return text;
 }
 
-std::string log_row(std::string_view timestamp, std::string_view host, bool up,
-                    double latency_ms) {
+std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path) {
+    UniqueFd fd(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    CsvRecordCounter counter;
+    if (!read_pieces(fd.get(), [&](std::string_view piece) { counter.feed(piece); }))
+        return std::nullopt;
+    return counter.finish();
+}
+
+std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
     const std::string latency = up ? std::to_string(logged_latency(latency_ms)) : std::string();
     return csv_record({timestamp, host, up ? "UP" : "DOWN", latency});
 }
@@ -99,10 +131,8 @@ void append_row(const std::filesystem::path& log_path, std::string_view timestam
     // be taken for the header and lost.
     auto created = create_log(log_path, header_line() + row);
     if (!created || *created) return;
-    int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)write_all(fd, row);
-    ::close(fd);
+    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (fd) (void)write_all(fd.get(), row);
 }
 
 Result<void> restore_counters(const std::filesystem::path& log_path,
@@ -114,7 +144,8 @@ Result<void> restore_counters(const std::filesystem::path& log_path,
     // First host of each name, as a linear search would find it.
     std::unordered_map<std::string_view, HostState*> by_name;
     by_name.reserve(host_states.size());
-    for (auto& state : host_states) by_name.emplace(state.name, &state);
+    for (auto& state : host_states)
+        by_name.emplace(state.name, &state);
 
     CsvReader reader(*text);
     std::vector<std::string> fields;
@@ -146,21 +177,25 @@ void reset_counters(std::vector<HostState>& host_states) {
 }
 
 void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
-    auto text = read_log(log_path);
-    if (!text) return;
+    // The check runs every 100 passes and nearly always ends here, so it only counts.
+    const auto records = count_log_records(log_path);
+    if (!records || *records <= LOG_KEEP_ROWS + 1) return;
 
+    auto text = read_log(log_path);
+    if (!text || !is_valid_utf8(*text)) return;
     struct Span {
         std::size_t begin, end;
     };
     std::vector<Span> spans;
-    {
-        CsvReader reader(*text);
-        std::vector<std::string> fields;
-        while (reader.next(fields)) spans.push_back({reader.record_begin(), reader.record_end()});
-    }
+    spans.reserve(*records);
+    CsvReader reader(*text);
+    std::vector<std::string> fields;
+    while (reader.next(fields))
+        spans.push_back({reader.record_begin(), reader.record_end()});
+    // The file may have changed between the two reads.
     if (spans.size() <= LOG_KEEP_ROWS + 1) return;
-    if (!is_valid_utf8(*text)) return;
 
+    // Whole records, each ended by one LF: a quoted line break stays inside its record.
     std::string content;
     content.reserve(text->size());
     auto keep = [&](Span s) {
@@ -168,7 +203,8 @@ void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
         content.push_back('\n');
     };
     keep(spans.front());
-    for (std::size_t i = spans.size() - LOG_KEEP_ROWS; i < spans.size(); ++i) keep(spans[i]);
+    for (std::size_t i = spans.size() - LOG_KEEP_ROWS; i < spans.size(); ++i)
+        keep(spans[i]);
     if (!write_file_atomically(log_path, content)) return;
 
     reset_counters(host_states);

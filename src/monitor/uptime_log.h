@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,12 @@ inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs"
 // The whole log file; the error carries the system's description.
 Result<std::string> read_log(const std::filesystem::path& log_path);
 
+// The number of CSV records in the log (the first line included), counted without reading
+// it whole; nothing when it cannot be read.
+std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path);
+
 // The log row of one outcome, LF included.
-std::string log_row(std::string_view timestamp, std::string_view host, bool up,
-                    double latency_ms);
+std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms);
 
 // Appends one row (the header first when the file has to be created). Failures are dropped.
 void append_row(const std::filesystem::path& log_path, std::string_view timestamp,

@@ -49,16 +49,16 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
             continue;
         }
         if (due->next_due > now) {
-            std::this_thread::sleep_for(std::min<MonotonicClock::duration>(due->next_due - now, MAX_SLEEP));
+            std::this_thread::sleep_for(
+                std::min<MonotonicClock::duration>(due->next_due - now, MAX_SLEEP));
             continue;
         }
 
         std::string timestamp = local_timestamp_now();
         const ProbeResult result = run_probe(due->name, timeout_ms, pattern);
         const auto interval_s = interval_seconds(due->interval_m);
-        const auto next_due =
-            saturating_add(saturating_add(MonotonicClock::now(), interval_s),
-                           probe_offset(due->name, interval_s));
+        const auto next_due = saturating_add(saturating_add(MonotonicClock::now(), interval_s),
+                                             probe_offset(due->name, interval_s));
         write_back(*schedule, due->name, next_due);
 
         PingOutcome outcome{std::move(due->name), std::move(timestamp), result.up,

@@ -18,7 +18,7 @@ constexpr std::string_view DATA_SUBDIR = "hostlark";
 constexpr std::string_view BUILD_DIR_NAME = "target";
 
 // Anything whose metadata can be read counts, a directory included.
-bool exists(const std::filesystem::path& path) {
+bool metadata_readable(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
@@ -34,7 +34,7 @@ std::optional<std::filesystem::path> portable_dir_for(const std::filesystem::pat
     constexpr std::array<std::string_view, 4> WITNESSES = {PORTABLE_MARKER, CONFIG_FILE,
                                                            HOSTS_CSV_FILE, UPTIME_LOG_FILE};
     for (auto name : WITNESSES) {
-        if (exists(dir / name)) return dir;
+        if (metadata_readable(dir / name)) return dir;
     }
     return std::nullopt;
 }

@@ -18,10 +18,6 @@ namespace {
 constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
 constexpr std::string_view DEFAULT_GROUP = "default";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // A failed stdio call may leave errno unset; it still was an I/O error.
 Error os_error(int code) {
     return Error{std::generic_category().message(code != 0 ? code : EIO)};
@@ -54,7 +50,7 @@ Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& ho
     if (ec) return Error{ec.message()};
     std::filesystem::path file_path = directory / export_file_name(std::time(nullptr));
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_path.c_str(), "wb"));
+    UniqueFile file(std::fopen(file_path.c_str(), "wb"));
     if (!file) return os_error(errno);
     std::string text = hosts_csv(hosts);
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return os_error(errno);

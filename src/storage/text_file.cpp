@@ -1,19 +1,9 @@
 #include "storage/text_file.h"
 
-#include <cstdio>
-#include <memory>
-
 namespace hostlark {
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
     std::string text;
     char chunk[16384];

@@ -109,9 +109,10 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
             c.symbol.assign(text.substr(start, pos - start));
         c.apply(style);
         if (cols == 2) {
+            // The terminal draws both halves in the wide character's colours.
             Cell& cont = cells_[index(static_cast<std::uint16_t>(cx + 1), y)];
+            cont = c;
             cont.symbol.clear();
-            cont.apply(style);
         }
         last = &c;
         used += cols;

@@ -1,5 +1,7 @@
 #include "term/diff.h"
 
+#include <utf8proc.h>
+
 #include <charconv>
 #include <optional>
 
@@ -32,10 +34,31 @@ bool is_wide_symbol(const std::string& symbol) {
     return text_width(symbol) >= 2;
 }
 
-class FrameWriter {
-public:
-    explicit FrameWriter(std::uint16_t screen_right) : screen_right_(screen_right) {}
+// Columns the terminal moves for `symbol`, or -1 when it is not one printable character
+// followed by zero-width ones. Buffer::set_string never stores such a symbol, but a cell
+// written directly could; sending it would put the cursor somewhere this writer does not
+// expect.
+int symbol_columns(std::string_view symbol) {
+    if (symbol.size() == 1) {
+        auto b = static_cast<unsigned char>(symbol[0]);
+        return b >= 0x20 && b < 0x7F ? 1 : -1;
+    }
+    int columns = -1;
+    for (std::size_t pos = 0; pos < symbol.size();) {
+        utf8proc_int32_t cp = -1;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(symbol.data() + pos),
+                                  static_cast<utf8proc_ssize_t>(symbol.size() - pos), &cp);
+        if (n <= 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return -1;
+        int w = utf8proc_charwidth(cp);
+        if ((pos == 0) != (w > 0)) return -1;
+        if (pos == 0) columns = w;
+        pos += static_cast<std::size_t>(n);
+    }
+    return columns;
+}
 
+class FrameWriter {
+  public:
     std::string& out() { return out_; }
 
     void move_to(std::uint16_t x, std::uint16_t y) {
@@ -89,15 +112,13 @@ public:
 
     void put(std::string_view symbol, std::uint16_t width) {
         out_ += symbol;
+        // Past the last column the terminal waits to wrap; the next cell is on a later row and
+        // gets an absolute move, so the cursor is never trusted there.
         cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
-        // At the right edge the terminal waits to wrap; where the cursor then sits differs
-        // between terminals, so the next cell gets an absolute move.
-        if (cursor_x_ >= screen_right_) cursor_known_ = false;
     }
 
-private:
+  private:
     std::string out_;
-    std::uint16_t screen_right_;
     bool cursor_known_ = false;
     std::uint16_t cursor_x_ = 0, cursor_y_ = 0;
     Pen pen_;
@@ -117,9 +138,8 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
         base = &blank;
     }
 
-    FrameWriter writer(area.right());
+    FrameWriter writer;
     if (whole) writer.out() += "\x1b[0m\x1b[2J";
-    static const Cell SPACE{};
     for (std::uint16_t y = area.y; y < area.bottom(); ++y) {
         bool covered = false;  // this cell is the right half of a wide character
         for (std::uint16_t x = area.x; x < area.right(); ++x) {
@@ -129,18 +149,20 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
                 continue;
             }
             bool has_right = x + 1 < area.right();
-            bool wide = is_wide_symbol(cell.symbol) && has_right && next.cell(x + 1, y).symbol.empty();
-            bool dirty = cell != base->cell(x, y) ||
-                         (wide && next.cell(x + 1, y) != base->cell(x + 1, y));
+            bool wide =
+                has_right && next.cell(x + 1, y).symbol.empty() && is_wide_symbol(cell.symbol);
+            bool dirty =
+                cell != base->cell(x, y) || (wide && next.cell(x + 1, y) != base->cell(x + 1, y));
             covered = wide;
             if (!dirty) continue;
-            // A continuation without its wide character, or a wide character without room
-            // for its right half, would shift the row on screen: such a cell is a space.
+            // A continuation without its wide character, a wide character without room for
+            // its right half, or anything but one printable character would shift the row
+            // on screen: such a cell is shown as a space.
             const Cell* shown = &cell;
             Cell patched;
-            if (cell.symbol.empty() || (!wide && is_wide_symbol(cell.symbol))) {
+            if (symbol_columns(cell.symbol) != (wide ? 2 : 1)) {
                 patched = cell;
-                patched.symbol = SPACE.symbol;
+                patched.symbol = wide ? "  " : " ";
                 shown = &patched;
             }
             writer.move_to(x, y);

@@ -19,9 +19,15 @@ struct Step {
     KeyEvent key;
 };
 
-Step key_step(KeyEvent key, std::size_t used) { return Step{Step::Kind::Key, used, std::move(key)}; }
-Step drop(std::size_t used) { return Step{Step::Kind::Drop, used, {}}; }
-Step incomplete() { return Step{Step::Kind::Incomplete, 0, {}}; }
+Step key_step(KeyEvent key, std::size_t used) {
+    return Step{Step::Kind::Key, used, std::move(key)};
+}
+Step drop(std::size_t used) {
+    return Step{Step::Kind::Drop, used, {}};
+}
+Step incomplete() {
+    return Step{Step::Kind::Incomplete, 0, {}};
+}
 
 KeyEvent f_key(int n, Modifiers m = {}) {
     KeyEvent k = key(KeyCode::F, m);
@@ -35,7 +41,9 @@ Modifiers modifiers_from(int param) {
     return Modifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
 }
 
-bool is_continuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+bool is_continuation(unsigned char b) {
+    return b >= 0x80 && b <= 0xBF;
+}
 
 std::size_t utf8_length(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -78,7 +86,8 @@ Step parse_plain(std::string_view in, bool final) {
             break;
     }
     if (b >= 0x01 && b <= 0x1A)
-        return key_step(char_key(std::string(1, static_cast<char>('a' + b - 1)), {.control = true}), 1);
+        return key_step(char_key(std::string(1, static_cast<char>('a' + b - 1)), {.control = true}),
+                        1);
     if (b >= 0x1C && b <= 0x1F) {
         static constexpr char CONTROL_PUNCTUATION[] = "\\]^_";
         return key_step(char_key(std::string(1, CONTROL_PUNCTUATION[b - 0x1C]), {.control = true}),
@@ -169,9 +178,11 @@ Step parse_csi(std::string_view in, bool final) {
         return drop(4);
     }
     std::size_t i = 2;
-    while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F) ++i;
+    while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F)
+        ++i;
     std::size_t params_end = i;
-    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x2F) ++i;
+    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x2F)
+        ++i;
     if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
     char final_byte = in[i];
     if (final_byte < 0x40 || final_byte > 0x7E) return drop(i);
@@ -197,7 +208,8 @@ Step parse_ss3(std::string_view in, bool final) {
     if (in.size() == 2) return final ? key_step(char_key("O", {.alt = true}), 2) : incomplete();
     std::size_t i = 2;
     int param = 0;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9') param = std::min(param * 10 + (in[i++] - '0'), 1000);
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9')
+        param = std::min(param * 10 + (in[i++] - '0'), 1000);
     if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
     char final_byte = in[i];
     if (final_byte < 0x40 || final_byte > 0x7E) {
@@ -232,7 +244,9 @@ std::vector<KeyEvent> InputDecoder::feed(std::string_view bytes) {
     return decode(false);
 }
 
-std::vector<KeyEvent> InputDecoder::flush() { return decode(true); }
+std::vector<KeyEvent> InputDecoder::flush() {
+    return decode(true);
+}
 
 std::vector<KeyEvent> InputDecoder::decode(bool final) {
     std::vector<KeyEvent> out;

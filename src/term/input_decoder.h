@@ -13,14 +13,14 @@ namespace hostlark::term {
 // A lone ESC cannot be told from the start of a sequence by its bytes: the caller waits a
 // moment for more and, if nothing comes, calls flush(), which makes it the Esc key.
 class InputDecoder {
-public:
+  public:
     std::vector<KeyEvent> feed(std::string_view bytes);
     std::vector<KeyEvent> flush();
 
     // True while an unfinished sequence waits for more bytes.
     bool waiting() const { return !pending_.empty(); }
 
-private:
+  private:
     std::vector<KeyEvent> decode(bool final);
 
     std::string pending_;

@@ -17,7 +17,7 @@ namespace hostlark::term {
 // given back by restore(), by the destructor on any other exit path, and by the emergency
 // restore if the process dies of a signal or an uncaught exception.
 class Terminal {
-public:
+  public:
     // Raw mode, then the alternate screen, then the hidden cursor, then the size. When a step
     // fails, the steps already done are undone and the failure is returned.
     static Result<Terminal> open();
@@ -45,7 +45,7 @@ public:
     Rect area() const { return previous_.area(); }
     bool cursor_hidden() const { return cursor_hidden_; }
 
-private:
+  private:
     Terminal() = default;
     Result<void> read_keys();
 

@@ -120,6 +120,16 @@ Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
 }
 
 Row header_row(const App& app, const std::string& label) {
+    Row row;
+    row.style = term::bg(app.theme().background);
+    row.cells.resize(8);
+    row.cells[0] = table_header_line(app, label);
+    return row;
+}
+
+}  // namespace
+
+Line table_header_line(const App& app, const std::string& label) {
     const Theme& theme = app.theme();
     const bool is_up = label == "Up";
     const bool is_down = label == "Down";
@@ -146,13 +156,10 @@ Row header_row(const App& app, const std::string& label) {
         }
     }
     line.spans.push_back(Span{"──────────", fg(theme.separator)});
-
-    Row row;
-    row.style = term::bg(theme.background);
-    row.cells.resize(8);
-    row.cells[0] = std::move(line);
-    return row;
+    return line;
 }
+
+namespace {
 
 void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     const Theme& theme = app.theme();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -27,6 +28,10 @@ std::uint64_t up_percent(std::size_t up, std::size_t total);
 // alternate with spaces at its right end.
 Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width,
                    const Theme& theme);
+
+// The first cell of a header row of the host table: the label between rules and its
+// summary; "Up" and "Down" count every host, other labels the hosts of that group.
+Line table_header_line(const App& app, const std::string& label);
 
 // Background, header, statistics, down box, host table and footer.
 void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx);

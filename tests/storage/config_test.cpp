@@ -8,32 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/printers.h"
 #include "support/test_support.h"
 
 namespace hostlark {
-
-// Readable failures for table cases.
-void PrintTo(const HostConfig& h, std::ostream* os) {
-    *os << "{" << ::testing::PrintToString(h.name) << ", " << h.interval_m << ", "
-        << ::testing::PrintToString(h.group) << ", "
-        << (h.alias ? ::testing::PrintToString(*h.alias) : std::string("no alias")) << "}";
-}
-void PrintTo(const Config& c, std::ostream* os) {
-    *os << "hosts " << ::testing::PrintToString(c.hosts) << ", timeout_ms " << c.timeout_ms
-        << ", graph_width " << c.graph_width;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-HostConfig host(std::string name, std::uint64_t interval_m, std::string group,
-                std::optional<std::string> alias = std::nullopt) {
-    return HostConfig{std::move(name), interval_m, std::move(group), std::move(alias)};
-}
 
 Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
               std::uint64_t graph_width = 20) {
@@ -110,6 +94,7 @@ struct ParseCase {
     const char* label;
     std::string text;
     Config expected;
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class ParseConfig : public ::testing::TestWithParam<ParseCase> {};

@@ -118,7 +118,7 @@ TEST(ResolveDataPaths, WithoutABaseFolderUsesARelativeDirectory) {
     ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", std::nullopt);
     DataPaths p = resolve_data_paths();
-    EXPECT_EQ(p.config_path, fs::path("hostlark") / "moxlet.json");
+    EXPECT_EQ(p.config_path, fs::path("./hostlark/moxlet.json"));
     EXPECT_TRUE(fs::is_directory(tmp / "hostlark"));
 }
 
@@ -129,6 +129,21 @@ TEST(ResolveDataPaths, IgnoresAFailedDirectoryCreation) {
     ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "conf").string());
     DataPaths p = resolve_data_paths();
     EXPECT_EQ(p.hosts_csv_path, tmp / "conf" / "hostlark" / "hosts.csv");
+}
+
+TEST(DataPaths, ResolvesOnceForTheWholeProcess) {
+    if (running_portable()) GTEST_SKIP() << "the test program's directory looks portable";
+    TempDir tmp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", tmp.path().string());
+    const DataPaths& first = data_paths();
+    EXPECT_EQ(first.config_path, tmp / "hostlark" / "moxlet.json");
+    EXPECT_TRUE(fs::is_directory(tmp / "hostlark"));
+    TempDir elsewhere;
+    ScopedEnv moved("XDG_CONFIG_HOME", elsewhere.path().string());
+    const DataPaths& second = data_paths();
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(second.config_path, tmp / "hostlark" / "moxlet.json");
+    EXPECT_FALSE(fs::exists(elsewhere / "hostlark"));
 }
 
 }  // namespace

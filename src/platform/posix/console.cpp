@@ -34,7 +34,7 @@ std::atomic<std::size_t> restore_length{0};
 std::atomic<bool> restore_armed{false};
 volatile sig_atomic_t restoring = 0;
 
-constexpr int RESTORE_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,  SIGSEGV,
+constexpr int RESTORE_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
                                    SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 struct sigaction previous_actions[std::size(RESTORE_SIGNALS)];
 std::terminate_handler previous_terminate = nullptr;
@@ -60,7 +60,8 @@ void emergency_restore() {
     if (restoring) return;
     restoring = 1;
     int saved_errno = errno;
-    if (restore_armed.load()) write_all_raw(STDOUT_FILENO, restore_bytes_buf, restore_length.load());
+    if (restore_armed.load())
+        write_all_raw(STDOUT_FILENO, restore_bytes_buf, restore_length.load());
     if (raw_mode_on.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     errno = saved_errno;
 }
@@ -108,7 +109,8 @@ Result<void> watch_resize() {
 bool drain_resize_pipe() {
     bool any = false;
     char buf[64];
-    while (::read(resize_pipe[0], buf, sizeof buf) > 0) any = true;
+    while (::read(resize_pipe[0], buf, sizeof buf) > 0)
+        any = true;
     return any;
 }
 
@@ -127,7 +129,8 @@ Result<void> enable_raw_mode() {
     mode.c_cflag |= CS8;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return os_error("failed to enable raw mode");
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0)
+        return os_error("failed to enable raw mode");
     raw_mode_on.store(true);
     if (auto watched = watch_resize(); !watched) return watched;
     return success();
@@ -230,7 +233,8 @@ void arm_emergency_restore(std::string restore_bytes) {
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
     sigemptyset(&action.sa_mask);
-    for (int sig : RESTORE_SIGNALS) sigaddset(&action.sa_mask, sig);
+    for (int sig : RESTORE_SIGNALS)
+        sigaddset(&action.sa_mask, sig);
     for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
         ::sigaction(RESTORE_SIGNALS[i], &action, &previous_actions[i]);
     previous_terminate = std::set_terminate(on_terminate);

@@ -17,7 +17,7 @@ namespace hostlark::platform {
 namespace {
 
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -38,7 +38,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -55,7 +55,7 @@ std::optional<Pipe> make_pipe() {
 }
 
 class SpawnActions {
-public:
+  public:
     SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
     ~SpawnActions() {
         if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
@@ -66,7 +66,7 @@ public:
     bool ok() const { return ok_; }
     posix_spawn_file_actions_t* get() { return &actions_; }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_;
     bool ok_ = false;
 };
@@ -122,14 +122,14 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
         return std::nullopt;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors other libraries opened without CLOEXEC must not reach ping either.
-    if (::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1) != 0)
-        return std::nullopt;
+    if (::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1) != 0) return std::nullopt;
 #endif
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = -1;
@@ -141,8 +141,8 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     err_pipe->write.reset();
 
     ProcessOutput result;
-    bool drained = drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes,
-                         result.stderr_bytes);
+    bool drained =
+        drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes, result.stderr_bytes);
     // Closing the read ends first lets a child still writing die of SIGPIPE instead of
     // blocking the wait below.
     out_pipe->read.reset();

@@ -1,0 +1,50 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/local_time.h"
+#include "term/buffer.h"
+#include "ui/draw.h"
+#include "ui/theme.h"
+
+namespace {
+
+using namespace hostlark;
+
+// The history view reads and parses the whole log on every frame; 10000 rows is its size right
+// after a compaction.
+void BM_DrawHistoryView(benchmark::State& st) {
+    const auto path = std::filesystem::temp_directory_path() / "hostlark-bench-uptime-log.csv";
+    const auto now = std::chrono::system_clock::now();
+    {
+        std::ofstream out(path);
+        out << "Timestamp,Host,Status,LatencyMs\n";
+        for (int i = 0; i < 10000; ++i) {
+            auto at = now - std::chrono::seconds(60 * (10000 - i));
+            out << format_local(at, TIMESTAMP_FORMAT) << ",10.0.0." << (i % 10) << ","
+                << (i % 9 ? "UP,12" : "DOWN,") << "\n";
+        }
+    }
+    Config config;
+    std::vector<HostState> states;
+    for (int i = 0; i < 10; ++i) {
+        config.hosts.push_back(HostConfig{"10.0.0." + std::to_string(i), 2, "lan", std::nullopt});
+        states.push_back(new_host_state(config.hosts.back()));
+    }
+    App app = make_app(std::move(config), std::move(states), build_themes());
+    app.mode = mode::History{1, HistoryRange::Last7d};
+    term::Buffer frame(term::Rect{0, 0, 160, 50});
+    DrawContext ctx{now, true, path};
+    for (auto _ : st) {
+        frame.reset();
+        draw_screen(frame, app, ctx);
+        benchmark::DoNotOptimize(frame.cells().data());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_DrawHistoryView);
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "term/terminal.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/console.h"
+#include "term/diff.h"
+
+namespace hostlark::term {
+namespace {
+
+namespace platform = hostlark::platform;
+
+constexpr std::string_view ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
+constexpr std::string_view LEAVE_ALTERNATE_SCREEN = "\x1b[0m\x1b[?1049l";
+constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// For a death in the middle of a frame: end the synchronized update, reset the colours, then
+// undo the screen modes.
+constexpr std::string_view EMERGENCY_BYTES = "\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?25h";
+// Long enough for the rest of an escape sequence that a terminal sent in one piece, short
+// enough that a lone Esc does not feel late.
+constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
+
+}  // namespace
+
+Result<Terminal> Terminal::open() {
+    Terminal t;
+    if (auto raw = platform::enable_raw_mode(); !raw) {
+        t.active_ = false;
+        return raw.error();
+    }
+    t.raw_mode_ = true;
+    platform::arm_emergency_restore(std::string(EMERGENCY_BYTES));
+
+    auto fail = [&t](const Error& error) -> Result<Terminal> {
+        // Undo quietly: the start-up error is the one worth reporting.
+        if (t.raw_mode_) (void)platform::disable_raw_mode();
+        if (t.alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
+        if (t.cursor_hidden_) (void)platform::write_console(SHOW_CURSOR);
+        platform::disarm_emergency_restore();
+        t.active_ = false;
+        return error;
+    };
+
+    // Each flag is set before its write: a write that fails halfway may still have switched.
+    t.alternate_screen_ = true;
+    if (auto r = platform::write_console(ENTER_ALTERNATE_SCREEN); !r) return fail(r.error());
+    t.cursor_hidden_ = true;
+    if (auto r = platform::write_console(HIDE_CURSOR); !r) return fail(r.error());
+    if (auto r = t.autoresize(); !r) return fail(r.error());
+    return Result<Terminal>(std::move(t));
+}
+
+Terminal::Terminal(Terminal&& other) noexcept
+    : active_(std::exchange(other.active_, false)),
+      raw_mode_(other.raw_mode_),
+      alternate_screen_(other.alternate_screen_),
+      cursor_hidden_(other.cursor_hidden_),
+      full_redraw_(other.full_redraw_),
+      previous_(std::move(other.previous_)),
+      next_(std::move(other.next_)),
+      decoder_(std::move(other.decoder_)),
+      events_(std::move(other.events_)) {}
+
+Terminal::~Terminal() {
+    if (!active_) return;
+    if (raw_mode_) (void)platform::disable_raw_mode();
+    if (alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
+    if (cursor_hidden_) {
+        if (auto shown = platform::write_console(SHOW_CURSOR); !shown)
+            std::fprintf(stderr, "Failed to show the cursor: %s\n", shown.error().text.c_str());
+    }
+    platform::disarm_emergency_restore();
+}
+
+Result<void> Terminal::restore() {
+    if (auto r = platform::disable_raw_mode(); !r) return r;
+    raw_mode_ = false;
+    if (auto r = platform::write_console(LEAVE_ALTERNATE_SCREEN); !r) return r;
+    alternate_screen_ = false;
+    if (auto r = platform::write_console(SHOW_CURSOR); !r) return r;
+    cursor_hidden_ = false;
+    platform::disarm_emergency_restore();
+    return success();
+}
+
+Result<void> Terminal::autoresize() {
+    auto size = platform::console_size();
+    if (!size) return size.error();
+    Rect area{0, 0, size->cols, size->rows};
+    if (area != previous_.area()) {
+        previous_.resize(area);
+        full_redraw_ = true;
+    }
+    return success();
+}
+
+Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
+    if (auto r = autoresize(); !r) return r;
+    if (next_.area() == previous_.area())
+        next_.reset();
+    else
+        next_.resize(previous_.area());
+    render(next_);
+    std::string bytes = diff_frames(previous_, next_, full_redraw_);
+    if (!bytes.empty()) {
+        if (auto r = platform::write_console(bytes); !r) {
+            // Part of the frame may be on screen: only a full redraw is sure to fix it.
+            full_redraw_ = true;
+            return r;
+        }
+    }
+    std::swap(previous_, next_);
+    full_redraw_ = false;
+    return success();
+}
+
+Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout) {
+    if (events_.empty()) {
+        auto waited = platform::wait_console_input(timeout);
+        if (!waited) return waited.error();
+        switch (*waited) {
+            case platform::InputWait::Timeout:
+                break;
+            case platform::InputWait::Resized:
+                full_redraw_ = true;
+                events_.push_back(ResizeEvent{});
+                break;
+            case platform::InputWait::Ready:
+                if (auto r = read_keys(); !r) return r.error();
+                break;
+        }
+    }
+    if (events_.empty()) return std::optional<Event>{};
+    Event event = std::move(events_.front());
+    events_.pop_front();
+    return std::optional<Event>(std::move(event));
+}
+
+Result<void> Terminal::read_keys() {
+    auto queue = [this](std::vector<KeyEvent> keys) {
+        for (auto& k : keys)
+            events_.push_back(std::move(k));
+    };
+    auto bytes = platform::read_console_input();
+    if (!bytes) return bytes.error();
+    queue(decoder_.feed(*bytes));
+
+    bool resized = false;
+    auto deadline = std::chrono::steady_clock::now() + ESCAPE_WAIT;
+    while (decoder_.waiting()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        auto waited = platform::wait_console_input(left);
+        if (!waited) return waited.error();
+        if (*waited == platform::InputWait::Timeout) break;
+        if (*waited == platform::InputWait::Resized) {
+            resized = true;
+            continue;
+        }
+        auto more = platform::read_console_input();
+        if (!more) return more.error();
+        queue(decoder_.feed(*more));
+    }
+    if (decoder_.waiting()) queue(decoder_.flush());
+    if (resized) {
+        full_redraw_ = true;
+        events_.push_back(ResizeEvent{});
+    }
+    return success();
+}
+
+}  // namespace hostlark::term

@@ -1,0 +1,259 @@
+#include "monitor/history.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+using testing::write_file;
+
+// Local time follows TZ for the guard's lifetime.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const std::string& tz) : env_(std::in_place, "TZ", tz) { ::tzset(); }
+    ~ScopedTimeZone() {
+        env_.reset();
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<testing::ScopedEnv> env_;
+};
+
+WallClock::time_point utc(const char* text) {
+    std::tm tm{};
+    EXPECT_NE(::strptime(text, "%Y-%m-%d %H:%M:%S", &tm), nullptr) << text;
+    return WallClock::from_time_t(::timegm(&tm));
+}
+
+std::string utc_text(WallClock::time_point t) {
+    const std::time_t tt = WallClock::to_time_t(t);
+    std::tm tm{};
+    ::gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+const WallClock::time_point NOW = utc("2030-01-01 00:00:00");
+
+struct Expected {
+    const char* at;  // UTC
+    bool up;
+    double latency;
+};
+
+void expect_entries(const std::vector<HistoryEntry>& entries,
+                    const std::vector<Expected>& expected) {
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(utc_text(entries[i].at), expected[i].at) << i;
+        EXPECT_EQ(entries[i].up, expected[i].up) << i;
+        EXPECT_EQ(entries[i].latency_ms, expected[i].latency) << i;
+    }
+}
+
+TEST(LoadHistory, KeepsWellFormedRowsOfExactlyThatHostInTimeOrder) {
+    ScopedTimeZone tz("UTC");
+    TempDir dir;
+    write_file(dir / "log",
+               "Timestamp,Host,Status,LatencyMs\n"
+               "2025-03-07 10:00:00,web,UP,14\n"
+               "2025-03-07 10:00:01,Web,UP,1\n"
+               "2025-03-07 10:00:02,web2,UP,1\n"
+               "2025-03-07 10:00:03,web,up,5\n"
+               "2025-03-07 10:00:04,web,Up,\n"
+               "2025-03-07 10:00:05,web,UP,\n"
+               "2025-03-07 10:00:06,web,UP,14.5\n"
+               "2025-03-07 10:00:07,web,UP,abc\n"
+               "2025-03-07 10:00:08,web,UP,+7\n"
+               "2025-03-07 10:00:09,web,DOWN,\n"
+               "2025-02-30 10:00:00,web,UP,1\n"
+               "2025-03-07T10:00:00,web,UP,1\n"
+               "2025-03-07 10:00,web,UP,1\n"
+               " 2025-03-07 10:00:00,web,UP,1\n"
+               "2025-03-07 10:00:00 ,web,UP,1\n"
+               "2025-03-07 24:00:00,web,UP,1\n"
+               "2025-03-07 10:60:00,web,UP,1\n"
+               "2025-3-07 10:00:000,web,UP,1\n"
+               "2025-03-07 10:00:10,web,UP\n"
+               "2025-03-07 10:00:11,web,UP,1,extra\n"
+               "2025-03-07 10:00:12,web,UP,1\xff\n"
+               "2025-03-07 10:00:13,\"web\",UP,3\r\n"
+               "2024-02-29 12:00:00,web,UP,2\n"
+               "2025-03-07 09:00:00,web,UP,1\n"
+               "2025-03-07 09:00:00,web,DOWN,\n"
+               "2025-03-07 09:00:00,web,UP,3\n");
+    expect_entries(load_history(dir / "log", "web", NOW), {
+                                                              {"2024-02-29 12:00:00", true, 2},
+                                                              {"2025-03-07 09:00:00", true, 1},
+                                                              {"2025-03-07 09:00:00", false, 0},
+                                                              {"2025-03-07 09:00:00", true, 3},
+                                                              {"2025-03-07 10:00:00", true, 14},
+                                                              {"2025-03-07 10:00:03", false, 5},
+                                                              {"2025-03-07 10:00:04", false, 0},
+                                                              {"2025-03-07 10:00:05", true, 0},
+                                                              {"2025-03-07 10:00:06", true, 14.5},
+                                                              {"2025-03-07 10:00:07", true, 0},
+                                                              {"2025-03-07 10:00:08", true, 7},
+                                                              {"2025-03-07 10:00:09", false, 0},
+                                                              {"2025-03-07 10:00:13", true, 3},
+                                                          });
+}
+
+TEST(LoadHistory, NothingFromAMissingOrEmptyLog) {
+    TempDir dir;
+    EXPECT_TRUE(load_history(dir / "missing", "web", NOW).empty());
+    write_file(dir / "log", "Timestamp,Host,Status,LatencyMs\n");
+    EXPECT_TRUE(load_history(dir / "log", "web", NOW).empty());
+    // Without a header the first row is taken for one.
+    write_file(dir / "log", "2025-03-07 10:00:00,web,UP,14\n");
+    EXPECT_TRUE(load_history(dir / "log", "web", NOW).empty());
+}
+
+TEST(LoadHistory, LocalTimesNamingNoOrTwoInstantsBecomeNow) {
+    struct Case {
+        const char* tz;
+        const char* local;
+        const char* utc;  // nullptr: in a gap or an overlap
+    };
+    const std::vector<Case> cases{
+        {"Europe/Berlin", "2024-01-15 12:00:00", "2024-01-15 11:00:00"},
+        {"Europe/Berlin", "2024-07-01 12:00:00", "2024-07-01 10:00:00"},
+        {"Europe/Berlin", "2024-03-30 02:30:00", "2024-03-30 01:30:00"},
+        {"Europe/Berlin", "2024-03-31 01:59:59", "2024-03-31 00:59:59"},
+        {"Europe/Berlin", "2024-03-31 02:00:00", nullptr},
+        {"Europe/Berlin", "2024-03-31 02:30:00", nullptr},
+        {"Europe/Berlin", "2024-03-31 02:59:59", nullptr},
+        {"Europe/Berlin", "2024-03-31 03:00:00", "2024-03-31 01:00:00"},
+        {"Europe/Berlin", "2024-04-01 02:30:00", "2024-04-01 00:30:00"},
+        {"Europe/Berlin", "2024-10-27 01:59:59", "2024-10-26 23:59:59"},
+        {"Europe/Berlin", "2024-10-27 02:00:00", nullptr},
+        {"Europe/Berlin", "2024-10-27 02:30:00", nullptr},
+        {"Europe/Berlin", "2024-10-27 02:59:59", nullptr},
+        {"Europe/Berlin", "2024-10-27 03:00:00", "2024-10-27 02:00:00"},
+        {"America/New_York", "2024-03-10 02:30:00", nullptr},
+        {"America/New_York", "2024-11-03 01:30:00", nullptr},
+        {"America/New_York", "2024-11-03 02:30:00", "2024-11-03 07:30:00"},
+        {"America/New_York", "2024-07-01 12:00:00", "2024-07-01 16:00:00"},
+        {"Asia/Kolkata", "2024-07-01 12:00:00", "2024-07-01 06:30:00"},
+        // Summer time for one day only: the same offset a day before and after.
+        {"XXX0YYY,J100/0,J101/0", "2024-04-09 12:00:00", "2024-04-09 12:00:00"},
+        {"XXX0YYY,J100/0,J101/0", "2024-04-10 00:30:00", nullptr},
+        {"XXX0YYY,J100/0,J101/0", "2024-04-10 12:00:00", "2024-04-10 11:00:00"},
+        {"XXX0YYY,J100/0,J101/0", "2024-04-10 23:30:00", nullptr},
+        {"XXX0YYY,J100/0,J101/0", "2024-04-11 12:00:00", "2024-04-11 12:00:00"},
+    };
+    if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "tzdata is not installed";
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + c.local);
+        ScopedTimeZone tz(c.tz);
+        write_file(dir / "log",
+                   std::string("Timestamp,Host,Status,LatencyMs\n") + c.local + ",h,UP,1\n");
+        auto entries = load_history(dir / "log", "h", NOW);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(utc_text(entries[0].at), c.utc ? c.utc : utc_text(NOW));
+    }
+}
+
+HistoryEntry entry(WallClock::time_point at, bool up, double latency = 0) {
+    return {at, latency, up};
+}
+
+TEST(HistoryStats, CountsEntriesFromTheCutOffOn) {
+    const auto cutoff = utc("2025-03-07 00:00:00");
+    struct Case {
+        const char* name;
+        std::vector<HistoryEntry> entries;
+        HistoryStats stats;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, {0, 0, 0, 0, 0, std::nullopt}},
+        {"cut-off inclusive",
+         {entry(cutoff - 1s, false, 0), entry(cutoff, true, 10), entry(cutoff + 1s, true, 20)},
+         {2, 2, 0, 100, 15, std::nullopt}},
+        {"future entries count",
+         {entry(cutoff + 24h * 365, false), entry(cutoff + 1h, true, 9)},
+         {2, 1, 1, 50, 9, cutoff + 24h * 365}},
+        {"average only over ups, zero latencies included",
+         {entry(cutoff, true, 30), entry(cutoff + 1s, false, 99), entry(cutoff + 2s, true, 0)},
+         {3, 2, 1, 200.0 / 3.0, 15, cutoff + 1s}},
+        {"newest down",
+         {entry(cutoff + 5s, false), entry(cutoff + 9s, false), entry(cutoff + 7s, false)},
+         {3, 0, 3, 0, 0, cutoff + 9s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = history_stats(c.entries, cutoff);
+        EXPECT_EQ(s.checks, c.stats.checks);
+        EXPECT_EQ(s.ups, c.stats.ups);
+        EXPECT_EQ(s.downs, c.stats.downs);
+        EXPECT_DOUBLE_EQ(s.uptime, c.stats.uptime);
+        EXPECT_DOUBLE_EQ(s.avg_latency_ms, c.stats.avg_latency_ms);
+        EXPECT_EQ(s.last_down, c.stats.last_down);
+    }
+}
+
+std::string marks(const std::vector<TimelineBucket>& buckets) {
+    std::string out;
+    for (auto b : buckets)
+        out += b == TimelineBucket::Up ? 'U' : 'd';
+    return out;
+}
+
+TEST(BuildTimeline, SlotLayoutPerRange) {
+    const std::vector<std::tuple<HistoryRange, int, long long>> cases{
+        {HistoryRange::Last8h, 32, 900},
+        {HistoryRange::Last24h, 48, 1800},
+        {HistoryRange::Last7d, 84, 7200},
+    };
+    for (const auto& [range, slots, width] : cases) {
+        EXPECT_EQ(timeline_slots(range), slots);
+        EXPECT_EQ(timeline_slot_width_s(range), width);
+        EXPECT_EQ(timeline_slots(range) * timeline_slot_width_s(range),
+                  history_range_span_s(range));
+        EXPECT_EQ(marks(build_timeline({}, NOW, range, 0)), std::string(slots, 'd'));
+        EXPECT_EQ(marks(build_timeline({}, NOW, range, 50)), std::string(slots, 'U'));
+    }
+}
+
+TEST(BuildTimeline, MajorityPerSlotTiesUpEmptySlotsFollowTheUptime) {
+    const auto c = utc("2025-03-07 00:00:00");
+    const auto w = 900s;  // 8h slots
+    const std::vector<HistoryEntry> entries{
+        entry(c - 1s, false),  // before the cut-off
+        entry(c, true),
+        entry(c + w - 1s, false),  // slot 0: tie
+        entry(c + w, true),
+        entry(c + w + 1s, false),  // slot 1: one up, two down
+        entry(c + 2 * w - 1s, false),
+        entry(c + 3 * w, false),         // slot 3: down
+        entry(c + 31 * w + 899s, true),  // last slot
+        entry(c + 32 * w, false),
+        entry(c + 32 * w, false),  // after the last slot
+    };
+    const std::string middle(27, '.');
+    const std::vector<std::pair<double, std::string>> cases{
+        {50, "UdUd" + std::string(27, 'U') + "U"},
+        {49.99, "Uddd" + std::string(27, 'd') + "U"},
+    };
+    for (const auto& [uptime, expected] : cases)
+        EXPECT_EQ(marks(build_timeline(entries, c, HistoryRange::Last8h, uptime)), expected)
+            << uptime;
+}
+
+}  // namespace
+}  // namespace hostlark

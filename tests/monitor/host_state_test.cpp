@@ -1,0 +1,127 @@
+#include "monitor/host_state.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+TEST(LatencySample, NearestWholeNumberHalvesAwayFromZeroSaturated) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, std::uint64_t>> cases{
+        {14, 14},
+        {1, 1},
+        {0, 0},
+        {0.4, 0},
+        {0.5, 1},
+        {2.5, 3},
+        {3.5, 4},
+        {14.49, 14},
+        {-0.4, 0},
+        {-0.5, 0},
+        {-7, 0},
+        {nan, 0},
+        {-inf, 0},
+        {9007199254740993.0, 9007199254740992u},
+        {9223372036854775808.0, 9223372036854775808u},
+        {18446744073709549568.0, 18446744073709549568u},  // the largest double below 2^64
+        {18446744073709551616.0, UINT64_MAX},
+        {1e300, UINT64_MAX},
+        {inf, UINT64_MAX},
+    };
+    for (const auto& [latency, sample] : cases)
+        EXPECT_EQ(latency_sample(latency), sample) << latency;
+}
+
+class ApplyOutcome : public ::testing::Test {
+  protected:
+    ApplyOutcome() {
+        for (const char* name : {"a", "b", "a"})
+            app.host_states.push_back(new_host_state({name, 1, "", {}}));
+    }
+
+    void apply(const char* name, bool up, double latency, const char* ts = "2025-03-07 14:05:09") {
+        apply_outcome(app, PingOutcome{name, ts, up, latency}, log);
+    }
+
+    const HostState& a() const { return app.host_states[0]; }
+
+    TempDir dir;
+    std::filesystem::path log = dir / "uptime-log.csv";
+    App app;
+};
+
+TEST_F(ApplyOutcome, UnknownHostChangesOnlyTheLastCheck) {
+    for (const char* name : {"c", "A", "a "}) {
+        apply(name, true, 14, "2025-03-07 09:00:00");
+        EXPECT_EQ(app.last_check, "2025-03-07 09:00:00");
+    }
+    for (const auto& s : app.host_states) {
+        EXPECT_FALSE(s.up);
+        EXPECT_EQ(s.checks, 0u);
+        EXPECT_TRUE(s.history.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST_F(ApplyOutcome, CountsEachOutcomeOnTheFirstHostOfThatName) {
+    struct Step {
+        bool up;
+        double latency;
+        std::uint64_t sample;
+    };
+    const std::vector<Step> steps{
+        {true, 14, 14}, {false, 0, 0}, {true, 2.5, 3}, {true, 0.4, 0}, {true, 0, 0}, {true, 1, 1},
+    };
+    std::uint64_t ups = 0;
+    std::deque<std::uint64_t> history;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& s = steps[i];
+        apply("a", s.up, s.latency, i % 2 ? "2025-03-07 14:00:01" : "2025-03-07 14:00:02");
+        ups += s.up;
+        history.push_back(s.sample);
+        EXPECT_EQ(a().up, s.up) << i;
+        EXPECT_EQ(a().latency_ms, s.latency) << i;
+        EXPECT_EQ(a().checks, i + 1);
+        EXPECT_EQ(a().ups, ups);
+        EXPECT_EQ(a().history, history);
+        EXPECT_EQ(app.last_check, i % 2 ? "2025-03-07 14:00:01" : "2025-03-07 14:00:02");
+    }
+    EXPECT_EQ(app.host_states[1].checks, 0u);
+    EXPECT_EQ(app.host_states[2].checks, 0u);  // a later host of the same name
+}
+
+TEST_F(ApplyOutcome, UpDownUpGivesTwoThirds) {
+    apply("b", true, 10);
+    apply("b", false, 0);
+    apply("b", true, 30);
+    const auto& b = app.host_states[1];
+    EXPECT_EQ(b.checks, 3u);
+    EXPECT_EQ(b.ups, 2u);
+    EXPECT_EQ(b.history, (std::deque<std::uint64_t>{10, 0, 30}));
+    EXPECT_NEAR(uptime_percent(b), 200.0 / 3.0, 1e-9);
+    EXPECT_FALSE(a().up);
+}
+
+TEST_F(ApplyOutcome, AppendsOneLogRowPerCountedOutcome) {
+    apply("a", true, 14.5, "2025-03-07 14:05:09");
+    apply("c", true, 1, "2025-03-07 14:05:10");
+    apply("b", false, 0, "2025-03-07 14:06:37");
+    EXPECT_EQ(read_file(log),
+              "Timestamp,Host,Status,LatencyMs\n"
+              "2025-03-07 14:05:09,a,UP,14\n"
+              "2025-03-07 14:06:37,b,DOWN,\n");
+}
+
+}  // namespace
+}  // namespace hostlark

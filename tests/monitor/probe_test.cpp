@@ -1,0 +1,159 @@
+#include "monitor/probe.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using testing::PathPrefix;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+using testing::write_script;
+
+TEST(ReadLatency, FirstMatchOfThePatternInStandardOutput) {
+    const std::vector<std::pair<std::string, double>> cases{
+        {"Reply from 8.8.8.8: bytes=32 time=14ms TTL=117", 14},
+        {"Reply from 192.168.1.1: bytes=32 time<1ms TTL=64", 1},
+        {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.106 ms", 0.106},
+        {"time=14 ms", 14},
+        {"time=14\t ms", 14},
+        {"time=0ms", 0},
+        {"time=14.ms", 14},
+        {"time=.5ms", 0.5},
+        {"time=1.2.3ms", 0},
+        {"time=.ms", 0},
+        {"Antwort von 8.8.8.8: Bytes=32 Zeit=14ms TTL=117", 0},
+        {"TIME=14ms", 0},
+        {"time = 14ms", 0},
+        {"time=14", 0},
+        {"", 0},
+        {"time=3ms\ntime=20ms\n", 3},
+        {"time=abc ms time=9ms", 9},
+        {"R\xe9ponse de 8.8.8.8\xff: temps time=7ms", 7},
+    };
+    const auto pattern = compile_latency_pattern();
+    for (const auto& [text, latency] : cases)
+        EXPECT_DOUBLE_EQ(read_latency(text, pattern), latency) << text;
+}
+
+// A fake ping that records its arguments and every call, then answers with the output and
+// exit code the test put beside it.
+class FakePing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string d = dir.path().string();
+        write_script(dir.path(), "ping",
+                     "printf '%s\\n' \"$@\" > '" + d +
+                         "/args'\n"
+                         "echo call >> '" +
+                         d +
+                         "/calls'\n"
+                         "cat '" +
+                         d +
+                         "/out'\n"
+                         "cat '" +
+                         d +
+                         "/err' >&2\n"
+                         "exit $(cat '" +
+                         d + "/code')\n");
+        answer("", "", 0);
+    }
+
+    void answer(const std::string& out, const std::string& err, int code) {
+        write_file(dir / "out", out);
+        write_file(dir / "err", err);
+        write_file(dir / "code", std::to_string(code));
+    }
+
+    std::vector<std::string> args() const {
+        std::vector<std::string> lines;
+        std::string text = read_file(dir / "args");
+        for (std::size_t pos = 0; pos < text.size();) {
+            auto end = text.find('\n', pos);
+            lines.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return lines;
+    }
+
+    TempDir dir;
+    PathPrefix path{dir.path()};
+    std::regex pattern = compile_latency_pattern();
+};
+
+TEST_F(FakePing, UpOnlyOnExitCodeZeroAndLatencyOnlyFromStandardOutput) {
+    struct Case {
+        const char* name;
+        std::string out, err;
+        int code;
+        bool up;
+        double latency;
+    };
+    const std::vector<Case> cases{
+        {"reply", "Reply from 8.8.8.8: bytes=32 time=14ms TTL=117\n", "", 0, true, 14},
+        {"less than", "Reply from 10.0.0.1: bytes=32 time<1ms TTL=64\n", "", 0, true, 1},
+        {"timed out", "Request timed out.\n", "", 1, false, 0},
+        {"failure ignores output", "time=14ms\n", "", 2, false, 0},
+        {"empty output", "", "", 0, true, 0},
+        {"match only on stderr", "no reply line\n", "time=5ms\n", 0, true, 0},
+        {"several matches", "time=3ms\ntime=40ms\n", "", 0, true, 3},
+        {"not a number", "time=1.2.3ms\n", "", 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(c.out, c.err, c.code);
+        auto result = run_probe("8.8.8.8", 1000, pattern);
+        EXPECT_EQ(result.up, c.up);
+        EXPECT_DOUBLE_EQ(result.latency_ms, c.latency);
+    }
+}
+
+TEST_F(FakePing, PassesTheHostAsOneArgumentAfterTheOptions) {
+    answer("time=2ms\n", "", 0);
+    auto result = run_probe("my host, \"quoted\"", 1500, pattern);
+    EXPECT_TRUE(result.up);
+    EXPECT_EQ(args(), (std::vector<std::string>{"-n", "-c", "1", "-W", "1.500", "--",
+                                                "my host, \"quoted\""}));
+}
+
+TEST_F(FakePing, HostStartingWithDashRunsNothing) {
+    answer("time=2ms\n", "", 0);
+    for (const char* host : {"-f", "--help", "-c 100 8.8.8.8", "-"}) {
+        auto result = run_probe(host, 1000, pattern);
+        EXPECT_FALSE(result.up) << host;
+        EXPECT_EQ(result.latency_ms, 0) << host;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "calls"));
+
+    // A dash elsewhere in the name is ordinary.
+    EXPECT_TRUE(run_probe("my-host", 1000, pattern).up);
+    EXPECT_EQ(read_file(dir / "calls"), "call\n");
+}
+
+TEST(RunProbe, MissingPingIsDown) {
+    TempDir empty;
+    testing::ScopedEnv path("PATH", empty.path().string());
+    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    EXPECT_FALSE(result.up);
+    EXPECT_EQ(result.latency_ms, 0);
+}
+
+// The only real ping in the tests, and only ever at the loopback address.
+TEST(RunProbe, SystemPingOfLoopbackIsUp) {
+    if (!std::filesystem::exists("/usr/bin/ping") && !std::filesystem::exists("/bin/ping"))
+        GTEST_SKIP() << "no system ping";
+    testing::ScopedEnv path("PATH", "/usr/bin:/bin");
+    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    EXPECT_TRUE(result.up);
+    EXPECT_GE(result.latency_ms, 0);
+}
+
+}  // namespace
+}  // namespace hostlark

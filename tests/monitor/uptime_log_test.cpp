@@ -1,0 +1,246 @@
+#include "monitor/uptime_log.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace hostlark {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::string_view HEADER = "Timestamp,Host,Status,LatencyMs\n";
+constexpr const char* TS = "2025-03-07 14:05:09";
+
+TEST(LogRow, LayoutAndLatencyRoundedHalfToEven) {
+    struct Case {
+        std::string host;
+        bool up;
+        double latency;
+        std::string row;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"8.8.8.8", true, 14, "2025-03-07 14:05:09,8.8.8.8,UP,14\n"},
+        {"h", true, 2.5, "2025-03-07 14:05:09,h,UP,2\n"},
+        {"h", true, 3.5, "2025-03-07 14:05:09,h,UP,4\n"},
+        {"h", true, 0.5, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, 2.51, "2025-03-07 14:05:09,h,UP,3\n"},
+        {"h", true, 0.106, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, 0, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, -3, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, nan, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, 1e30, "2025-03-07 14:05:09,h,UP,18446744073709551615\n"},
+        {"8.8.8.8", false, 0, "2025-03-07 14:05:09,8.8.8.8,DOWN,\n"},
+        {"h", false, 7, "2025-03-07 14:05:09,h,DOWN,\n"},
+        {"a,b", true, 1, "2025-03-07 14:05:09,\"a,b\",UP,1\n"},
+        {"say \"hi\"", false, 0, "2025-03-07 14:05:09,\"say \"\"hi\"\"\",DOWN,\n"},
+        {"two\nlines", true, 1, "2025-03-07 14:05:09,\"two\nlines\",UP,1\n"},
+        {"h\xc3\xa9 x", true, 1, "2025-03-07 14:05:09,h\xc3\xa9 x,UP,1\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(log_row(TS, c.host, c.up, c.latency), c.row) << c.row;
+}
+
+TEST(AppendRow, WritesTheHeaderWhenItCreatesTheFile) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    append_row(log, TS, "a", true, 14);
+    append_row(log, TS, "b", false, 0);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
+                                  "2025-03-07 14:05:09,b,DOWN,\n");
+
+    // Deleted while the program runs: the next row is not taken for a header later.
+    std::filesystem::remove(log);
+    append_row(log, TS, "c", true, 3);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,c,UP,3\n");
+
+    // An existing file is only appended to, whatever its first line.
+    write_file(log, "whatever\n");
+    append_row(log, TS, "d", true, 1);
+    EXPECT_EQ(read_file(log), "whatever\n2025-03-07 14:05:09,d,UP,1\n");
+
+    // Failures are dropped.
+    append_row(dir / "missing" / "uptime-log.csv", TS, "e", true, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+std::vector<HostState> states(std::initializer_list<const char*> names) {
+    std::vector<HostState> out;
+    for (const char* n : names)
+        out.push_back(new_host_state({n, 1, "", {}}));
+    return out;
+}
+
+struct Counts {
+    std::uint64_t checks, ups;
+    std::deque<std::uint64_t> history;
+};
+
+void expect_counts(const HostState& s, const Counts& c) {
+    EXPECT_EQ(s.checks, c.checks) << s.name;
+    EXPECT_EQ(s.ups, c.ups) << s.name;
+    EXPECT_EQ(s.history, c.history) << s.name;
+}
+
+TEST(RestoreCounters, CreatesAMissingLogWithItsHeader) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    auto hosts = states({"a"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    EXPECT_EQ(read_file(log), HEADER);
+    expect_counts(hosts[0], {0, 0, {}});
+}
+
+TEST(RestoreCounters, ReportsFilesItCannotCreateOrRead) {
+    TempDir dir;
+    auto hosts = states({"a"});
+    auto missing_dir = restore_counters(dir / "no" / "uptime-log.csv", hosts);
+    ASSERT_FALSE(missing_dir.ok());
+    EXPECT_EQ(missing_dir.error().text, "No such file or directory");
+
+    std::filesystem::create_directory(dir / "a-directory");
+    auto directory = restore_counters(dir / "a-directory", hosts);
+    ASSERT_FALSE(directory.ok());
+    EXPECT_EQ(directory.error().text, "Is a directory");
+}
+
+TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    write_file(log,
+               "anything,as,a,header\n"
+               "2025-03-07 14:00:00,a,UP,14\n"
+               "2025-03-07 14:00:01,b,DOWN,\n"
+               "2025-03-07 14:00:02,a,up,3\n"     // not exactly UP: a check, not an up
+               "2025-03-07 14:00:03,a,UP,14.5\n"  // not an integer: sample 0
+               "2025-03-07 14:00:04,a,UP,+7\n"
+               "2025-03-07 14:00:05,a,UP,-1\n"
+               "2025-03-07 14:00:06,a,UP,18446744073709551616\n"
+               "2025-03-07 14:00:07,a,UP,18446744073709551615\n"
+               "2025-03-07 14:00:08,A,UP,9\n"  // names match byte for byte
+               "2025-03-07 14:00:09,gone,UP,9\n"
+               "2025-03-07 14:00:10,a,UP\n"  // too few fields
+               "2025-03-07 14:00:11,a,UP,5,extra\n"
+               "2025-03-07 14:00:12,a,UP,\xff\n"  // not UTF-8
+               "2025-03-07 14:00:13,\"a\",UP,4\r\n"
+               "\n"
+               "2025-03-07 14:00:14,\"b,c\",UP,6\n"
+               "2025-03-07 14:00:15,a,UP,8\n"
+               "2025-03-07 14:00:16,a,DO");  // torn by a crash
+    auto hosts = states({"a", "b", "b,c", "a", "idle"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    expect_counts(hosts[0], {9, 8, {14, 3, 0, 7, 0, 0, UINT64_MAX, 4, 8}});
+    expect_counts(hosts[1], {1, 0, {0}});
+    expect_counts(hosts[2], {1, 1, {6}});
+    expect_counts(hosts[3], {0, 0, {}});
+    expect_counts(hosts[4], {0, 0, {}});
+}
+
+TEST(RestoreCounters, HeaderOnlyAndEmptyFilesCountNothing) {
+    TempDir dir;
+    for (std::string_view content :
+         {std::string_view(), HEADER, std::string_view("2025-03-07 14:00:00,a,UP,14\n")}) {
+        write_file(dir / "log", content);
+        auto hosts = states({"a"});
+        ASSERT_TRUE(restore_counters(dir / "log", hosts).ok());
+        expect_counts(hosts[0], {0, 0, {}});
+    }
+}
+
+// A log of `rows` rows after the header, row i for host "h<i % 3>" with latency i % 1000.
+std::string make_log(std::size_t rows, const char* eol = "\n") {
+    std::string text = "Timestamp,Host,Status,LatencyMs";
+    text += eol;
+    for (std::size_t i = 0; i < rows; ++i) {
+        text += "2025-03-07 14:05:09,h" + std::to_string(i % 3) + ",UP," +
+                std::to_string(i % 1000) + eol;
+    }
+    return text;
+}
+
+TEST(CompactLog, LeavesALogOfAtMostTheKeptRowsAlone) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    // CR LF line ends show that nothing was rewritten.
+    for (std::string content : {make_log(LOG_KEEP_ROWS, "\r\n"), make_log(10, "\r\n"),
+                                std::string(), make_log(LOG_KEEP_ROWS + 1, "\n") + "\xff\n"}) {
+        write_file(log, content);
+        auto hosts = states({"h0"});
+        hosts[0].checks = 99;
+        compact_log(log, hosts);
+        EXPECT_EQ(read_file(log), content);
+        EXPECT_EQ(hosts[0].checks, 99u);
+    }
+    // No file: nothing is created.
+    std::filesystem::remove(log);
+    auto hosts = states({"h0"});
+    compact_log(log, hosts);
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST(CompactLog, KeepsTheFirstRecordAndTheNewestRowsWithLineFeedsAndRebuildsCounters) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CR LF" : "LF");
+        write_file(log, make_log(LOG_KEEP_ROWS + 2, eol));
+        auto hosts = states({"h0", "h1"});
+        hosts[0].checks = 5;
+        hosts[0].history = {1, 2, 3, 4, 5};
+        hosts[1].up = true;
+        compact_log(log, hosts);
+
+        const std::string kept = read_file(log);
+        EXPECT_EQ(kept.find('\r'), std::string::npos);
+        std::string expected = make_log(LOG_KEEP_ROWS + 2, "\n");
+        // Rows 0 and 1 go: they are the oldest.
+        const auto first_row = expected.find('\n') + 1;
+        const auto third_row = expected.find('\n', expected.find('\n', first_row) + 1) + 1;
+        expected.erase(first_row, third_row - first_row);
+        EXPECT_EQ(kept, expected);
+
+        // Rows 2..10001 remain; h0 has every third of them starting at row 3.
+        EXPECT_EQ(hosts[0].checks, 3333u);
+        EXPECT_EQ(hosts[0].history.front(), 3u);
+        EXPECT_EQ(hosts[1].checks, 3333u);
+        EXPECT_EQ(hosts[1].history.front(), 4u);
+        EXPECT_TRUE(hosts[1].up);  // status is not the log's business
+        EXPECT_EQ((std::filesystem::status(log).permissions() & std::filesystem::perms::owner_read),
+                  std::filesystem::perms::owner_read);
+    }
+}
+
+TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    const std::string odd_row = "2025-03-07 14:05:10,\"two\nlines, \"\"quoted\"\"\",UP,42\n";
+
+    // 10000 rows in 10002 lines: still no more records than kept.
+    std::string content = make_log(LOG_KEEP_ROWS - 1) + odd_row;
+    write_file(log, content);
+    auto hosts = states({"two\nlines, \"quoted\""});
+    compact_log(log, hosts);
+    EXPECT_EQ(read_file(log), content);
+
+    // One row more, and the quoted row, now near the end, survives whole.
+    content = make_log(LOG_KEEP_ROWS - 5) + odd_row + make_log(5).substr(HEADER.size());
+    write_file(log, content);
+    compact_log(log, hosts);
+    const std::string kept = read_file(log);
+    EXPECT_NE(kept.find(odd_row), std::string::npos);
+    EXPECT_EQ(kept.substr(0, HEADER.size()), HEADER);
+    EXPECT_EQ(kept.size(), content.size() - std::string("2025-03-07 14:05:09,h0,UP,0\n").size());
+    expect_counts(hosts[0], {1, 1, {42}});
+}
+
+}  // namespace
+}  // namespace hostlark

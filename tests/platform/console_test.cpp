@@ -1,0 +1,264 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "platform/console_pty.h"
+
+namespace hostlark::platform {
+namespace {
+
+using hostlark::testing::ChildLink;
+using hostlark::testing::is_raw;
+using hostlark::testing::PtyChild;
+using hostlark::testing::same_mode;
+
+std::string wait_name(const Result<InputWait>& w) {
+    if (!w) return "error: " + w.error().text;
+    switch (*w) {
+        case InputWait::Ready:
+            return "Ready";
+        case InputWait::Resized:
+            return "Resized";
+        case InputWait::Timeout:
+            return "Timeout";
+    }
+    return "?";
+}
+
+std::string hex(std::string_view bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += DIGITS[b >> 4];
+        out += DIGITS[b & 15];
+    }
+    return out;
+}
+
+TEST(Console, RawModeIsSwitchedOnAndGivenBack) {
+    PtyChild child([](const ChildLink& link) {
+        if (!enable_raw_mode()) return 1;
+        link.report("raw");
+        link.wait_command();
+        if (!disable_raw_mode()) return 2;
+        link.report("cooked");
+        link.wait_command();
+        // Twice is harmless: nothing is saved over the original.
+        if (!disable_raw_mode()) return 3;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_FALSE(is_raw(child.initial_mode()));
+    ASSERT_EQ(child.read_line(), "raw");
+    EXPECT_TRUE(is_raw(child.current_mode()));
+    child.send("go");
+    ASSERT_EQ(child.read_line(), "cooked");
+    EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode()));
+    child.send("go");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Console, InputWaitsReadsAndSeesResizes) {
+    PtyChild child([](const ChildLink& link) {
+        if (!enable_raw_mode()) return 1;
+        link.report(wait_name(wait_console_input(std::chrono::milliseconds(30))));
+        auto empty = read_console_input();
+        link.report(empty ? "read " + hex(*empty) : "error");
+        link.report("type");
+        link.report(wait_name(wait_console_input(std::chrono::seconds(5))));
+        std::string bytes;
+        // Ctrl+C must arrive as a byte, not as SIGINT.
+        while (bytes.size() < 7) {
+            if (wait_name(wait_console_input(std::chrono::seconds(5))) != "Ready") break;
+            auto more = read_console_input();
+            if (!more) break;
+            bytes += *more;
+        }
+        link.report("read " + hex(bytes));
+        link.report("resize");
+        link.report(wait_name(wait_console_input(std::chrono::seconds(5))));
+        auto size = console_size();
+        link.report(size ? std::to_string(size->cols) + "x" + std::to_string(size->rows) : "error");
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "Timeout");
+    EXPECT_EQ(child.read_line(), "read ");
+    ASSERT_EQ(child.read_line(), "type");
+    child.type("a\x03\x1b[A\xC3");
+    EXPECT_EQ(child.read_line(), "Ready");
+    child.type("\xA9");
+    EXPECT_EQ(child.read_line(), "read 61031b5b41c3a9");
+    ASSERT_EQ(child.read_line(), "resize");
+    child.resize(100, 30);
+    EXPECT_EQ(child.read_line(), "Resized");
+    EXPECT_EQ(child.read_line(), "100x30");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Console, SizeIsTheTerminalsSize) {
+    PtyChild child(
+        [](const ChildLink& link) {
+            auto size = console_size();
+            link.report(size ? std::to_string(size->cols) + "x" + std::to_string(size->rows)
+                             : size.error().text);
+            return 0;
+        },
+        123, 45);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "123x45");
+    child.wait();
+}
+
+TEST(Console, HangUpIsAReadErrorNotEndlessEmptyInput) {
+    PtyChild child([](const ChildLink& link) {
+        ::signal(SIGHUP, SIG_IGN);
+        if (!enable_raw_mode()) return 1;
+        link.report("ready");
+        auto w = wait_console_input(std::chrono::seconds(5));
+        link.report(wait_name(w));
+        auto r = read_console_input();
+        link.report(r ? "read " + hex(*r) : "error");
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "ready");
+    child.close_master();
+    EXPECT_EQ(child.read_line(), "Ready");
+    EXPECT_EQ(child.read_line(), "error");
+    child.wait();
+}
+
+// A write interrupted by signals, into a terminal that is read slowly, still arrives whole.
+TEST(Console, WriteSurvivesInterruptionsAndPartialWrites) {
+    constexpr std::size_t SIZE = 256 * 1024;
+    PtyChild child([](const ChildLink& link) {
+        if (!enable_raw_mode()) return 1;
+        struct sigaction tick {};
+        tick.sa_handler = [](int) {};
+        sigemptyset(&tick.sa_mask);
+        tick.sa_flags = 0;  // no SA_RESTART: interrupted writes return early
+        ::sigaction(SIGALRM, &tick, nullptr);
+        itimerval every_ms{{0, 1000}, {0, 1000}};
+        ::setitimer(ITIMER_REAL, &every_ms, nullptr);
+        std::string bytes(SIZE, '\0');
+        for (std::size_t i = 0; i < SIZE; ++i)
+            bytes[i] = static_cast<char>('a' + i % 26);
+        auto written = write_console(bytes);
+        itimerval off{};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+        link.report(written ? "ok" : written.error().text);
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    std::string line = child.read_line(std::chrono::seconds(60));
+    EXPECT_EQ(line, "ok");
+    const std::string& out = child.output();
+    ASSERT_EQ(out.size(), SIZE);
+    for (std::size_t i = 0; i < SIZE; ++i)
+        ASSERT_EQ(out[i], static_cast<char>('a' + i % 26)) << "at " << i;
+    child.wait();
+}
+
+enum class Death { Signal, Fault, UncaughtException, Abort };
+
+struct RestoreCase {
+    const char* name;
+    Death how;
+    int signal;  // sent by the parent for Death::Signal; the expected death otherwise
+};
+
+const RestoreCase RESTORE_CASES[] = {
+    {"SIGTERM", Death::Signal, SIGTERM},
+    {"SIGHUP", Death::Signal, SIGHUP},
+    {"SIGINT", Death::Signal, SIGINT},
+    {"SIGQUIT", Death::Signal, SIGQUIT},
+    {"SIGBUS", Death::Signal, SIGBUS},
+    {"SIGFPE", Death::Signal, SIGFPE},
+    {"SIGILL", Death::Signal, SIGILL},
+    {"segmentation fault", Death::Fault, SIGSEGV},
+    {"uncaught exception", Death::UncaughtException, SIGABRT},
+    {"abort", Death::Abort, SIGABRT},
+};
+
+// A real fault, kept from the sanitizers, which would otherwise report it and exit first.
+__attribute__((no_sanitize("address", "undefined"))) void write_nowhere(volatile int* p) {
+    *p = 1;
+}
+
+[[noreturn]] void throw_error() {
+    throw std::runtime_error("boom");
+}
+// Leaving a noexcept function by an exception ends in std::terminate, as an uncaught one
+// does; a plain throw would be caught by the test framework in the child.
+[[noreturn]] void throw_uncaught() noexcept {
+    throw_error();
+}
+
+TEST(Console, EmergencyRestoreOnEveryKindOfDeath) {
+    for (const auto& c : RESTORE_CASES) {
+        PtyChild child([&c](const ChildLink& link) {
+            if (!enable_raw_mode()) return 1;
+            arm_emergency_restore("first");
+            arm_emergency_restore("<restored>");
+            link.report("armed");
+            link.wait_command();
+            switch (c.how) {
+                case Death::Signal:
+                    break;
+                case Death::Fault:
+                    write_nowhere(nullptr);
+                    break;
+                case Death::UncaughtException:
+                    throw_uncaught();
+                case Death::Abort:
+                    std::abort();
+            }
+            while (true)
+                ::pause();
+        });
+        ASSERT_TRUE(child.started()) << c.name;
+        ASSERT_EQ(child.read_line(), "armed") << c.name;
+        ASSERT_TRUE(is_raw(child.current_mode())) << c.name;
+        if (c.how == Death::Signal)
+            ::kill(child.pid(), c.signal);
+        else
+            child.send("die");
+        int status = child.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << c.name << ": status " << status;
+        EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode())) << c.name;
+        const std::string& out = child.output();
+        EXPECT_NE(out.find("<restored>"), std::string::npos) << c.name << ": " << out;
+        EXPECT_EQ(out.find("first"), std::string::npos) << c.name << ": replaced bytes written";
+    }
+}
+
+TEST(Console, DisarmedRestoreLeavesSignalsAlone) {
+    PtyChild child([](const ChildLink& link) {
+        if (!enable_raw_mode()) return 1;
+        arm_emergency_restore("<restored>");
+        disarm_emergency_restore();
+        link.report("disarmed");
+        while (true)
+            ::pause();
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "disarmed");
+    ::kill(child.pid(), SIGTERM);
+    int status = child.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(child.output().find("<restored>"), std::string::npos);
+    // Nobody gave the mode back: the handlers really were removed.
+    EXPECT_TRUE(is_raw(child.current_mode()));
+}
+
+}  // namespace
+}  // namespace hostlark::platform

@@ -1,0 +1,159 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+namespace hostlark::platform {
+namespace {
+
+std::optional<ProcessOutput> run_shell(const std::string& script,
+                                       std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"-c", script, "sh"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_captured("sh", args);
+}
+
+struct ShellCase {
+    const char* name;
+    std::string script;
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+TEST(RunCaptured, CapturesBothStreamsAndTheExitCode) {
+    const std::vector<ShellCase> cases{
+        {"both streams", "printf out; printf err >&2", 0, "out", "err"},
+        {"exit code", "printf partial; exit 3", 3, "partial", ""},
+        {"killed by a signal", "printf x; kill -9 $$", -1, "x", ""},
+        {"no output", "true", 0, "", ""},
+        {"binary bytes", "printf 'a\\000b\\377'", 0, std::string("a\0b\xff", 4), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = run_shell(c.script);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->exit_code, c.exit_code);
+        EXPECT_EQ(result->stdout_bytes, c.out);
+        EXPECT_EQ(result->stderr_bytes, c.err);
+    }
+}
+
+TEST(RunCaptured, PassesEachArgumentUnchanged) {
+    const std::vector<std::string> args{"a b", "", "'\"$HOME", "-n", "--", "\xc3\xa9"};
+    auto result = run_shell("for a in \"$@\"; do printf '[%s]' \"$a\"; done", args);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdout_bytes, "[a b][]['\"$HOME][-n][--][\xc3\xa9]");
+}
+
+// A reader that waits for one stream to end before reading the other deadlocks as soon as
+// the child fills the other pipe; both orders are tried.
+TEST(RunCaptured, DrainsLargeOutputOnBothStreams) {
+    constexpr std::size_t SIZE = 1536 * 1024;
+    const std::string make = "head -c " + std::to_string(SIZE) + " /dev/zero | tr '\\000' ";
+    const std::vector<std::string> scripts{
+        make + "e >&2; " + make + "o",
+        make + "o; " + make + "e >&2",
+    };
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script);
+        auto result = run_shell(script);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->exit_code, 0);
+        EXPECT_EQ(result->stdout_bytes, std::string(SIZE, 'o'));
+        EXPECT_EQ(result->stderr_bytes, std::string(SIZE, 'e'));
+    }
+}
+
+TEST(RunCaptured, StandardInputIsTheNullDevice) {
+    auto result = run_shell("readlink /proc/self/fd/0; cat; echo end");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdout_bytes, "/dev/null\nend\n");
+}
+
+TEST(RunCaptured, MissingProgramGivesNothing) {
+    EXPECT_FALSE(run_captured("hostlark-no-such-program", {}).has_value());
+    EXPECT_FALSE(run_captured("/nonexistent/dir/prog", {}).has_value());
+}
+
+// The descriptors `ls` sees in itself, by number, with what each one points to.
+std::map<int, std::string> child_descriptors() {
+    auto result = run_captured("ls", {"-l", "/proc/self/fd/"});
+    EXPECT_TRUE(result.has_value());
+    std::map<int, std::string> fds;
+    if (!result) return fds;
+    std::istringstream lines(result->stdout_bytes);
+    for (std::string line; std::getline(lines, line);) {
+        auto arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        auto number_start = line.rfind(' ', arrow - 1) + 1;
+        fds[std::stoi(line.substr(number_start, arrow - number_start))] = line.substr(arrow + 4);
+    }
+    return fds;
+}
+
+TEST(RunCaptured, LeaksNoDescriptorIntoTheChild) {
+    // One inheritable descriptor of our own, as a careless library might leave open.
+    int inheritable[2];
+    ASSERT_EQ(::pipe(inheritable), 0);
+    auto fds = child_descriptors();
+    ::close(inheritable[0]);
+    ::close(inheritable[1]);
+
+    ASSERT_TRUE(fds.count(0) && fds.count(1) && fds.count(2));
+    EXPECT_EQ(fds[0], "/dev/null");
+    EXPECT_EQ(fds[1].rfind("pipe:", 0), 0u) << fds[1];
+    EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
+    EXPECT_NE(fds[1], fds[2]);
+    for (const auto& [fd, target] : fds) {
+        if (fd <= 2) continue;
+        // Only the directory ls is listing.
+        EXPECT_EQ(target.rfind("/fd"), target.size() - 3) << fd << " -> " << target;
+    }
+}
+
+TEST(PingArguments, TimeoutInSecondsWithThreeDecimals) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases{
+        {1000, "1.000"},   {1500, "1.500"},
+        {999, "0.999"},    {1, "0.001"},
+        {0, "0.001"},      {12345, "12.345"},
+        {60000, "60.000"}, {UINT64_MAX, "18446744073709551.615"},
+    };
+    for (const auto& [ms, seconds] : cases) {
+        EXPECT_EQ(ping_arguments("h", ms),
+                  (std::vector<std::string>{"-n", "-c", "1", "-W", seconds, "--", "h"}))
+            << ms;
+    }
+    EXPECT_EQ(ping_arguments("-bad host", 1000).back(), "-bad host");
+}
+
+std::optional<std::string> system_ping() {
+    for (const char* p : {"/usr/bin/ping", "/bin/ping"})
+        if (std::filesystem::exists(p)) return p;
+    return std::nullopt;
+}
+
+// The installed iputils ping accepts the arguments, the shortest time-out included; only the
+// local loopback is ever pinged.
+TEST(PingArguments, SystemPingAcceptsThemOnLoopback) {
+    auto ping = system_ping();
+    if (!ping) GTEST_SKIP() << "no system ping";
+    for (std::uint64_t ms : {0, 1000, 1500}) {
+        SCOPED_TRACE(ms);
+        auto result = run_captured(*ping, ping_arguments("127.0.0.1", ms));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->exit_code, 0) << result->stderr_bytes;
+        EXPECT_NE(result->stdout_bytes.find("time="), std::string::npos) << result->stdout_bytes;
+    }
+}
+
+}  // namespace
+}  // namespace hostlark::platform

@@ -1,0 +1,219 @@
+#include "term/diff.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "term/screen_model.h"
+
+namespace hostlark::term {
+namespace {
+
+constexpr Rgb RED{200, 30, 30};
+constexpr Rgb GREEN{20, 180, 60};
+constexpr Rgb BLUE{10, 20, 90};
+constexpr Rgb WHITE{250, 250, 250};
+
+constexpr Rect SCREEN{0, 0, 24, 5};
+
+Buffer sample(Rect area = SCREEN) {
+    Buffer b(area);
+    b.set_style(Rect{area.x, area.y, area.width, 1}, bg(BLUE));
+    b.set_string(1, 0, "hostlark", fg_bold(WHITE));
+    b.set_string(0, 1, "web-01 \xE4\xB8\xAD\xE6\x96\x87 ok", fg(GREEN));
+    // e + combining acute, then woman + ZWJ + laptop.
+    b.set_string(0, 2, "e\xCC\x81 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB x", {});
+    return b;
+}
+
+Buffer edited(Buffer b, const std::function<void(Buffer&)>& edit) {
+    edit(b);
+    return b;
+}
+
+// What the terminal showed before an unknown or resized screen is redrawn.
+ScreenModel garbage_screen(Rect area) {
+    ScreenModel model(area);
+    for (std::uint16_t y = area.y; y < area.bottom(); ++y)
+        for (std::uint16_t x = area.x; x < area.right(); ++x)
+            model.screen.cell(x, y) = Cell{"X", RED, GREEN, true};
+    return model;
+}
+
+// Replays the diff into `model` and checks that the screen then equals `next`, that the
+// frame was one synchronized update and that it left the default pen behind.
+// `visible` is what the screen should show when it differs from `next`'s raw cells.
+void expect_replay(ScreenModel& model, const Buffer& previous, const Buffer& next, bool full,
+                   const std::string& name, const Buffer* visible = nullptr) {
+    std::string bytes = diff_frames(previous, next, full);
+    model.apply(bytes);
+    EXPECT_TRUE(model.errors.empty()) << name << ": " << model.errors.front();
+    EXPECT_EQ(model.mismatch(visible ? *visible : next), "") << name;
+    if (!bytes.empty()) {
+        EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << name;
+        EXPECT_EQ(model.synchronized, false) << name;
+        EXPECT_TRUE(model.pen_is_default()) << name;
+    }
+}
+
+struct DiffCase {
+    std::string name;
+    Buffer previous;
+    Buffer next;
+    bool full;
+    int cells_written;  // -1: not checked (full redraws)
+};
+
+std::vector<DiffCase> diff_cases() {
+    const Buffer base = sample();
+    Buffer narrow(SCREEN);
+    narrow.set_string(0, 3, "abcd", {});
+    Buffer wide(SCREEN);
+    wide.set_string(0, 3,
+                    "a\xE4\xB8\xAD"
+                    "d",
+                    {});
+    return {
+        {"first frame", Buffer{}, base, true, -1},
+        {"one changed cell", base,
+         edited(base, [](Buffer& b) { b.set_string(4, 1, "9", fg(GREEN)); }), false, 1},
+        {"colour only", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{1, 0, 4, 1}, fg(RED));
+                }),
+         false, 4},
+        {"bold switched off", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{1, 0, 8, 1}, Style{{}, {}, false});
+                }),
+         false, 8},
+        {"background back to default", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.reset_area(Rect{10, 0, 14, 1});
+                }),
+         false, 14},
+        {"wide over two narrow", narrow, wide, false, 1},
+        {"narrow back over a wide", wide, narrow, false, 2},
+        {"narrow over the right half of a wide", wide,
+         edited(wide, [](Buffer& b) { b.set_string(2, 3, "z", {}); }), false, 2},
+        {"wide characters shift right", base,
+         edited(base,
+                [](Buffer& b) { b.set_string(7, 1, " \xE4\xB8\xAD\xE6\x96\x87", fg(GREEN)); }),
+         false, 3},
+        {"wide character keeps its text, changes colour", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{7, 1, 2, 1}, fg(RED));
+                }),
+         false, 1},
+        {"combining mark added", narrow,
+         edited(narrow, [](Buffer& b) { b.set_string(1, 3, "b\xCC\x81", {}); }), false, 1},
+        {"cleared to blank", base, Buffer(SCREEN), false, -1},
+        {"full flag at the same size", base, base, true, -1},
+        {"shrink", base, sample(Rect{0, 0, 12, 3}), false, -1},
+        {"grow", sample(Rect{0, 0, 12, 3}), base, false, -1},
+    };
+}
+
+TEST(DiffFrames, ReplayGivesTheNextFrame) {
+    for (const auto& c : diff_cases()) {
+        bool redraw = c.full || c.previous.area() != c.next.area();
+        ScreenModel model = redraw ? garbage_screen(c.next.area()) : ScreenModel(c.previous.area());
+        if (!redraw) model.screen = c.previous;
+        expect_replay(model, c.previous, c.next, c.full, c.name);
+        if (c.cells_written >= 0) {
+            EXPECT_EQ(model.cells_written, c.cells_written) << c.name;
+        }
+        EXPECT_EQ(model.clears, redraw ? 1 : 0) << c.name;
+    }
+}
+
+TEST(DiffFrames, UnchangedFrameWritesNothing) {
+    EXPECT_EQ(diff_frames(sample(), sample(), false), "");
+    EXPECT_EQ(diff_frames(Buffer(SCREEN), Buffer(SCREEN), false), "");
+}
+
+TEST(DiffFrames, ARunCostsOneMoveAndOneColourChange) {
+    Buffer next(SCREEN);
+    next.set_string(3, 2, "hello", fg(RED));
+    ScreenModel model(SCREEN);
+    expect_replay(model, Buffer(SCREEN), next, false, "run");
+    EXPECT_EQ(model.cells_written, 5);
+    EXPECT_EQ(model.moves, 1);
+    EXPECT_EQ(model.sgr_count, 2);  // red on, then the closing reset
+
+    // Two runs in one row: one move each, and the shared colour is not repeated.
+    next.set_string(12, 2, "world", fg(RED));
+    ScreenModel second(SCREEN);
+    expect_replay(second, Buffer(SCREEN), next, false, "two runs");
+    EXPECT_EQ(second.moves, 2);
+    EXPECT_EQ(second.sgr_count, 2);
+}
+
+// Cells written directly, bypassing set_string's cleaning: whatever they hold, the terminal's
+// cursor must stay where the writer believes it is, so they are shown as spaces.
+TEST(DiffFrames, CellsThatWouldMoveTheCursorAreSpaces) {
+    struct Case {
+        const char* name;
+        std::uint16_t x;
+        std::string symbol;
+        std::string right;  // the symbol of the cell to its right
+    };
+    const std::vector<Case> cases = {
+        {"escape", 3, "\x1b", "a"},
+        {"newline", 3, "\n", "a"},
+        {"invalid utf8", 3, "\xC3", "a"},
+        {"c1 control", 3, "\xC2\x9B", "a"},
+        {"lone combining mark", 3, "\xCC\x81", "a"},
+        {"wide without its right half", 3, "\xE4\xB8\xAD", "a"},
+        {"wide in the last column", 23, "\xE4\xB8\xAD", ""},
+        {"continuation without a wide", 3, "", "a"},
+        {"two wide characters in one cell", 3, "\xE4\xB8\xAD\xE4\xB8\xAD", ""},
+    };
+    for (const auto& c : cases) {
+        Buffer next(SCREEN);
+        next.set_string(0, 1, "0123456789", fg(RED));
+        next.cell(c.x, 1).symbol = c.symbol;
+        if (c.x + 1 < SCREEN.width) next.cell(c.x + 1, 1).symbol = c.right;
+        Buffer shown = next;
+        shown.cell(c.x, 1).symbol = " ";
+        if (c.right.empty() && c.x + 1 < SCREEN.width) shown.cell(c.x + 1, 1).symbol = " ";
+        ScreenModel model(SCREEN);
+        expect_replay(model, Buffer(SCREEN), next, false, c.name, &shown);
+    }
+}
+
+TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
+    const char* symbols[] = {"a", "Z", " ", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "e\xCC\x81", "-"};
+    const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+
+    Buffer previous;
+    ScreenModel model = garbage_screen(SCREEN);
+    for (int frame = 0; frame < 60; ++frame) {
+        Buffer current = frame == 0 ? Buffer(SCREEN) : previous;
+        for (int edit = pick(6); edit >= 0; --edit) {
+            auto x = static_cast<std::uint16_t>(pick(SCREEN.width));
+            auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
+            std::string text;
+            for (int n = pick(4); n >= 0; --n)
+                text += symbols[pick(7)];
+            Style style{colours[pick(4)], colours[pick(4)], pick(2) == 1};
+            if (pick(4) == 0)
+                current.set_style(Rect{x, y, static_cast<std::uint16_t>(pick(5)), 1}, style);
+            else
+                current.set_string(x, y, text, style);
+        }
+        expect_replay(model, previous, current, frame == 0, "frame " + std::to_string(frame));
+        if (::testing::Test::HasFailure()) break;
+        previous = current;
+    }
+}
+
+}  // namespace
+}  // namespace hostlark::term

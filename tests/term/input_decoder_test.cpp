@@ -1,0 +1,218 @@
+#include "term/input_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "term/key_names.h"
+
+namespace hostlark::term {
+namespace {
+
+constexpr Modifiers SHIFT{.shift = true};
+constexpr Modifiers CTRL{.control = true};
+constexpr Modifiers ALT{.alt = true};
+
+KeyEvent f(int n, Modifiers m = {}) {
+    KeyEvent k = key(KeyCode::F, m);
+    k.f_number = static_cast<std::uint8_t>(n);
+    return k;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::vector<KeyEvent> expected;
+};
+
+// Every case ends as if the short wait after the last byte ran out (flush at the end).
+const std::vector<DecodeCase> CASES = {
+    // Characters
+    {"ascii letters",
+     "aB1 ~",
+     {char_key("a"), char_key("B"), char_key("1"), char_key(" "), char_key("~")}},
+    {"two-byte utf8", "\xC3\xA9", {char_key("\xC3\xA9")}},
+    {"cjk",
+     "\xE4\xB8\xAD"
+     "a",
+     {char_key("\xE4\xB8\xAD"), char_key("a")}},
+    {"emoji", "\xF0\x9F\x98\x80", {char_key("\xF0\x9F\x98\x80")}},
+    // Editing keys
+    {"carriage return is enter", "\r", {key(KeyCode::Enter)}},
+    {"line feed is enter", "\n", {key(KeyCode::Enter)}},
+    {"tab", "\t", {key(KeyCode::Tab)}},
+    {"back tab", "\x1b[Z", {key(KeyCode::BackTab)}},
+    {"del is backspace", "\x7f", {key(KeyCode::Backspace)}},
+    {"bs is backspace", "\x08", {key(KeyCode::Backspace)}},
+    {"lone esc after the wait", "\x1b", {key(KeyCode::Esc)}},
+    {"two escs", "\x1b\x1b", {key(KeyCode::Esc), key(KeyCode::Esc)}},
+    // CSI cursor and editing keys
+    {"csi arrows",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Right), key(KeyCode::Left)}},
+    {"csi home end", "\x1b[H\x1b[F", {key(KeyCode::Home), key(KeyCode::End)}},
+    {"tilde keys",
+     "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+     {key(KeyCode::Home), key(KeyCode::Insert), key(KeyCode::Delete), key(KeyCode::End),
+      key(KeyCode::PageUp), key(KeyCode::PageDown), key(KeyCode::Home), key(KeyCode::End)}},
+    // SS3 forms
+    {"ss3 arrows",
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Right), key(KeyCode::Left)}},
+    {"ss3 home end", "\x1bOH\x1bOF", {key(KeyCode::Home), key(KeyCode::End)}},
+    {"ss3 f1 to f4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {f(1), f(2), f(3), f(4)}},
+    {"ss3 with modifier", "\x1bO5P", {f(1, CTRL)}},
+    // Function keys
+    {"csi f1 to f12",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~"
+     "\x1b[24~",
+     {f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(12)}},
+    {"csi letter f1 to f4 with modifiers",
+     "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S",
+     {f(1, SHIFT), f(2, CTRL), f(3, ALT), f(4, {.shift = true, .control = true})}},
+    {"tilde f key with modifier", "\x1b[15;5~\x1b[24;2~", {f(5, CTRL), f(12, SHIFT)}},
+    {"linux console f1 and f5", "\x1b[[A\x1b[[E", {f(1), f(5)}},
+    // xterm modifier parameters
+    {"modifier 2 to 8",
+     "\x1b[1;2A\x1b[1;3B\x1b[1;4C\x1b[1;5D\x1b[1;6H\x1b[1;7F\x1b[1;8A",
+     {key(KeyCode::Up, SHIFT), key(KeyCode::Down, ALT),
+      key(KeyCode::Right, {.shift = true, .alt = true}), key(KeyCode::Left, CTRL),
+      key(KeyCode::Home, {.shift = true, .control = true}),
+      key(KeyCode::End, {.control = true, .alt = true}),
+      key(KeyCode::Up, {.shift = true, .control = true, .alt = true})}},
+    {"modifier on tilde keys",
+     "\x1b[3;5~\x1b[5;3~\x1b[2;2~",
+     {key(KeyCode::Delete, CTRL), key(KeyCode::PageUp, ALT), key(KeyCode::Insert, SHIFT)}},
+    // Control letters
+    {"control letters",
+     "\x01\x03\x1a\x0b\x0c",
+     {char_key("a", CTRL), char_key("c", CTRL), char_key("z", CTRL), char_key("k", CTRL),
+      char_key("l", CTRL)}},
+    {"control space and punctuation",
+     std::string("\x00\x1c\x1d", 3),
+     {char_key(" ", CTRL), char_key("\\", CTRL), char_key("]", CTRL)}},
+    // Alt: ESC before a key
+    {"alt letters",
+     "\x1b"
+     "a\x1b"
+     "A",
+     {char_key("a", ALT), char_key("A", ALT)}},
+    {"alt utf8", "\x1b\xC3\xA9", {char_key("\xC3\xA9", ALT)}},
+    {"alt editing keys",
+     "\x1b\x7f\x1b\r\x1b\t",
+     {key(KeyCode::Backspace, ALT), key(KeyCode::Enter, ALT), key(KeyCode::Tab, ALT)}},
+    {"alt control letter", "\x1b\x03", {char_key("c", {.control = true, .alt = true})}},
+    {"alt bracket after the wait", "\x1b[", {char_key("[", ALT)}},
+    {"alt O after the wait", "\x1bO", {char_key("O", ALT)}},
+    // Several keys in one read
+    {"batch",
+     "ab\x1b[Ac\r\x1b[6~",
+     {char_key("a"), char_key("b"), key(KeyCode::Up), char_key("c"), key(KeyCode::Enter),
+      key(KeyCode::PageDown)}},
+    // Unknown and malformed sequences vanish whole
+    {"unknown tilde code", "x\x1b[99~y", {char_key("x"), char_key("y")}},
+    {"bracketed paste marks", "\x1b[200~\x1b[201~", {}},
+    {"device attributes reply",
+     "\x1b[?1;2c"
+     "q",
+     {char_key("q")}},
+    {"sgr mouse report", "\x1b[<0;10;5M", {}},
+    {"unknown final byte",
+     "\x1b[1;5X"
+     "z",
+     {char_key("z")}},
+    {"sub-parameters", "\x1b[1:5A", {}},
+    {"intermediate byte", "\x1b[1 q", {}},
+    {"unknown ss3", "\x1bOZ\x1bOx", {}},
+    {"csi cut off before the wait ran out", "\x1b[1;5", {}},
+    {"csi broken by a control byte", "\x1b[1\x03", {char_key("c", CTRL)}},
+    {"csi broken by a new sequence", "\x1b[1\x1b[B", {key(KeyCode::Down)}},
+    // Invalid UTF-8 bytes vanish
+    {"bad lead bytes",
+     "\xFF"
+     "a\x80"
+     "b\xFE",
+     {char_key("a"), char_key("b")}},
+    {"lead without continuation", "\xC3(", {char_key("(")}},
+    {"truncated at the end", "a\xE4\xB8", {char_key("a")}},
+    {"overlong slash", "\xC0\xAF/", {char_key("/")}},
+    {"surrogate", "\xED\xA0\x80", {}},
+    {"c1 control",
+     "\xC2\x9B"
+     "A",
+     {char_key("A")}},
+};
+
+std::vector<KeyEvent> decode_whole(const std::string& bytes) {
+    InputDecoder decoder;
+    auto out = decoder.feed(bytes);
+    for (auto& k : decoder.flush())
+        out.push_back(k);
+    return out;
+}
+
+std::vector<KeyEvent> decode_bytewise(const std::string& bytes) {
+    InputDecoder decoder;
+    std::vector<KeyEvent> out;
+    for (char b : bytes)
+        for (auto& k : decoder.feed(std::string_view(&b, 1)))
+            out.push_back(k);
+    for (auto& k : decoder.flush())
+        out.push_back(k);
+    return out;
+}
+
+TEST(InputDecoder, DecodesEveryCaseWhole) {
+    for (const auto& c : CASES)
+        EXPECT_EQ(decode_whole(c.bytes), c.expected) << c.name;
+}
+
+TEST(InputDecoder, DecodesEveryCaseFedOneByteAtATime) {
+    for (const auto& c : CASES)
+        EXPECT_EQ(decode_bytewise(c.bytes), c.expected) << c.name;
+}
+
+TEST(InputDecoder, DecodesAllCasesAsOneStream) {
+    std::string all;
+    std::vector<KeyEvent> expected;
+    for (const auto& c : CASES) {
+        // Cases that end unfinished need the wait to run out, which only happens at the end.
+        InputDecoder probe;
+        (void)probe.feed(c.bytes);
+        if (probe.waiting()) continue;
+        all += c.bytes;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    }
+    EXPECT_EQ(decode_whole(all), expected);
+    EXPECT_EQ(decode_bytewise(all), expected);
+}
+
+TEST(InputDecoder, EscWaitsForTheCallerToDecide) {
+    InputDecoder decoder;
+    EXPECT_TRUE(decoder.feed("\x1b").empty());
+    EXPECT_TRUE(decoder.waiting());
+    // The rest arrives before the wait ran out: one key, not Esc plus characters.
+    EXPECT_EQ(decoder.feed("[A"), std::vector<KeyEvent>{key(KeyCode::Up)});
+    EXPECT_FALSE(decoder.waiting());
+
+    EXPECT_TRUE(decoder.feed("\x1b").empty());
+    EXPECT_EQ(decoder.flush(), std::vector<KeyEvent>{key(KeyCode::Esc)});
+    // Bytes after the decision are keys of their own.
+    EXPECT_EQ(decoder.feed("[A"), (std::vector<KeyEvent>{char_key("["), char_key("A")}));
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_TRUE(decoder.flush().empty());
+}
+
+TEST(InputDecoder, CompleteKeysComeOutWithoutAFlush) {
+    InputDecoder decoder;
+    EXPECT_EQ(decoder.feed("q\x1b[1;5C"),
+              (std::vector<KeyEvent>{char_key("q"), key(KeyCode::Right, CTRL)}));
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(decoder.feed("\xE4\xB8"), std::vector<KeyEvent>{});
+    EXPECT_TRUE(decoder.waiting());
+    EXPECT_EQ(decoder.feed("\xAD"), std::vector<KeyEvent>{char_key("\xE4\xB8\xAD")});
+}
+
+}  // namespace
+}  // namespace hostlark::term

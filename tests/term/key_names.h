@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "term/event.h"
+
+namespace hostlark::term {
+
+// A short readable form of an event, for failure messages and for events sent between
+// processes in the session tests: "Up+C", "Char(a)+A", "F5", "Resize".
+inline std::string describe(const KeyEvent& k) {
+    static constexpr const char* NAMES[] = {
+        "Char",  "Enter", "Esc", "Backspace", "Tab",      "BackTab", "Up",     "Down", "Left",
+        "Right", "Home",  "End", "PageUp",    "PageDown", "Delete",  "Insert", "F"};
+    std::string out = NAMES[static_cast<int>(k.code)];
+    if (k.code == KeyCode::Char) out += "(" + k.text + ")";
+    if (k.code == KeyCode::F) out += std::to_string(k.f_number);
+    if (k.modifiers.shift) out += "+S";
+    if (k.modifiers.control) out += "+C";
+    if (k.modifiers.alt) out += "+A";
+    if (k.kind != KeyKind::Press) out += "+notpress";
+    return out;
+}
+
+inline std::string describe(const Event& e) {
+    if (const auto* k = std::get_if<KeyEvent>(&e)) return describe(*k);
+    return "Resize";
+}
+
+inline void PrintTo(const KeyEvent& k, std::ostream* os) {
+    *os << describe(k);
+}
+
+}  // namespace hostlark::term

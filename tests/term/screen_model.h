@@ -1,0 +1,219 @@
+#pragma once
+
+#include <utf8proc.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "term/buffer.h"
+
+namespace hostlark::term {
+
+// A tiny terminal: just the sequences the frame writer and the session emit. Anything else,
+// a control byte in text, or a write past the right edge is recorded as an error, so the
+// writer is checked by the effect of its bytes rather than their exact spelling.
+class ScreenModel {
+  public:
+    explicit ScreenModel(Rect area) : screen(area) {}
+
+    Buffer screen;
+    std::vector<std::string> errors;
+    // Counters for the economy checks.
+    int cells_written = 0;
+    int moves = 0;
+    int sgr_count = 0;
+    int clears = 0;
+    // Private modes as last set.
+    std::optional<bool> synchronized, alternate_screen, cursor_visible;
+
+    void apply(std::string_view bytes) {
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            if (bytes[pos] == '\x1b') {
+                pos = apply_escape(bytes, pos);
+            } else {
+                pos = apply_text(bytes, pos);
+            }
+        }
+    }
+
+    bool pen_is_default() const { return !fg_ && !bg_ && !bold_; }
+
+    // The first cell where the model differs from `expected`, with both screens, or "".
+    std::string mismatch(const Buffer& expected) const {
+        if (expected.area() != screen.area()) return "areas differ";
+        const Rect a = screen.area();
+        for (std::uint16_t y = a.y; y < a.bottom(); ++y)
+            for (std::uint16_t x = a.x; x < a.right(); ++x)
+                if (!same_on_screen(screen.cell(x, y), expected.cell(x, y)))
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) +
+                           " differs\nscreen:\n" + rows(screen) + "expected:\n" + rows(expected);
+        return "";
+    }
+
+    // The right half of a wide character shows the left half's colours, whatever it holds.
+    static bool same_on_screen(const Cell& a, const Cell& b) {
+        if (a.symbol.empty() || b.symbol.empty()) return a.symbol == b.symbol;
+        return a == b;
+    }
+
+    static std::string rows(const Buffer& b) {
+        std::string out;
+        for (std::uint16_t y = b.area().y; y < b.area().bottom(); ++y)
+            out += "|" + b.row_text(y) + "|\n";
+        return out;
+    }
+
+  private:
+    std::size_t apply_escape(std::string_view bytes, std::size_t pos) {
+        if (pos + 1 >= bytes.size() || bytes[pos + 1] != '[') {
+            errors.push_back("ESC not followed by [");
+            return pos + 1;
+        }
+        std::size_t i = pos + 2;
+        bool priv = i < bytes.size() && bytes[i] == '?';
+        if (priv) ++i;
+        std::vector<int> params;
+        std::string number;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+            if (bytes[i] == ';') {
+                params.push_back(number.empty() ? -1 : std::stoi(number));
+                number.clear();
+            } else {
+                number += bytes[i];
+            }
+            ++i;
+        }
+        params.push_back(number.empty() ? -1 : std::stoi(number));
+        if (i >= bytes.size()) {
+            errors.push_back("sequence cut off");
+            return i;
+        }
+        char final_byte = bytes[i];
+        auto param = [&](std::size_t n, int fallback) {
+            return n < params.size() && params[n] >= 0 ? params[n] : fallback;
+        };
+        if (priv) {
+            if (final_byte != 'h' && final_byte != 'l')
+                errors.push_back("unknown private sequence");
+            bool on = final_byte == 'h';
+            switch (param(0, 0)) {
+                case 2026:
+                    synchronized = on;
+                    break;
+                case 1049:
+                    alternate_screen = on;
+                    break;
+                case 25:
+                    cursor_visible = on;
+                    break;
+                default:
+                    errors.push_back("unknown private mode " + std::to_string(param(0, 0)));
+            }
+        } else if (final_byte == 'H') {
+            ++moves;
+            cursor_y_ = static_cast<std::uint16_t>(param(0, 1) - 1);
+            cursor_x_ = static_cast<std::uint16_t>(param(1, 1) - 1);
+            last_ = nullptr;
+        } else if (final_byte == 'C') {
+            ++moves;
+            cursor_x_ = static_cast<std::uint16_t>(
+                std::min<int>(cursor_x_ + param(0, 1), screen.area().right() - 1));
+            last_ = nullptr;
+        } else if (final_byte == 'J') {
+            if (param(0, 0) != 2) errors.push_back("only a whole-screen clear is expected");
+            ++clears;
+            // Like most terminals, a clear fills with the current background.
+            screen.reset();
+            if (bg_) screen.set_style(screen.area(), Style{std::nullopt, bg_, std::nullopt});
+            last_ = nullptr;
+        } else if (final_byte == 'm') {
+            ++sgr_count;
+            apply_sgr(params);
+        } else {
+            errors.push_back(std::string("unexpected final byte ") + final_byte);
+        }
+        return i + 1;
+    }
+
+    void apply_sgr(const std::vector<int>& params) {
+        for (std::size_t n = 0; n < params.size(); ++n) {
+            int p = params[n] < 0 ? 0 : params[n];
+            if (p == 0) {
+                fg_.reset();
+                bg_.reset();
+                bold_ = false;
+            } else if (p == 1) {
+                bold_ = true;
+            } else if (p == 22) {
+                bold_ = false;
+            } else if (p == 39) {
+                fg_.reset();
+            } else if (p == 49) {
+                bg_.reset();
+            } else if ((p == 38 || p == 48) && n + 4 < params.size() && params[n + 1] == 2) {
+                Rgb c{static_cast<std::uint8_t>(params[n + 2]),
+                      static_cast<std::uint8_t>(params[n + 3]),
+                      static_cast<std::uint8_t>(params[n + 4])};
+                (p == 38 ? fg_ : bg_) = c;
+                n += 4;
+            } else {
+                errors.push_back("unknown SGR parameter " + std::to_string(p));
+            }
+        }
+    }
+
+    std::size_t apply_text(std::string_view bytes, std::size_t pos) {
+        utf8proc_int32_t cp = -1;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data() + pos),
+                                  static_cast<utf8proc_ssize_t>(bytes.size() - pos), &cp);
+        if (n <= 0) {
+            errors.push_back("invalid UTF-8 in output");
+            return pos + 1;
+        }
+        std::string_view symbol = bytes.substr(pos, static_cast<std::size_t>(n));
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            errors.push_back("control character in output");
+            return pos + static_cast<std::size_t>(n);
+        }
+        if (synchronized != true) errors.push_back("text outside synchronized output");
+        int width = cp < 0x7F ? 1 : utf8proc_charwidth(cp);
+        const Rect a = screen.area();
+        if (width == 0) {
+            if (last_) last_->symbol.append(symbol);
+            return pos + static_cast<std::size_t>(n);
+        }
+        if (cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
+            errors.push_back("text written past the edge at " + std::to_string(cursor_x_) + "," +
+                             std::to_string(cursor_y_));
+            return pos + static_cast<std::size_t>(n);
+        }
+        // Overwriting half of a wide character blanks its other half, as terminals do.
+        auto detach = [&](std::uint16_t x) {
+            Cell& c = screen.cell(x, cursor_y_);
+            if (c.symbol.empty() && x > a.x) screen.cell(x - 1, cursor_y_).symbol = " ";
+            if (!c.symbol.empty() && x + 1 < a.right() &&
+                screen.cell(x + 1, cursor_y_).symbol.empty())
+                screen.cell(x + 1, cursor_y_).symbol = " ";
+        };
+        detach(cursor_x_);
+        if (width == 2) detach(static_cast<std::uint16_t>(cursor_x_ + 1));
+        Cell& c = screen.cell(cursor_x_, cursor_y_);
+        c = Cell{std::string(symbol), fg_, bg_, bold_};
+        if (width == 2) screen.cell(cursor_x_ + 1, cursor_y_) = Cell{"", fg_, bg_, bold_};
+        last_ = &c;
+        ++cells_written;
+        // Parked at the right edge the cursor may not be trusted: a later write must move.
+        cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
+        return pos + static_cast<std::size_t>(n);
+    }
+
+    std::uint16_t cursor_x_ = 0, cursor_y_ = 0;
+    std::optional<Rgb> fg_, bg_;
+    bool bold_ = false;
+    Cell* last_ = nullptr;
+};
+
+}  // namespace hostlark::term

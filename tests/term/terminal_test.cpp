@@ -1,0 +1,318 @@
+#include "term/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/console_pty.h"
+#include "support/test_support.h"
+#include "term/key_names.h"
+#include "term/screen_model.h"
+
+namespace hostlark::term {
+namespace {
+
+using hostlark::testing::ChildLink;
+using hostlark::testing::is_raw;
+using hostlark::testing::PtyChild;
+using hostlark::testing::same_mode;
+
+constexpr std::string_view ALT_ON = "\x1b[?1049h";
+constexpr std::string_view ALT_OFF = "\x1b[?1049l";
+constexpr std::string_view CURSOR_OFF = "\x1b[?25l";
+constexpr std::string_view CURSOR_ON = "\x1b[?25h";
+constexpr Rgb RED{200, 30, 30};
+
+// True when `parts` occur in `text` in this order.
+bool in_order(std::string_view text, std::initializer_list<std::string_view> parts) {
+    std::size_t pos = 0;
+    for (auto part : parts) {
+        pos = text.find(part, pos);
+        if (pos == std::string_view::npos) return false;
+        pos += part.size();
+    }
+    return true;
+}
+
+int count(std::string_view text, std::string_view part) {
+    int n = 0;
+    for (auto pos = text.find(part); pos != std::string_view::npos; pos = text.find(part, pos + 1))
+        ++n;
+    return n;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes)
+        out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    return out;
+}
+
+TEST(Terminal, OpenSetsTheModesAndRestoreGivesThemBack) {
+    PtyChild child([](const ChildLink& link) {
+        auto t = Terminal::open();
+        if (!t) return 1;
+        link.report("open " + std::to_string(t->area().width) + "x" +
+                    std::to_string(t->area().height) + (t->cursor_hidden() ? " hidden" : ""));
+        link.wait_command();
+        if (!t->restore()) return 2;
+        link.report(t->cursor_hidden() ? "restored hidden" : "restored");
+        link.wait_command();
+        return 0;  // the destructor finds nothing left to undo
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "open 40x10 hidden");
+    EXPECT_TRUE(is_raw(child.current_mode()));
+    std::string opened = child.output();
+    EXPECT_TRUE(in_order(opened, {ALT_ON, CURSOR_OFF})) << printable(opened);
+    EXPECT_EQ(opened.find(ALT_OFF), std::string::npos);
+
+    child.send("restore");
+    ASSERT_EQ(child.read_line(), "restored");
+    EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode()));
+    std::string restored = child.output().substr(opened.size());
+    EXPECT_TRUE(in_order(restored, {ALT_OFF, CURSOR_ON})) << printable(restored);
+
+    child.send("exit");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(child.output().size(), opened.size() + restored.size())
+        << "wrote again after restore: " << printable(child.output());
+}
+
+TEST(Terminal, DestructorRestoresWhenRestoreWasNeverCalled) {
+    PtyChild child([](const ChildLink& link) {
+        {
+            auto t = Terminal::open();
+            if (!t) return 1;
+            link.report("open");
+            link.wait_command();
+        }
+        link.report("closed");
+        link.wait_command();
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "open");
+    child.send("close");
+    ASSERT_EQ(child.read_line(), "closed");
+    EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode()));
+    EXPECT_TRUE(in_order(child.output(), {ALT_ON, CURSOR_OFF, ALT_OFF, CURSOR_ON}))
+        << printable(child.output());
+    child.send("exit");
+    child.wait();
+}
+
+// Makes `fd` refuse every write (and every terminal request).
+bool break_fd(int fd) {
+    int unwritable = ::open("/dev/null", O_RDONLY);
+    return unwritable >= 0 && ::dup2(unwritable, fd) == fd;
+}
+
+TEST(Terminal, OpenUndoesItsStepsWhenALaterOneFails) {
+    struct Case {
+        const char* name;
+        int broken_fd;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"input is not a terminal", STDIN_FILENO, "failed: failed to enable raw mode: "},
+        {"output refuses writes", STDOUT_FILENO, "failed: failed to write to the terminal: "},
+    };
+    for (const auto& c : cases) {
+        PtyChild child([&c](const ChildLink& link) {
+            if (!break_fd(c.broken_fd)) return 1;
+            auto t = Terminal::open();
+            link.report(t ? "opened" : "failed: " + t.error().text);
+            link.wait_command();
+            return 0;
+        });
+        ASSERT_TRUE(child.started()) << c.name;
+        std::string line = child.read_line();
+        EXPECT_TRUE(line.starts_with(c.error)) << c.name << ": " << line;
+        // Checked while the child still lives: raw mode must not outlast the failed open.
+        EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode())) << c.name;
+        child.send("exit");
+        child.wait();
+        EXPECT_EQ(child.output(), "") << c.name;
+    }
+}
+
+TEST(Terminal, RestoreStopsAtTheFirstErrorAndTheDestructorReportsTheCursor) {
+    PtyChild child([](const ChildLink& link) {
+        hostlark::testing::TempDir dir;
+        auto log = dir / "stderr";
+        int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) != STDERR_FILENO) return 1;
+        {
+            auto t = Terminal::open();
+            if (!t) return 2;
+            if (!break_fd(STDOUT_FILENO)) return 3;
+            auto r = t->restore();
+            link.report(r ? "restored" : "error: " + r.error().text);
+            link.report(t->cursor_hidden() ? "cursor hidden" : "cursor shown");
+        }
+        link.report("stderr: " + hostlark::testing::read_file(log));
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "error: failed to write to the terminal: Bad file descriptor");
+    EXPECT_EQ(child.read_line(), "cursor hidden");
+    EXPECT_EQ(child.read_line(),
+              "stderr: Failed to show the cursor: failed to write to the terminal: Bad file "
+              "descriptor");
+    // Raw mode was the first step and did succeed.
+    EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode()));
+    child.wait();
+}
+
+struct DeathCase {
+    const char* name;
+    bool uncaught_exception;  // else the parent sends `signal`
+    int signal;
+};
+
+[[noreturn]] void throw_error() {
+    throw std::runtime_error("boom");
+}
+[[noreturn]] void throw_uncaught() noexcept {
+    throw_error();
+}
+
+TEST(Terminal, ADeathWhileOpenGivesTheTerminalBack) {
+    const DeathCase cases[] = {
+        {"SIGTERM", false, SIGTERM},
+        {"SIGHUP", false, SIGHUP},
+        {"uncaught exception", true, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        PtyChild child([&c](const ChildLink& link) {
+            auto t = Terminal::open();
+            if (!t) return 1;
+            // Die in the middle of a frame: the restore must also end the synchronized update.
+            link.report("open");
+            link.wait_command();
+            if (c.uncaught_exception) throw_uncaught();
+            while (true)
+                ::pause();
+        });
+        ASSERT_TRUE(child.started()) << c.name;
+        ASSERT_EQ(child.read_line(), "open") << c.name;
+        ASSERT_TRUE(is_raw(child.current_mode())) << c.name;
+        std::size_t opened = child.output().size();
+        if (c.uncaught_exception)
+            child.send("die");
+        else
+            ::kill(child.pid(), c.signal);
+        int status = child.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << c.name << ": status " << status;
+        EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode())) << c.name;
+        std::string after = child.output().substr(opened);
+        EXPECT_TRUE(in_order(after, {"\x1b[0m", ALT_OFF, CURSOR_ON}))
+            << c.name << ": " << printable(after);
+    }
+}
+
+void paint(Buffer& b, std::string_view text) {
+    b.set_string(1, 1, text, fg(RED));
+    b.set_string(0, static_cast<std::uint16_t>(b.area().height - 1), "end", {});
+}
+
+Buffer expected_frame(Rect area, std::string_view text) {
+    Buffer b(area);
+    paint(b, text);
+    return b;
+}
+
+TEST(Terminal, DrawWritesChangesOnlyAndRedrawsAfterAResize) {
+    PtyChild child([](const ChildLink& link) {
+        auto t = Terminal::open();
+        if (!t) return 1;
+        auto draw = [&](std::string_view text) {
+            return t->draw([text](Buffer& b) { paint(b, text); }).ok();
+        };
+        if (!draw("hello") || !draw("hello") || !draw("help!")) return 2;
+        link.report("drawn");
+        // The resize event is left unread: drawing alone must notice the new size.
+        link.wait_command();
+        if (!draw("wide")) return 3;
+        link.report("drawn " + std::to_string(t->area().width) + "x" +
+                    std::to_string(t->area().height));
+        link.wait_command();
+        return t->restore() ? 0 : 4;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "drawn");
+    std::string frames = child.output();
+    // Three draws, but the second changed nothing and wrote nothing.
+    EXPECT_EQ(count(frames, "\x1b[?2026h"), 2) << printable(frames);
+    ScreenModel model(Rect{0, 0, 40, 10});
+    model.apply(frames);
+    EXPECT_TRUE(model.errors.empty()) << model.errors.front();
+    EXPECT_EQ(model.mismatch(expected_frame(Rect{0, 0, 40, 10}, "help!")), "");
+    EXPECT_EQ(model.alternate_screen, true);
+    EXPECT_EQ(model.cursor_visible, false);
+
+    child.resize(30, 6);
+    child.send("draw");
+    EXPECT_EQ(child.read_line(), "drawn 30x6");
+    std::string resized = child.output().substr(frames.size());
+    // Whatever the old screen held, the new frame clears it and draws itself whole.
+    ScreenModel fresh(Rect{0, 0, 30, 6});
+    for (std::uint16_t row = 0; row < 6; ++row)
+        fresh.screen.set_string(0, row, std::string(30, '#'), {});
+    fresh.synchronized = false;
+    fresh.apply(resized);
+    EXPECT_TRUE(fresh.errors.empty()) << fresh.errors.front();
+    EXPECT_EQ(fresh.mismatch(expected_frame(Rect{0, 0, 30, 6}, "wide")), "");
+    child.send("exit");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Terminal, EventsComeOneAtATimeInOrder) {
+    PtyChild child([](const ChildLink& link) {
+        auto t = Terminal::open();
+        if (!t) return 1;
+        auto none = t->next_event(std::chrono::milliseconds(20));
+        link.report(!none ? "error" : *none ? describe(**none) : "none");
+        link.report("ready");
+        while (true) {
+            auto event = t->next_event(std::chrono::seconds(5));
+            if (!event) {
+                link.report("error " + event.error().text);
+                return 2;
+            }
+            if (!*event) continue;
+            std::string name = describe(**event);
+            link.report(name);
+            if (name == "Char(q)") return 0;
+        }
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "none");
+    ASSERT_EQ(child.read_line(), "ready");
+
+    // Several keys in one read all arrive, one per call.
+    child.type("a\x1b[Ab\x03");
+    EXPECT_EQ(child.read_line(), "Char(a)");
+    EXPECT_EQ(child.read_line(), "Up");
+    EXPECT_EQ(child.read_line(), "Char(b)");
+    EXPECT_EQ(child.read_line(), "Char(c)+C");
+    // A lone ESC is Esc once the short wait has passed.
+    child.type("\x1b");
+    EXPECT_EQ(child.read_line(), "Esc");
+    child.type("\x1b[1;5B");
+    EXPECT_EQ(child.read_line(), "Down+C");
+    child.resize(50, 20);
+    EXPECT_EQ(child.read_line(), "Resize");
+    child.type("\x1b[99~q");
+    EXPECT_EQ(child.read_line(), "Char(q)");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace hostlark::term

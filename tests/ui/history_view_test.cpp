@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/local_time.h"
+#include "screen.h"
+#include "ui/dialog_frame.h"
+
+namespace hostlark::testing {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+using ui::centered_rect;
+
+struct LogRow {
+    std::chrono::system_clock::duration ago;
+    std::string host;
+    std::string status;
+    std::string latency;
+};
+
+class HistoryView : public ::testing::Test {
+  protected:
+    UtcZone zone;
+    TempDir dir;
+    DrawContext ctx{fixed_now(), false, dir / "uptime-log.csv"};
+
+    void write_log(const std::vector<LogRow>& rows, const std::string& extra = "") {
+        std::string text = "Timestamp,Host,Status,LatencyMs\n";
+        for (const auto& r : rows)
+            text += format_local(ctx.now - r.ago, TIMESTAMP_FORMAT) + "," + r.host + "," +
+                    r.status + "," + r.latency + "\n";
+        write_file(ctx.uptime_log_path, text + extra);
+    }
+
+    // google (8.8.8.8) and a second host whose rows must never count.
+    static App two_hosts(HistoryRange range) {
+        auto a = host("8.8.8.8", "wan", "google");
+        auto b = host("8.8.8.9");
+        App app = app_with({{a, state(a, true, 1, {})}, {b, state(b, true, 1, {})}});
+        app.mode = mode::History{0, range};
+        return app;
+    }
+
+    const term::Rect dialog = centered_rect(72, 46, term::Rect{0, 0, 120, 40});
+    std::uint16_t x0() const { return static_cast<std::uint16_t>(dialog.x + 1); }
+    std::uint16_t row(int line) const { return static_cast<std::uint16_t>(dialog.y + line); }
+
+    std::string line(const Screen& s, int n) const {
+        std::string text = s.text(x0(), row(n), static_cast<std::uint16_t>(dialog.width - 2));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+};
+
+TEST_F(HistoryView, FiguresFromTheLog) {
+    write_log(
+        {
+            {minutes(10), "8.8.8.8", "UP", "10"},
+            {minutes(20), "8.8.8.8", "UP", "20"},
+            {hours(1), "8.8.8.8", "up", "5"},  // not exactly UP: down
+            {hours(2), "8.8.8.8", "DOWN", ""},
+            {hours(24), "8.8.8.8", "UP", "30"},               // exactly at the cut-off
+            {hours(24) + seconds(1), "8.8.8.8", "DOWN", ""},  // just before it
+            {minutes(5), "8.8.8.9", "DOWN", ""},
+            {minutes(5), "8.8.8.8 ", "DOWN", ""},
+        },
+        "garbage\nyesterday,8.8.8.8,DOWN,\n");
+    App app = two_hosts(HistoryRange::Last24h);
+    Screen s = render(app, 120, 40, ctx);
+    const std::vector<std::string> expected{
+        "",
+        "range: [8h]  [24h]  [7d]",
+        "",
+        "checks: 5   up: 3   down: 2",
+        "uptime: 60.00%   avg latency: 20.0 ms",
+        "last down: 2025-03-07 13:05:09",
+        "",
+        "timeline (green = up, red = down)",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(line(s, static_cast<int>(i) + 1), expected[i]) << "line " << i + 1 << s.dump();
+    EXPECT_EQ(line(s, 10), "now →→ 24h ago");
+    EXPECT_EQ(line(s, 11), "");
+    EXPECT_EQ(line(s, 12), "[←/→] change range   [Esc/h] close");
+
+    const std::string title = " ▐ history: google ▌ ";
+    auto at = s.find(title);
+    ASSERT_TRUE(at) << s.dump();
+    EXPECT_EQ(at->second, dialog.y);
+    EXPECT_EQ(s.at(dialog.x, dialog.y).fg, app.theme().border);
+    EXPECT_EQ(s.at(x0(), row(2)).bg, app.theme().popup_bg);
+
+    const Theme& t = app.theme();
+    struct Colour {
+        int line;
+        std::uint16_t x;
+        term::Rgb fg;
+        bool bold;
+    };
+    const std::vector<Colour> colours{
+        {2, 0, t.text_dim, false},     // "range: "
+        {2, 7, t.text_dim, false},     // [8h]
+        {2, 13, t.accent, true},       // [24h]
+        {2, 20, t.text_dim, false},    // [7d]
+        {4, 0, t.text_dim, false},     // "checks: "
+        {4, 8, t.text_bright, true},   // 5
+        {4, 16, t.up, true},           // 3
+        {4, 26, t.down, true},         // 2
+        {5, 8, t.down, true},          // 60.00% is under 95
+        {5, 30, t.text_bright, true},  // 20.0 ms
+        {6, 0, t.text_dim, false},     // "last down: "
+        {6, 11, t.down, false},        // the time
+        {8, 0, t.text_dim, false},    {10, 0, t.text_dim, false},
+        {10, 7, t.text_dim, false},   {12, 0, t.text_dim, false},
+    };
+    for (const auto& c : colours) {
+        const auto& cell = s.at(static_cast<std::uint16_t>(x0() + c.x), row(c.line));
+        EXPECT_EQ(cell.fg, c.fg) << "line " << c.line << " x " << c.x;
+        EXPECT_EQ(cell.bold, c.bold) << "line " << c.line << " x " << c.x;
+    }
+    EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x0() + 11), row(2)).fg)
+        << "the gap between ranges is unstyled";
+}
+
+TEST_F(HistoryView, TimelineMarksOldestFirst) {
+    write_log({
+        {minutes(10), "8.8.8.8", "UP", "10"},
+        {minutes(20), "8.8.8.8", "UP", "20"},
+        {hours(1), "8.8.8.8", "DOWN", ""},
+        {hours(2), "8.8.8.8", "DOWN", ""},
+        {hours(3) + minutes(1), "8.8.8.8", "UP", "1"},  // slot 19: one up, one down is up
+        {hours(3) + minutes(2), "8.8.8.8", "DOWN", ""},
+        {hours(4) + minutes(1), "8.8.8.8", "UP", "1"},  // slot 15: one up, two down is down
+        {hours(4) + minutes(2), "8.8.8.8", "DOWN", ""},
+        {hours(4) + minutes(3), "8.8.8.8", "DOWN", ""},
+        {hours(5), "8.8.8.8", "UP", "1"},
+        {hours(6), "8.8.8.8", "UP", "1"},
+    });
+    App app = two_hosts(HistoryRange::Last8h);
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    EXPECT_EQ(line(s, 4), "checks: 11   up: 6   down: 5") << s.dump();
+    EXPECT_EQ(line(s, 10), "now →→ 8h ago");
+    EXPECT_EQ(line(s, 2).substr(0, 11), "range: [8h]");
+
+    // 32 slots of 15 minutes from 8 hours ago; the uptime is over 50 %, so empty slots are up.
+    const std::vector<int> down_slots{15, 24, 28};
+    std::string marks;
+    for (int k = 0; k < 32; ++k)
+        marks += k == 0 ? "▓" : " ▓";
+    EXPECT_EQ(line(s, 9), marks);
+    for (int k = 0; k < 32; ++k) {
+        const bool down = std::find(down_slots.begin(), down_slots.end(), k) != down_slots.end();
+        const auto x = static_cast<std::uint16_t>(x0() + 2 * k);
+        EXPECT_EQ(s.at(x, row(9)).fg, down ? t.down : t.up) << "slot " << k;
+        if (k > 0) {
+            EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x - 1), row(9)).fg) << "gap " << k;
+        }
+    }
+}
+
+TEST_F(HistoryView, UptimeColourThresholds) {
+    struct Case {
+        int ups, downs;
+        std::string text;
+        term::Rgb Theme::*colour;
+    };
+    const std::vector<Case> cases{
+        {99, 1, "99.00%", &Theme::up},     {100, 0, "100.00%", &Theme::up},
+        {19, 1, "95.00%", &Theme::accent}, {2, 1, "66.67%", &Theme::down},
+        {0, 0, "0.00%", &Theme::down},
+    };
+    for (const auto& c : cases) {
+        std::vector<LogRow> rows;
+        for (int i = 0; i < c.ups; ++i)
+            rows.push_back({minutes(30 + i), "8.8.8.8", "UP", "4"});
+        for (int i = 0; i < c.downs; ++i)
+            rows.push_back({minutes(200 + i), "8.8.8.8", "DOWN", ""});
+        write_log(rows);
+        App app = two_hosts(HistoryRange::Last24h);
+        Screen s = render(app, 120, 40, ctx);
+        EXPECT_EQ(line(s, 5).substr(0, 8 + c.text.size()), "uptime: " + c.text) << s.dump();
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, app.theme().*c.colour)
+            << c.text;
+    }
+}
+
+TEST_F(HistoryView, MissingLogShowsEmptyFigures) {
+    App app = two_hosts(HistoryRange::Last7d);
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    EXPECT_EQ(line(s, 4), "checks: 0   up: 0   down: 0") << s.dump();
+    EXPECT_EQ(line(s, 5), "uptime: 0.00%   avg latency: 0.0 ms");
+    EXPECT_EQ(line(s, 6), "last down: none");
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 11), row(6)).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, t.down);
+    EXPECT_EQ(line(s, 10), "now →→ 7d ago");
+    // [7d] current, the others dim.
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).fg, t.accent);
+    EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).bold);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 13), row(2)).fg, t.text_dim);
+    for (std::uint16_t k = 0; k < 42; ++k)
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 2 * k), row(9)).fg, t.down) << k;
+}
+
+// A dialog 43 columns wide shows the newest 37 of the 84 slots, and the inner edge cuts the
+// line after 21 of them.
+TEST_F(HistoryView, NarrowDialogShowsTheNewestSlots) {
+    write_log({
+        {hours(75), "8.8.8.8", "DOWN", ""},  // slot 46: left out
+        {hours(73), "8.8.8.8", "DOWN", ""},  // slot 47: the first shown
+        {hours(1), "8.8.8.8", "UP", "3"},
+        {hours(1), "8.8.8.8", "UP", "3"},
+        {hours(1), "8.8.8.8", "UP", "3"},
+    });
+    App app = two_hosts(HistoryRange::Last7d);
+    const term::Rect narrow = centered_rect(72, 46, term::Rect{0, 0, 60, 40});
+    ASSERT_EQ(narrow.width, 43);
+    Screen s = render(app, 60, 40, ctx);
+    const Theme& t = app.theme();
+    const auto y = static_cast<std::uint16_t>(narrow.y + 9);
+    std::string marks = "▓";
+    for (int k = 1; k < 21; ++k)
+        marks += " ▓";
+    EXPECT_EQ(s.text(static_cast<std::uint16_t>(narrow.x + 1), y, 41), marks) << s.dump();
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 1), y).fg, t.down);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 3), y).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 1), y).symbol, "│");
+}
+
+}  // namespace
+}  // namespace hostlark::testing

@@ -1,0 +1,572 @@
+#include "ui/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen.h"
+#include "ui/theme.h"
+
+namespace hostlark::testing {
+namespace {
+
+using namespace hostlark::ui;
+using term::Rgb;
+
+// A cell of the host table or of a line: where it starts, what it reads (padded to `width`),
+// the colour of its first character and whether that one is bold.
+struct CellCheck {
+    std::uint16_t x;
+    std::uint16_t width;
+    std::string text;
+    std::optional<Rgb> fg;  // none: the terminal's default
+    bool bold = false;
+};
+
+void expect_cells(const Screen& s, std::uint16_t y, const std::vector<CellCheck>& checks) {
+    for (const auto& c : checks) {
+        std::string padded = c.text;
+        std::uint16_t used = term::text_width(c.text);
+        if (used < c.width) padded += std::string(c.width - used, ' ');
+        EXPECT_EQ(s.text(c.x, y, c.width), padded) << "row " << y << " x " << c.x << s.dump();
+        EXPECT_EQ(s.at(c.x, y).fg, c.fg) << "colour of '" << c.text << "' at x " << c.x;
+        EXPECT_EQ(s.at(c.x, y).bold, c.bold) << "bold of '" << c.text << "' at x " << c.x;
+    }
+}
+
+class MainScreen : public ::testing::Test {
+  protected:
+    UtcZone zone;
+    DrawContext ctx{fixed_now(), false, {}};
+
+    // router (alias of 192.168.1.1) up, 8.8.8.8 down with a stale latency, 10.0.0.9 up
+    // without a group.
+    static App mixed() {
+        auto a = host("192.168.1.1", "lan", "router", 5);
+        auto b = host("8.8.8.8", "wan");
+        auto c = host("10.0.0.9", "");
+        return app_with({{a, state(a, true, 12.4, {10, 0, 12})},
+                         {b, state(b, false, 30, {5, 0, 0, 0})},
+                         {c, state(c, true, 3, {3, 3})}});
+    }
+};
+
+TEST_F(MainScreen, EmptyHostListAt60x20) {
+    App app = app_with({});
+    app.theme_index = BTOP;
+    Screen s = render(app, 60, 20, ctx);
+    const std::vector<std::string> expected{
+        "                                                            ",
+        " ╭────────────────────────────────────────────────────────╮ ",
+        " │                        ((•O•))                         │ ",
+        " │                      ▐ hostlark ▌                      │ ",
+        " │                                                        │ ",
+        " ╰────────────────────────────────────────────────────────╯ ",
+        " ╭ ▐ stats ▌ ─────────────────────────────────────────────╮ ",
+        " │● 0 up   ● 0 down   ◐ 0% up  ·  0        14:05:09 · btop│ ",
+        " ╰────────────────────────────────────────────────────────╯ ",
+        " ╭ ▐ last check ▌ —───────────────────────────────────────╮ ",
+        " │Host               IP                 Status   Latency  │ ",
+        " │No hosts — press '                                      │ ",
+        " │                                                        │ ",
+        " │                                                        │ ",
+        " │                                                        │ ",
+        " │                                                        │ ",
+        " │                                                        │ ",
+        " ╰────────────────────────────────────────────────────────╯ ",
+        "  ↑/↓ select [a] add [d] delete [e] edit [h] history [i] im ",
+        "                                                            ",
+    };
+    EXPECT_EQ(s.rows(), expected) << s.dump();
+
+    const Theme& t = app.theme();
+    EXPECT_EQ(s.at(0, 0), (term::Cell{" ", std::nullopt, t.background, false}))
+        << "the margin shows the background only";
+    EXPECT_EQ(s.at(1, 1).fg, t.border);
+    EXPECT_EQ(s.at(26, 2).fg, t.accent);
+    EXPECT_TRUE(s.at(26, 2).bold);
+    EXPECT_EQ(s.at(25, 3).fg, t.accent) << "▐";
+    EXPECT_EQ(s.at(27, 3).fg, t.text_bright) << "hostlark";
+    EXPECT_TRUE(s.at(27, 3).bold);
+    EXPECT_EQ(s.at(2, 11).fg, t.text_dim) << "the empty-list row";
+    EXPECT_EQ(s.at(2, 10).fg, t.text_dim) << "headings";
+    EXPECT_TRUE(s.at(2, 10).bold);
+    EXPECT_EQ(s.at(18, 9).fg, t.text_dim) << "the em dash of the last check";
+    EXPECT_EQ(s.at(4, 6).fg, t.accent) << "title bar";
+    EXPECT_EQ(s.at(6, 6).fg, t.text_bright) << "title label";
+    for (std::uint16_t x = 0; x < 60; ++x)
+        EXPECT_EQ(s.at(x, 12).bg, t.background);
+}
+
+TEST_F(MainScreen, HostRowsShowEveryColumn) {
+    App app = mixed();
+    app.selected = 1;
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+
+    expect_cells(s, 10,
+                 {{2, 18, "Host", t.text_dim, true},
+                  {21, 18, "IP", t.text_dim, true},
+                  {40, 8, "Status", t.text_dim, true},
+                  {49, 10, "Latency", t.text_dim, true},
+                  {60, 6, "Int", t.text_dim, true},
+                  {67, 9, "Uptime", t.text_dim, true},
+                  {77, 10, "Group", t.text_dim, true},
+                  {88, 20, "History", t.text_dim, true}});
+    expect_cells(s, 11,
+                 {{2, 18, "router", t.text_bright},
+                  {21, 18, "192.168.1.1", t.text_dim},
+                  {40, 8, "● UP", t.up},
+                  {49, 10, "12 ms", t.text},
+                  {60, 6, "5m", t.text_dim},
+                  {67, 9, "66.7%", t.uptime},
+                  {77, 10, "lan", t.text_dim},
+                  {88, 15, "", t.text},
+                  {103, 5, "■ _ ■", t.graph}});
+    expect_cells(s, 12,
+                 {{2, 18, "8.8.8.8", t.text_bright},
+                  {21, 18, "", t.selection_fg},
+                  {40, 8, "● DOWN", t.down},
+                  {49, 10, "—", t.text},
+                  {60, 6, "2m", t.text_dim},
+                  {67, 9, "25.0%", t.uptime},
+                  {77, 10, "wan", t.text_dim},
+                  {88, 13, "", t.selection_fg},
+                  {101, 7, "_ _ _ ■", t.down}});
+    expect_cells(s, 13,
+                 {{2, 18, "10.0.0.9", t.text_bright},
+                  {21, 18, "", t.text},
+                  {49, 10, "3 ms", t.text},
+                  {67, 9, "100.0%", t.uptime},
+                  {77, 10, "", t.text}});
+
+    EXPECT_TRUE(s.at(42, 11).bold) << "UP is bold";
+    EXPECT_EQ(s.at(42, 12).fg, t.down);
+    EXPECT_TRUE(s.at(42, 12).bold) << "DOWN is bold";
+    EXPECT_EQ(s.at(107, 11).fg, t.graph) << "oldest sample, rightmost";
+    EXPECT_EQ(s.at(105, 11).fg, t.down) << "the 0 sample";
+    // The selection covers the whole table width; other rows keep the panel background.
+    for (std::uint16_t x = 2; x < 118; ++x) {
+        EXPECT_EQ(s.at(x, 12).bg, t.selection_bg) << "x " << x;
+        EXPECT_EQ(s.at(x, 11).bg, t.background) << "x " << x;
+    }
+    EXPECT_EQ(s.at(112, 12).fg, t.selection_fg);
+    EXPECT_EQ(s.at(112, 11).fg, t.text);
+}
+
+TEST_F(MainScreen, StatsFigures) {
+    struct Case {
+        std::size_t hosts, up;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {3, 2, "● 2 up   ● 1 down   ◐ 67% up  ·  3 hosts"},
+        {8, 1, "● 1 up   ● 7 down   ◐ 13% up  ·  8 hosts"},
+        {8, 3, "● 3 up   ● 5 down   ◐ 38% up  ·  8 hosts"},
+        {2, 1, "● 1 up   ● 1 down   ◐ 50% up  ·  2 hosts"},
+        {1, 1, "● 1 up   ● 0 down   ◐ 100% up  ·  1 hosts"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<HostConfig, HostState>> hosts;
+        for (std::size_t i = 0; i < c.hosts; ++i) {
+            auto h = host("h" + std::to_string(i));
+            hosts.push_back({h, state(h, i < c.up, 1, {})});
+        }
+        App app = app_with(std::move(hosts));
+        Screen s = render(app, 120, 40, ctx);
+        EXPECT_EQ(s.text(2, 7, term::text_width(c.line)), c.line) << s.dump();
+    }
+
+    App app = mixed();
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    expect_cells(s, 7,
+                 {{2, 2, "● ", t.up},
+                  {4, 4, "2 up", t.up, true},
+                  {8, 3, "", std::nullopt},
+                  {11, 2, "● ", t.down},
+                  {13, 6, "1 down", t.down, true},
+                  {22, 2, "◐ ", t.accent},
+                  {24, 6, "67% up", t.text_bright, true},
+                  {30, 12, "  ·  3 hosts", t.text_dim}});
+    EXPECT_FALSE(s.at(8, 7).fg) << "the gaps have no colour of their own";
+}
+
+TEST_F(MainScreen, ClockAndThemeNameAreRightAligned) {
+    App app = mixed();
+    struct Case {
+        std::size_t theme_index;
+        std::uint16_t x;
+        std::string text;
+    };
+    // The right part is 22 columns wide: a longer text starts at its left and is cut.
+    const std::vector<Case> cases{
+        {BTOP, 103, "14:05:09 · btop"},
+        {BTOP + 2, 103, "14:05:09 · nord"},
+        {BTOP + 3, 96, "14:05:09 · gruvbox-dar"},
+    };
+    for (const auto& c : cases) {
+        app.theme_index = c.theme_index;
+        const Theme& t = app.theme();
+        Screen s = render(app, 120, 40, ctx);
+        EXPECT_EQ(s.text(c.x, 7, static_cast<std::uint16_t>(118 - c.x)), c.text) << s.dump();
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.x - 1), 7).symbol, " ");
+        EXPECT_EQ(s.at(c.x, 7).fg, t.text_dim);
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.x + 9), 7).fg, t.separator);
+        EXPECT_EQ(s.at(117, 7).fg, t.accent);
+        EXPECT_EQ(s.at(0, 0).bg, t.background);
+    }
+    app.theme_index = 0;
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(103, 7, 15), "14:05:09 · test") << "distinct test palette";
+}
+
+TEST_F(MainScreen, LastCheckTitle) {
+    App app = mixed();
+    app.last_check = "2025-03-07 14:05:01";
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(2, 9, 35), " ▐ last check ▌ 2025-03-07 14:05:01") << s.dump();
+    EXPECT_EQ(s.at(18, 9).fg, app.theme().text_dim);
+
+    app.last_check.clear();
+    s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(2, 9, 17), " ▐ last check ▌ —");
+}
+
+TEST_F(MainScreen, HistoryGraph) {
+    struct Case {
+        std::vector<std::uint64_t> samples;  // oldest first
+        std::uint16_t width;
+        std::string expected;
+    };
+    std::vector<std::uint64_t> forty(40, 7);
+    forty.back() = 0;
+    const std::vector<Case> cases{
+        {{12, 0, 15}, 10, "     ■ _ ■"}, {forty, 20, " _ ■ ■ ■ ■ ■ ■ ■ ■ ■"},
+        {{}, 20, std::string(20, ' ')},  {{5, 5}, 1, " "},
+        {{1, 2, 3, 4, 0}, 3, "  _"},     {{9}, 2, " ■"},
+    };
+    const Theme theme = build_themes()[0];
+    for (const auto& c : cases) {
+        std::deque<std::uint64_t> history(c.samples.begin(), c.samples.end());
+        Line line = history_graph(history, c.width, theme);
+        EXPECT_EQ(line.width(), c.width);
+        term::Buffer buf(term::Rect{0, 0, 30, 1});
+        line.render(buf.area(), buf);
+        EXPECT_EQ(buf.row_text(0).substr(0, buf.row_text(0).size() - (30 - c.width)), c.expected);
+        for (std::uint16_t x = 0; x < c.width; ++x) {
+            const auto& cell = buf.cell(x, 0);
+            if (cell.symbol == "■") {
+                EXPECT_EQ(cell.fg, theme.graph);
+            } else if (cell.symbol == "_") {
+                EXPECT_EQ(cell.fg, theme.down);
+            } else {
+                EXPECT_FALSE(cell.fg) << "fill and gaps are unstyled";
+            }
+        }
+    }
+}
+
+TEST_F(MainScreen, StatusSectionsAndSelectionNextToAHeader) {
+    App app = mixed();
+    app.sort_mode = SortMode::DownFirst;
+    app.selected = 1;  // 8.8.8.8, the only down host, right under the "Down" header
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    EXPECT_EQ(s.text(2, 11, 18), "── Down ── 1 host(") << s.dump();
+    EXPECT_EQ(s.text(2, 12, 7), "8.8.8.8");
+    EXPECT_EQ(s.text(2, 13, 18), "── Up ── 2 host(s)");
+    EXPECT_EQ(s.text(2, 14, 10), "10.0.0.9  ") << "up-first section ordered by label";
+    EXPECT_EQ(s.text(2, 15, 10), "router    ");
+    for (std::uint16_t x = 2; x < 118; ++x) {
+        EXPECT_EQ(s.at(x, 11).bg, t.background) << "header above the selection, x " << x;
+        EXPECT_EQ(s.at(x, 12).bg, t.selection_bg) << "x " << x;
+        EXPECT_EQ(s.at(x, 13).bg, t.background) << "header below the selection, x " << x;
+    }
+    EXPECT_EQ(s.at(5, 11).fg, t.down);
+    EXPECT_TRUE(s.at(5, 11).bold);
+    EXPECT_EQ(s.at(5, 13).fg, t.up);
+    EXPECT_EQ(s.at(2, 13).fg, t.separator);
+    EXPECT_EQ(s.at(11, 13).fg, t.text_dim) << "the count";
+    EXPECT_EQ(s.text(20, 13, 2), "  ") << "the other cells of a header row are empty";
+}
+
+TEST_F(MainScreen, HeaderSummaries) {
+    auto a = host("a1", "lan");
+    auto b = host("a2", "lan");
+    auto c = host("a3", "lan");
+    auto d = host("d1", "");
+    auto e = host("d2", "");
+    App app = app_with({{a, state(a, true, 1, {1})},
+                        {b, state(b, true, 1, {1})},
+                        {c, state(c, true, 1, {1})},
+                        {d, state(d, false, 0, {0})},
+                        {e, state(e, true, 1, {1})}});
+    app.group_filter = "lan";  // does not restrict the status counts
+    struct Case {
+        std::string label;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"Up", "── Up ── 4 host(s) · ──────────"},
+        {"Down", "── Down ── 1 host(s) · ──────────"},
+        {"lan", "── lan ── 3 up · ──────────"},
+        {"default", "── default ── 1 up · 1 down · ──────────"},
+        {"empty", "── empty ── ──────────"},
+    };
+    for (const auto& c : cases) {
+        Line line = table_header_line(app, c.label);
+        term::Buffer buf(term::Rect{0, 0, 60, 1});
+        line.render(buf.area(), buf);
+        std::string row = buf.row_text(0);
+        EXPECT_EQ(row.substr(0, c.text.size()), c.text);
+    }
+
+    const Theme& t = app.theme();
+    Line line = table_header_line(app, "default");
+    ASSERT_EQ(line.spans.size(), 8u);
+    EXPECT_EQ(line.spans[1].style, term::fg_bold(t.text_bright));
+    EXPECT_EQ(line.spans[3].style, term::fg(t.up));
+    EXPECT_EQ(line.spans[4].style, term::fg(t.separator));
+    EXPECT_EQ(line.spans[5].style, term::fg(t.down));
+    EXPECT_EQ(line.spans[7].style, term::fg(t.separator));
+    EXPECT_EQ(table_header_line(app, "Up").spans[3].style, term::fg(t.text_dim));
+}
+
+TEST_F(MainScreen, GroupedViewWithFilter) {
+    auto a = host("a1", "lan");
+    auto b = host("b1", "wan");
+    auto c = host("c1", "lan");
+    App app = app_with(
+        {{a, state(a, true, 1, {1})}, {b, state(b, false, 0, {0})}, {c, state(c, false, 0, {0})}});
+    app.grouped = true;
+    app.group_filter = "lan";
+    app.sort_mode = SortMode::Name;
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(2, 11, 18), "── lan ── 1 up · 1") << s.dump();
+    EXPECT_EQ(s.text(2, 12, 2), "a1");
+    EXPECT_EQ(s.text(2, 13, 2), "c1");
+    EXPECT_EQ(s.text(2, 14, 18), std::string(18, ' ')) << "wan is filtered out";
+    EXPECT_EQ(s.at(5, 11).fg, app.theme().text_bright) << "group names are not status colours";
+
+    s = render(app, 250, 40, ctx);
+    const std::string status = "  sort: name  ·  group: lan";
+    auto at = s.find(status);
+    ASSERT_TRUE(at) << s.dump();
+    EXPECT_EQ(at->second, 38);
+    EXPECT_EQ(s.at(at->first, 38).fg, app.theme().separator);
+}
+
+TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
+    std::vector<std::pair<HostConfig, HostState>> hosts;
+    for (int i = 0; i < 12; ++i) {
+        auto h = host("host" + std::to_string(i + 10));
+        hosts.push_back({h, state(h, true, 1, {})});
+    }
+    App app = app_with(std::move(hosts));
+    app.selected = 10;
+    app.table_state.selected = 10;
+    Screen s = render(app, 60, 20, ctx);
+    // Six rows fit under the headings: rows 5 to 10 are shown.
+    EXPECT_EQ(app.table_state.offset, 5u);
+    EXPECT_EQ(app.table_state.selected, std::optional<std::size_t>{10});
+    EXPECT_EQ(s.text(2, 11, 6), "host15") << s.dump();
+    EXPECT_EQ(s.text(2, 16, 6), "host20");
+    EXPECT_EQ(s.at(2, 16).bg, app.theme().selection_bg);
+}
+
+TEST_F(MainScreen, DownHostsNeedThreeFailuresInARow) {
+    struct Case {
+        const char* name;
+        bool up;
+        std::vector<std::uint64_t> samples;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"never probed", false, {}, false},
+        {"two failures after successes", false, {5, 5, 0, 0}, false},
+        {"third failure", false, {5, 5, 0, 0, 0}, true},
+        {"fewer than three samples, all failed", false, {0, 0}, true},
+        {"one failure only", false, {0}, true},
+        {"up although its samples are 0", true, {0, 0, 0}, false},
+        {"failed, then one success", false, {0, 0, 0, 4}, false},
+    };
+    std::vector<std::pair<HostConfig, HostState>> hosts;
+    for (const auto& c : cases) {
+        auto h = host(c.name);
+        hosts.push_back({h, state(h, c.up, 0, c.samples)});
+    }
+    App app = app_with(std::move(hosts));
+    auto listed = down_hosts(app.host_states);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), i) != listed.end(), cases[i].listed)
+            << cases[i].name;
+}
+
+TEST_F(MainScreen, DownBox) {
+    struct Case {
+        std::size_t down;
+        std::uint16_t height;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {0, 4, {"● all hosts up"}},
+        {1, 4, {"● h0   lan · 3m · 0.0% up"}},
+        {6, 9, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up"}},
+        {7, 10, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 1 more down"}},
+        {9, 10, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 3 more down"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<HostConfig, HostState>> hosts;
+        auto up = host("fine", "lan");
+        hosts.push_back({up, state(up, true, 1, {1})});
+        for (std::size_t i = 0; i < c.down; ++i) {
+            auto h = host("h" + std::to_string(i), "lan", std::nullopt, 3);
+            hosts.push_back({h, state(h, false, 0, {0, 0, 0})});
+        }
+        App app = app_with(std::move(hosts));
+        app.show_down_box = true;
+        EXPECT_EQ(down_box_height(c.down), c.height);
+        Screen s = render(app, 120, 40, ctx);
+
+        std::string title = " ▐ down now ▌ " + std::to_string(c.down) + " host(s) ";
+        EXPECT_EQ(s.text(2, 9, term::text_width(title)), title) << s.dump();
+        EXPECT_EQ(s.text(1, static_cast<std::uint16_t>(9 + c.height - 1), 1), "╰")
+            << "height " << c.height << s.dump();
+        EXPECT_EQ(s.text(2, static_cast<std::uint16_t>(9 + c.height), 15), " ▐ last check ▌");
+        EXPECT_EQ(s.text(2, static_cast<std::uint16_t>(9 + c.height - 2), 116),
+                  std::string(116, ' '))
+            << "one empty row at the bottom";
+        // First line, then (for more hosts) the sixth and the "more" line.
+        std::vector<std::uint16_t> ys{10};
+        if (c.lines.size() > 1) ys.push_back(15);
+        if (c.lines.size() > 2) ys.push_back(16);
+        for (std::size_t k = 0; k < c.lines.size(); ++k)
+            EXPECT_EQ(s.text(2, ys[k], term::text_width(c.lines[k])), c.lines[k]) << s.dump();
+
+        const Theme& t = app.theme();
+        EXPECT_EQ(s.at(1, 9).fg, t.down) << "border";
+        EXPECT_EQ(s.at(3, 9).fg, t.down) << "title bar";
+        EXPECT_EQ(s.at(5, 9).fg, t.text_bright);
+        EXPECT_TRUE(s.at(5, 9).bold);
+        EXPECT_EQ(s.at(16, 9).fg, t.down) << "count";
+        if (c.down == 0) {
+            EXPECT_EQ(s.at(2, 10).fg, t.up);
+            EXPECT_EQ(s.at(4, 10).fg, t.text_dim);
+        }
+        if (c.down > 6) {
+            EXPECT_EQ(s.at(2, 16).fg, t.text_dim);
+        }
+    }
+}
+
+TEST_F(MainScreen, DownBoxLineColoursAndAlias) {
+    auto h = host("192.168.1.1", "", "router", 5);
+    HostState st = state(h, false, 0, {4, 0, 0, 0});
+    App app = app_with({{h, st}});
+    app.show_down_box = true;
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    expect_cells(s, 10,
+                 {{2, 2, "● ", t.down},
+                  {4, 6, "router", t.text_bright},
+                  {10, 14, " (192.168.1.1)", t.text_dim},
+                  {24, 3, "", std::nullopt},
+                  {27, 3, " · ", t.separator},
+                  {30, 2, "5m", t.text_dim},
+                  {32, 3, " · ", t.separator},
+                  {35, 8, "25.0% up", t.uptime}});
+    EXPECT_FALSE(s.at(4, 10).bold);
+}
+
+TEST_F(MainScreen, FooterPerMode) {
+    auto h = host("db1", "", "database");
+    App app = app_with({{h, state(h, true, 1, {1})}});
+    struct Case {
+        Mode mode;
+        std::string title;
+        std::string hint;
+    };
+    const std::vector<Case> cases{
+        {mode::AddHost{}, "Add host", "[Tab]/[↑↓] move field   [Enter] add   [Esc] cancel"},
+        {mode::EditHost{"db1", {}}, "Edit db1",
+         "[Tab]/[↑↓] move field   [Enter] save   [Esc] cancel"},
+        {mode::SortPicker{}, "Sort hosts", "[↑↓] pick   [Enter] apply   [Esc] cancel"},
+        {mode::GroupFilter{}, "Filter group",
+         "[↑↓] pick   [Enter] apply   [Space] show all   [Esc] cancel"},
+        {mode::ImportCsv{}, "Import CSV", "[Enter] import   [Esc] cancel"},
+        {mode::ExportCsv{}, "Export", "[Enter] export   [Esc] cancel"},
+        {mode::History{0, HistoryRange::Last24h}, "History", "[←/→] range   [Esc/h] close"},
+    };
+    const Theme& t = app.theme();
+    for (const auto& c : cases) {
+        app.mode = c.mode;
+        Screen s = render(app, 120, 40, ctx);
+        std::string line = c.title + "   " + c.hint;
+        EXPECT_EQ(s.text(1, 38, term::text_width(line) + 1), line + " ") << s.dump();
+        EXPECT_EQ(s.at(1, 38).fg, t.text_bright) << c.title;
+        EXPECT_TRUE(s.at(1, 38).bold);
+        auto hint_x = static_cast<std::uint16_t>(1 + term::text_width(c.title) + 3);
+        EXPECT_FALSE(s.at(static_cast<std::uint16_t>(hint_x - 1), 38).fg);
+        EXPECT_EQ(s.at(hint_x, 38).fg, t.text_dim) << c.title;
+        EXPECT_FALSE(s.at(hint_x, 38).bold);
+    }
+
+    app.mode = mode::ConfirmDelete{};
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(1, 38, 17), "Delete db1? [y/n]") << "named by its name, not the alias";
+    EXPECT_EQ(s.at(1, 38).fg, t.down);
+    EXPECT_EQ(s.at(8, 38).fg, t.text_bright);
+    EXPECT_TRUE(s.at(8, 38).bold);
+    EXPECT_EQ(s.at(11, 38).fg, t.down);
+
+    app.selected = 5;
+    s = render(app, 120, 40, ctx);
+    EXPECT_EQ(s.text(1, 38, 14), "Delete ? [y/n]");
+}
+
+TEST_F(MainScreen, KeyBar) {
+    const std::string keys =
+        " ↑/↓ select [a] add [d] delete [e] edit [h] history [i] import csv [E] export "
+        "[g] group [f] filter group [s] sort [x] down box [t] theme [q] quit ";
+    struct Case {
+        bool portable;
+        std::optional<std::string> version;
+        std::optional<std::string> filter;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {false, std::nullopt, std::nullopt, keys + "  sort: off"},
+        {true, std::nullopt, "lan", keys + "  sort: off  ·  group: lan"},
+        {false, "1.2.3", std::nullopt, keys + "  sort: off  ↑ v1.2.3 available"},
+        {true, "1.2.3", std::nullopt, keys + "[u] update   sort: off  ↑ v1.2.3 available"},
+    };
+    App app = app_with({});
+    const Theme& t = app.theme();
+    for (const auto& c : cases) {
+        app.available_version = c.version;
+        app.group_filter = c.filter;
+        DrawContext context = ctx;
+        context.portable = c.portable;
+        Screen s = render(app, 250, 40, context);
+        auto width = term::text_width(c.line);
+        EXPECT_EQ(s.text(1, 38, static_cast<std::uint16_t>(width + 1)), c.line + " ") << s.row(38);
+        EXPECT_EQ(s.at(1, 38).fg, t.text_dim);
+        auto a = s.find("[a]");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(s.at(a->first, 38).fg, t.separator);
+        EXPECT_EQ(s.at(a->first + 1, 38).fg, t.accent);
+        EXPECT_TRUE(s.at(a->first + 1, 38).bold);
+        EXPECT_EQ(s.at(a->first + 3, 38).fg, t.text_dim);
+        if (c.version) {
+            auto notice = s.find("  ↑ v");
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(s.at(notice->first + 2, 38).fg, t.accent);
+            EXPECT_TRUE(s.at(notice->first + 2, 38).bold);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hostlark::testing
