@@ -1,9 +1,27 @@
 #include "monitor/csv_record_counter.h"
 
+#include <array>
+
 namespace hostlark {
+namespace {
+
+// The bytes that can change the state outside quotes; all others are skipped in a tight loop.
+constexpr std::array<bool, 256> SPECIAL = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {',', '"', '\n', '\r'})
+        table[c] = true;
+    return table;
+}();
+
+bool special(char c) {
+    return SPECIAL[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
 
 void CsvRecordCounter::feed(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
         const char c = bytes[i];
         if (quote_pending_) {
             quote_pending_ = false;
@@ -34,6 +52,8 @@ void CsvRecordCounter::feed(std::string_view bytes) {
             at_field_start_ = false;
         } else {
             at_field_start_ = false;
+            while (i + 1 < size && !special(bytes[i + 1]))
+                ++i;
         }
     }
 }

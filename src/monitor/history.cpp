@@ -169,6 +169,8 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
     auto text = read_log(log_path);
     if (!text) return entries;
 
+    // A row takes at least 26 bytes; growing the list by doubling would copy it repeatedly.
+    entries.reserve(text->size() / 26);
     CsvReader reader(*text);
     std::vector<std::string> fields;
     if (!reader.next(fields)) return entries;
@@ -188,8 +190,10 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
         entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
         entries.push_back(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const HistoryEntry& a, const HistoryEntry& b) { return a.at < b.at; });
+    // Rows are appended in time order, so the sort (and its buffer) is rarely needed.
+    auto earlier = [](const HistoryEntry& a, const HistoryEntry& b) { return a.at < b.at; };
+    if (!std::is_sorted(entries.begin(), entries.end(), earlier))
+        std::stable_sort(entries.begin(), entries.end(), earlier);
     return entries;
 }
 

@@ -137,7 +137,9 @@ class Session:
                       " | tr '\\n' ' '; echo STTY-DONE")
         shown = self.wait_for("STTY-DONE", timeout=5)
         line = [ln for ln in shown.splitlines() if "STTY-DONE" in ln and "grep" not in ln][-1]
-        assert "echo icanon" in line and "-echo" not in line, "terminal still raw: " + line
+        modes = line.split()
+        assert "echo" in modes and "icanon" in modes and "-echo" not in modes, \
+            "terminal still raw: " + line
         self.type("echo typed-back")
         self.wait_for("echo typed-back")  # the tty echoes what is typed again
         self.send("Enter")
@@ -161,7 +163,7 @@ def config_of(*hosts):
 # ---------------------------------------------------------------------------------------------
 
 def test_first_start_shows_defaults_and_creates_the_log(binary):
-    s = Session(binary)
+    s = Session(binary, cols=200)  # the whole key bar fits
     try:
         shown = s.start()
         for text in ("8.8.8.8", "Google", "1.1.1.1", "192.168.1.1", "stats", "btop",
@@ -250,7 +252,8 @@ def test_add_edit_delete_through_keys(binary):
 
 
 def test_sorting_grouping_and_themes(binary):
-    s = Session(binary, config_of(host("zulu.example", 1, "wan"), host("alpha.example", 1, "lab")))
+    s = Session(binary, config_of(host("zulu.example", 1, "wan"), host("alpha.example", 1, "lab")),
+                cols=200)
     try:
         shown = s.start()
         lines = shown.splitlines()

@@ -200,11 +200,11 @@ TEST_F(MainScreen, ClockAndThemeNameAreRightAligned) {
         std::uint16_t x;
         std::string text;
     };
-    // The right part is 22 columns wide: a longer text starts at its left and is cut.
+    // The right part is 22 columns wide: a longer text keeps its end and loses its start.
     const std::vector<Case> cases{
         {BTOP, 103, "14:05:09 · btop"},
         {BTOP + 2, 103, "14:05:09 · nord"},
-        {BTOP + 3, 96, "14:05:09 · gruvbox-dar"},
+        {BTOP + 3, 96, "4:05:09 · gruvbox-dark"},
     };
     for (const auto& c : cases) {
         app.theme_index = c.theme_index;

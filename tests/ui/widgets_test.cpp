@@ -42,9 +42,12 @@ TEST(LineWidget, AlignsAndCutsAtTheRightEdge) {
         {Alignment::Center, {"ab", "c"}, 7, "  abc  "},
         {Alignment::Right, {"ab", "c"}, 6, "   abc"},
         {Alignment::Left, {"abc", "defgh"}, 5, "abcde"},
-        // Too wide to align: starts at the left and is cut at the right.
+        // Too wide to align: starts at the left and is cut at the right...
         {Alignment::Center, {"abcdefgh"}, 5, "abcde"},
-        {Alignment::Right, {"abcdefgh"}, 5, "abcde"},
+        // ...except a right-aligned line, which keeps its end.
+        {Alignment::Right, {"abcdefgh"}, 5, "defgh"},
+        {Alignment::Right, {"ab", "cd", "efg"}, 4, "defg"},
+        {Alignment::Right, {"x中yz"}, 3, " yz"},
         {Alignment::Left, {"a", "─", "b"}, 2, "a─"},
         // A wide character that does not fit ends the line; nothing is drawn after it.
         {Alignment::Left, {"ab中", "x"}, 3, "ab "},

@@ -43,12 +43,14 @@ std::terminate_handler previous_terminate = nullptr;
 int resize_pipe[2] = {-1, -1};
 bool resize_watch_installed = false;
 
+// A dying process must not hang on a terminal that stopped reading, so retries are few.
 void write_all_raw(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
+    for (int retries = 0; size > 0 && retries < 1000;) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
+            if (errno != EINTR && errno != EAGAIN) return;
+            ++retries;
+            continue;
         }
         data += n;
         size -= static_cast<std::size_t>(n);

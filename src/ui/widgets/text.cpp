@@ -1,8 +1,38 @@
 #include "ui/widgets/text.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 
 namespace hostlark::ui {
+namespace {
+
+// `text` without its first `columns` columns; a wide character cut in half becomes a space.
+std::string drop_leading_columns(std::string_view text, std::uint16_t columns) {
+    std::size_t pos = 0;
+    std::uint32_t dropped = 0;
+    while (pos < text.size() && dropped < columns) {
+        utf8proc_int32_t cp = -1;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                  static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+        std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
+        dropped += term::text_width(text.substr(pos, len));
+        pos += len;
+    }
+    // Zero-width characters that belonged to the last dropped one go with it.
+    while (pos < text.size()) {
+        utf8proc_int32_t cp = -1;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                  static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+        if (n <= 0 || term::text_width(text.substr(pos, static_cast<std::size_t>(n))) != 0) break;
+        pos += static_cast<std::size_t>(n);
+    }
+    std::string rest(dropped > columns ? " " : "");
+    rest.append(text.substr(pos));
+    return rest;
+}
+
+}  // namespace
 
 std::uint16_t Line::width() const {
     std::uint32_t w = 0;
@@ -22,14 +52,30 @@ void Line::render(term::Rect area, term::Buffer& buf) const {
         if (align == Alignment::Center) lead = static_cast<std::uint16_t>((area.width - w) / 2);
         if (align == Alignment::Right) lead = static_cast<std::uint16_t>(area.width - w);
     }
+    // A right-aligned line that does not fit keeps its end: it is cut on the left.
+    std::uint16_t skip = align == Alignment::Right && w > area.width
+                             ? static_cast<std::uint16_t>(w - area.width)
+                             : 0;
     std::uint16_t x = static_cast<std::uint16_t>(area.x + lead);
     for (const auto& span : spans) {
         if (x >= area.right()) break;
+        std::string_view text = span.text;
+        std::string cut;
+        if (skip > 0) {
+            std::uint16_t span_width = term::text_width(text);
+            if (span_width <= skip) {
+                skip = static_cast<std::uint16_t>(skip - span_width);
+                continue;
+            }
+            cut = drop_leading_columns(text, skip);
+            text = cut;
+            skip = 0;
+        }
         auto room = static_cast<std::uint16_t>(area.right() - x);
-        std::uint16_t used = buf.set_string(x, area.y, span.text, style.patch(span.style), room);
+        std::uint16_t used = buf.set_string(x, area.y, text, style.patch(span.style), room);
         x = static_cast<std::uint16_t>(x + used);
         // A span cut short (perhaps by a wide character) ends the line: nothing may follow it.
-        if (used < term::text_width(span.text)) break;
+        if (used < term::text_width(text)) break;
     }
 }
 
