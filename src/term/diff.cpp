@@ -8,12 +8,6 @@
 namespace hostlark::term {
 namespace {
 
-struct Pen {
-    std::optional<Rgb> fg;
-    std::optional<Rgb> bg;
-    bool bold = false;
-};
-
 void append_number(std::string& out, unsigned value) {
     char digits[8];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -57,15 +51,22 @@ int symbol_columns(std::string_view symbol) {
     return columns;
 }
 
+// Frames smaller than this are a few cells (a clock tick, a probe result): no terminal shows
+// them half-drawn, so they go without the synchronized-output marks.
+constexpr std::size_t SYNC_THRESHOLD = 256;
+
 class FrameWriter {
   public:
+    explicit FrameWriter(const WriterState& state) : state_(state) {}
     std::string& out() { return out_; }
+    const WriterState& state() const { return state_; }
 
     void move_to(std::uint16_t x, std::uint16_t y) {
-        if (cursor_known_ && y == cursor_y_ && x == cursor_x_) return;
-        if (cursor_known_ && y == cursor_y_ && x > cursor_x_) {
+        if (state_.cursor_known && y == state_.cursor_y && x == state_.cursor_x) return;
+        if (state_.cursor_known && y == state_.cursor_y && x > state_.cursor_x) {
             out_ += "\x1b[";
-            if (x - cursor_x_ > 1) append_number(out_, static_cast<unsigned>(x - cursor_x_));
+            if (x - state_.cursor_x > 1)
+                append_number(out_, static_cast<unsigned>(x - state_.cursor_x));
             out_ += 'C';
         } else {
             out_ += "\x1b[";
@@ -74,9 +75,9 @@ class FrameWriter {
             append_number(out_, x + 1u);
             out_ += 'H';
         }
-        cursor_known_ = true;
-        cursor_x_ = x;
-        cursor_y_ = y;
+        state_.cursor_known = true;
+        state_.cursor_x = x;
+        state_.cursor_y = y;
     }
 
     void set_pen(const Cell& c) {
@@ -85,18 +86,18 @@ class FrameWriter {
         auto separate = [&] {
             if (out_.size() > params) out_ += ';';
         };
-        if (c.bold != pen_.bold) {
+        if (c.bold != state_.bold) {
             separate();
             out_ += c.bold ? "1" : "22";
         }
-        if (c.fg != pen_.fg) {
+        if (c.fg != state_.fg) {
             separate();
             if (c.fg)
                 append_rgb(out_, "38;2;", *c.fg);
             else
                 out_ += "39";
         }
-        if (c.bg != pen_.bg) {
+        if (c.bg != state_.bg) {
             separate();
             if (c.bg)
                 append_rgb(out_, "48;2;", *c.bg);
@@ -107,26 +108,26 @@ class FrameWriter {
             out_.resize(params - 2);  // nothing changed: no SGR at all
         else
             out_ += 'm';
-        pen_ = Pen{c.fg, c.bg, c.bold};
+        state_.fg = c.fg;
+        state_.bg = c.bg;
+        state_.bold = c.bold;
     }
 
     void put(std::string_view symbol, std::uint16_t width) {
         out_ += symbol;
         // Past the last column the terminal waits to wrap; the next cell is on a later row and
         // gets an absolute move, so the cursor is never trusted there.
-        cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
+        state_.cursor_x = static_cast<std::uint16_t>(state_.cursor_x + width);
     }
 
   private:
     std::string out_;
-    bool cursor_known_ = false;
-    std::uint16_t cursor_x_ = 0, cursor_y_ = 0;
-    Pen pen_;
+    WriterState state_;
 };
 
 }  // namespace
 
-std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
+std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state) {
     const Rect area = next.area();
     const bool whole = full || previous.area() != area;
     Buffer blank;
@@ -138,7 +139,8 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
         base = &blank;
     }
 
-    FrameWriter writer;
+    if (whole) state = WriterState{};  // the clear below resets the pen; the cursor is unknown
+    FrameWriter writer(state);
     if (whole) writer.out() += "\x1b[0m\x1b[2J";
     for (std::uint16_t y = area.y; y < area.bottom(); ++y) {
         bool covered = false;  // this cell is the right half of a wide character
@@ -171,14 +173,25 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
         }
     }
 
+    state = writer.state();
     std::string& body = writer.out();
-    if (body.empty()) return {};
+    if (body.size() < SYNC_THRESHOLD) return std::move(body);
     std::string out;
-    out.reserve(body.size() + 20);
+    out.reserve(body.size() + 16);
     out += "\x1b[?2026h";
     out += body;
-    out += "\x1b[0m\x1b[?2026l";
+    out += "\x1b[?2026l";
     return out;
+}
+
+std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
+    constexpr std::string_view OPEN = "\x1b[?2026h", CLOSE = "\x1b[?2026l";
+    WriterState state;
+    std::string body = diff_frames(previous, next, full, state);
+    if (body.empty()) return {};
+    if (body.starts_with(OPEN))
+        body = body.substr(OPEN.size(), body.size() - OPEN.size() - CLOSE.size());
+    return std::string(OPEN) + body + "\x1b[0m" + std::string(CLOSE);
 }
 
 }  // namespace hostlark::term

@@ -1,10 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "term/buffer.h"
 
 namespace hostlark::term {
+
+// What the terminal is known to hold after the last bytes written: the pen (colours, bold) and
+// the cursor. Carrying it from frame to frame lets a frame where only the clock changed write
+// a move and a digit, not a full set of colours.
+struct WriterState {
+    std::optional<Rgb> fg;
+    std::optional<Rgb> bg;
+    bool bold = false;
+    bool cursor_known = false;
+    std::uint16_t cursor_x = 0, cursor_y = 0;
+};
 
 // The bytes that turn a screen showing `previous` into one showing `next`: only changed cells
 // are written, wrapped in synchronized-output marks and ended with an SGR reset. An unchanged
@@ -12,5 +24,10 @@ namespace hostlark::term {
 // the two areas differ, the screen is cleared and `next` written whole. Cell coordinates are
 // screen coordinates from 0.
 std::string diff_frames(const Buffer& previous, const Buffer& next, bool full);
+
+// The same for a terminal in `state`, which it updates. The pen is left as the last cell
+// needed it (the program resets it when it gives the terminal back), and the synchronized-
+// output marks are kept for frames large enough to be seen drawing.
+std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state);
 
 }  // namespace hostlark::term

@@ -103,7 +103,7 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
     else
         next_.resize(previous_.area());
     render(next_);
-    std::string bytes = diff_frames(previous_, next_, full_redraw_);
+    std::string bytes = diff_frames(previous_, next_, full_redraw_, writer_state_);
     if (!bytes.empty()) {
         if (auto r = platform::write_console(bytes); !r) {
             // Part of the frame may be on screen: only a full redraw is sure to fix it.

@@ -7,6 +7,7 @@
 
 #include "platform/result.h"
 #include "term/buffer.h"
+#include "term/diff.h"
 #include "term/event.h"
 #include "term/input_decoder.h"
 
@@ -54,6 +55,7 @@ class Terminal {
     bool alternate_screen_ = false;
     bool cursor_hidden_ = false;
     bool full_redraw_ = true;
+    WriterState writer_state_;
     Buffer previous_;
     Buffer next_;
     InputDecoder decoder_;

@@ -215,5 +215,53 @@ TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
     }
 }
 
+TEST(DiffFrames, CarriedStateReplaysFrameAfterFrame) {
+    // The same random edits as above, written by one writer that remembers the pen and the
+    // cursor between frames, replayed into one screen.
+    const char* symbols[] = {"a", "Z", " ", "\xE4\xB8\xAD", "e\xCC\x81", "-"};
+    const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+
+    WriterState state;
+    Buffer previous(SCREEN);
+    ScreenModel model = garbage_screen(SCREEN);
+    for (int frame = 0; frame < 80; ++frame) {
+        Buffer current = previous;
+        for (int edit = pick(4); edit >= 0; --edit) {
+            auto x = static_cast<std::uint16_t>(pick(SCREEN.width));
+            auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
+            std::string text;
+            for (int n = pick(3); n >= 0; --n) text += symbols[pick(6)];
+            current.set_string(x, y, text, Style{colours[pick(4)], colours[pick(4)], pick(2) == 1});
+        }
+        model.apply(diff_frames(previous, current, frame == 0, state));
+        ASSERT_TRUE(model.errors.empty()) << "frame " << frame << ": " << model.errors.front();
+        ASSERT_EQ(model.mismatch(current), "") << "frame " << frame;
+        previous = current;
+    }
+}
+
+TEST(DiffFrames, AClockTickIsAMoveAndADigit) {
+    Buffer previous(SCREEN);
+    previous.set_style(previous.area(), bg(BLUE));
+    previous.set_string(10, 1, "12:00:01", fg(WHITE));
+    Buffer second = previous;
+    second.set_string(10, 1, "12:00:02", fg(WHITE));
+    Buffer third = second;
+    third.set_string(10, 1, "12:00:03", fg(WHITE));
+
+    WriterState state;
+    ScreenModel model = garbage_screen(SCREEN);
+    model.apply(diff_frames(Buffer(), previous, true, state));
+    model.apply(diff_frames(previous, second, false, state));
+    std::string tick = diff_frames(second, third, false, state);
+    model.apply(tick);
+    EXPECT_EQ(model.mismatch(third), "");
+    // The pen was left on the clock's colours: a move and the digit, no colours, no marks.
+    EXPECT_EQ(tick, "\x1b[2;18H3");
+    EXPECT_EQ(diff_frames(third, third, false, state), "");
+}
+
 }  // namespace
 }  // namespace hostlark::term

@@ -178,7 +178,6 @@ class ScreenModel {
             errors.push_back("control character in output");
             return pos + static_cast<std::size_t>(n);
         }
-        if (synchronized != true) errors.push_back("text outside synchronized output");
         int width = cp < 0x7F ? 1 : utf8proc_charwidth(cp);
         const Rect a = screen.area();
         if (width == 0) {

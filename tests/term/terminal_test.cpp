@@ -246,8 +246,10 @@ TEST(Terminal, DrawWritesChangesOnlyAndRedrawsAfterAResize) {
     ASSERT_TRUE(child.started());
     ASSERT_EQ(child.read_line(), "drawn");
     std::string frames = child.output();
-    // Three draws, but the second changed nothing and wrote nothing.
-    EXPECT_EQ(count(frames, "\x1b[?2026h"), 2) << printable(frames);
+    // Three draws: one full frame, one that changed nothing and wrote nothing, and one that
+    // wrote only its change, reusing the pen the first left behind.
+    EXPECT_EQ(count(frames, "\x1b[2J"), 1) << printable(frames);
+    EXPECT_TRUE(frames.ends_with("\x1b[2;5H\x1b[38;2;200;30;30mp!")) << printable(frames);
     ScreenModel model(Rect{0, 0, 40, 10});
     model.apply(frames);
     EXPECT_TRUE(model.errors.empty()) << model.errors.front();
