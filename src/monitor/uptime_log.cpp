@@ -72,7 +72,7 @@ std::string header_line() {
 
 // Creates the log holding `content` when it does not exist yet; false when it already did.
 Result<bool> create_log(const std::filesystem::path& log_path, std::string_view content) {
-    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd) {
         if (errno == EEXIST) return false;
         return os_error();

@@ -245,7 +245,6 @@ TEST(BuildTimeline, MajorityPerSlotTiesUpEmptySlotsFollowTheUptime) {
         entry(c + 32 * w, false),
         entry(c + 32 * w, false),  // after the last slot
     };
-    const std::string middle(27, '.');
     const std::vector<std::pair<double, std::string>> cases{
         {50, "UdUd" + std::string(27, 'U') + "U"},
         {49.99, "Uddd" + std::string(27, 'd') + "U"},

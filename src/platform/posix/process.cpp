@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <utility>
-
-#include "platform/process.h"
 
 extern char** environ;
 
