@@ -32,13 +32,13 @@ App app_with_hosts(int count) {
     return app;
 }
 
-void draw_and_diff(benchmark::State& state, bool grouped) {
-    App app = app_with_hosts(200);
+void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
+                   term::Rect area = term::Rect{0, 0, 200, 60}) {
+    App app = app_with_hosts(hosts);
     app.grouped = grouped;
     app.sort_mode = SortMode::DownFirst;
     app.show_down_box = true;
     DrawContext ctx{std::chrono::system_clock::now(), false, "/nonexistent/uptime-log.csv"};
-    term::Rect area{0, 0, 200, 60};
     term::Buffer previous(area), next(area);
     draw_screen(previous, app, ctx);
     for (auto _ : state) {
@@ -54,7 +54,13 @@ void draw_and_diff(benchmark::State& state, bool grouped) {
 void BM_MainScreenFrame200Hosts(benchmark::State& state) { draw_and_diff(state, false); }
 void BM_MainScreenFrame200HostsGrouped(benchmark::State& state) { draw_and_diff(state, true); }
 
+// The idle program: 20 hosts at 120x40, only the clock changing.
+void BM_MainScreenFrame20Hosts(benchmark::State& state) {
+    draw_and_diff(state, false, 20, term::Rect{0, 0, 120, 40});
+}
+
 BENCHMARK(BM_MainScreenFrame200Hosts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame20Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame200HostsGrouped)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,12 +27,21 @@ bool apply_message(App& app, UiMessage message, const std::filesystem::path& log
     return false;
 }
 
-DrawContext draw_context(const KeyContext& keys) {
+DrawContext draw_context(const KeyContext& keys, std::chrono::system_clock::time_point now) {
     DrawContext ctx;
-    ctx.now = std::chrono::system_clock::now();
+    ctx.now = now;
     ctx.portable = keys.portable_dir && keys.portable_dir().has_value();
     ctx.uptime_log_path = keys.paths.uptime_log_path;
     return ctx;
+}
+
+bool FrameInputs::changed_at(std::chrono::system_clock::time_point now) const {
+    return app_changed || std::chrono::floor<std::chrono::seconds>(now) != second;
+}
+
+void FrameInputs::drawn(const DrawContext& ctx) {
+    app_changed = false;
+    second = std::chrono::floor<std::chrono::seconds>(ctx.now);
 }
 
 }  // namespace hostlark

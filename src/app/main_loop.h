@@ -19,10 +19,13 @@ namespace hostlark {
 
 inline constexpr std::chrono::milliseconds EVENT_WAIT{50};
 
+using WallClockNow = std::function<std::chrono::system_clock::time_point()>;
+
 struct LoopHandles {
     KeyContext& keys;
     UiReceiver& receiver;
     StopFlag stop_flag;
+    WallClockNow now = [] { return std::chrono::system_clock::now(); };
 };
 
 // The event step of a pass: an Esc closes an open update dialog and goes no further; other
@@ -32,7 +35,20 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 // Applies one background message. Returns true for a finished update, which ends the program.
 bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path);
 
-DrawContext draw_context(const KeyContext& keys);
+DrawContext draw_context(const KeyContext& keys, std::chrono::system_clock::time_point now);
+
+// A frame is a pure function of App and its DrawContext, and App changes only through events,
+// messages and the compaction. So a pass where none of those happened and the clock shows the
+// same second would draw exactly the frame on screen: it skips the drawing. This keeps an idle
+// program near zero CPU although it passes 20 times a second. Portable mode is asked afresh for
+// every frame drawn, so a marker file shows at the latest with the next second.
+struct FrameInputs {
+    bool app_changed = true;
+    std::chrono::system_clock::time_point second;
+
+    bool changed_at(std::chrono::system_clock::time_point now) const;
+    void drawn(const DrawContext& ctx);
+};
 
 // The main loop over any terminal that can draw a frame and wait for one event (the real one,
 // or a stand-in in tests). It returns when the user quits, when a finished update asks the
@@ -40,23 +56,32 @@ DrawContext draw_context(const KeyContext& keys);
 template <class Terminal>
 Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
     unsigned passes = 0;
-    auto draw = [&] {
-        DrawContext ctx = draw_context(h.keys);
+    FrameInputs inputs;
+    auto draw = [&](const DrawContext& ctx) {
         return terminal.draw([&](term::Buffer& frame) { draw_screen(frame, app, ctx); });
     };
     for (;;) {
-        if (auto drawn = draw(); !drawn) return drawn.error();
+        if (auto now = h.now(); inputs.changed_at(now)) {
+            DrawContext ctx = draw_context(h.keys, now);
+            if (auto drawn = draw(ctx); !drawn) return drawn.error();
+            inputs.drawn(ctx);
+        }
 
         auto event = terminal.next_event(EVENT_WAIT);
         if (!event) return event.error();
-        if (*event && handle_event(app, **event, h.keys)) {
-            h.stop_flag->store(true, std::memory_order_relaxed);
-            return success();
+        if (*event) {
+            inputs.app_changed = true;  // a resize too: the next frame is drawn at the new size
+            if (handle_event(app, **event, h.keys)) {
+                h.stop_flag->store(true, std::memory_order_relaxed);
+                return success();
+            }
         }
 
         while (auto message = h.receiver.try_recv()) {
+            inputs.app_changed = true;
             if (apply_message(app, std::move(*message), h.keys.paths.uptime_log_path)) {
-                (void)draw();  // the last frame shows the finished update; its error is moot
+                // The last frame shows the finished update; its error is moot.
+                (void)draw(draw_context(h.keys, h.now()));
                 return success();
             }
         }
@@ -64,6 +89,7 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
         if (++passes == COMPACT_EVERY_PASSES) {
             passes = 0;
             compact_log(h.keys.paths.uptime_log_path, app.host_states);
+            inputs.app_changed = true;
         }
     }
 }

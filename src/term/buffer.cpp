@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace hostlark::term {
 namespace {
 
@@ -20,6 +22,10 @@ utf8proc_int32_t next_code_point(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
+bool is_printable_ascii(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
 bool is_control(utf8proc_int32_t cp) {
     return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
 }
@@ -34,6 +40,9 @@ int code_point_width(utf8proc_int32_t cp) {
 }  // namespace
 
 std::uint16_t text_width(std::string_view text) {
+    // Most text on screen is plain ASCII: one column a byte.
+    if (std::all_of(text.begin(), text.end(), is_printable_ascii))
+        return static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
     std::uint32_t width = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         int w = code_point_width(next_code_point(text, pos));
@@ -42,10 +51,9 @@ std::uint16_t text_width(std::string_view text) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
 }
 
-Buffer::Buffer(Rect area) { resize(area); }
-
-Cell& Buffer::cell(std::uint16_t x, std::uint16_t y) { return cells_[index(x, y)]; }
-const Cell& Buffer::cell(std::uint16_t x, std::uint16_t y) const { return cells_[index(x, y)]; }
+Buffer::Buffer(Rect area) {
+    resize(area);
+}
 
 void Buffer::resize(Rect area) {
     area_ = area;
@@ -53,7 +61,8 @@ void Buffer::resize(Rect area) {
 }
 
 void Buffer::reset() {
-    for (auto& c : cells_) c.reset();
+    for (auto& c : cells_)
+        c.reset();
 }
 
 void Buffer::reset_area(Rect area) {
@@ -61,14 +70,27 @@ void Buffer::reset_area(Rect area) {
     for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
         if (r.x > area_.x) detach_wide(r.x, y);
         if (r.right() < area_.right()) detach_wide(r.right(), y);
-        for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index(x, y)].reset();
+        for (std::uint16_t x = r.x; x < r.right(); ++x)
+            cells_[index(x, y)].reset();
     }
 }
 
 void Buffer::set_style(Rect area, const Style& style) {
     Rect r = area.intersection(area_);
-    for (std::uint16_t y = r.y; y < r.bottom(); ++y)
-        for (std::uint16_t x = r.x; x < r.right(); ++x) cells_[index(x, y)].apply(style);
+    if (r.empty()) return;
+    for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
+        Cell* c = &cells_[index(r.x, y)];
+        Cell* end = c + r.width;
+        if (style.fg)
+            for (Cell* p = c; p != end; ++p)
+                p->fg = style.fg;
+        if (style.bg)
+            for (Cell* p = c; p != end; ++p)
+                p->bg = style.bg;
+        if (style.bold)
+            for (Cell* p = c; p != end; ++p)
+                p->bold = *style.bold;
+    }
 }
 
 void Buffer::detach_wide(std::uint16_t x, std::uint16_t y) {
@@ -90,6 +112,20 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
     std::uint32_t used = 0;
     Cell* last = nullptr;
     for (std::size_t pos = 0; pos < text.size();) {
+        if (is_printable_ascii(text[pos])) {
+            if (used + 1 > limit) break;
+            auto cx = static_cast<std::uint16_t>(x + used);
+            Cell& c = cells_[index(cx, y)];
+            if (c.symbol.empty() ||
+                (cx + 1 < area_.right() && cells_[index(cx + 1, y)].symbol.empty()))
+                detach_wide(cx, y);
+            c.symbol.assign(1, text[pos]);
+            c.apply(style);
+            last = &c;
+            ++used;
+            ++pos;
+            continue;
+        }
         std::size_t start = pos;
         utf8proc_int32_t cp = next_code_point(text, pos);
         int w = code_point_width(cp);
@@ -122,7 +158,8 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
 
 std::string Buffer::row_text(std::uint16_t y) const {
     std::string out;
-    for (std::uint16_t x = area_.x; x < area_.right(); ++x) out += cells_[index(x, y)].symbol;
+    for (std::uint16_t x = area_.x; x < area_.right(); ++x)
+        out += cells_[index(x, y)].symbol;
     return out;
 }
 

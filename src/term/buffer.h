@@ -25,7 +25,12 @@ struct Cell {
         if (style.bg) bg = style.bg;
         if (style.bold) bold = *style.bold;
     }
-    void reset() { *this = Cell{}; }
+    void reset() {
+        symbol.assign(1, ' ');
+        fg.reset();
+        bg.reset();
+        bold = false;
+    }
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -34,14 +39,14 @@ struct Cell {
 std::uint16_t text_width(std::string_view text);
 
 class Buffer {
-public:
+  public:
     Buffer() = default;
     explicit Buffer(Rect area);
 
     const Rect& area() const { return area_; }
     // Coordinates are absolute (the area may not start at 0,0); callers stay inside area().
-    Cell& cell(std::uint16_t x, std::uint16_t y);
-    const Cell& cell(std::uint16_t x, std::uint16_t y) const;
+    Cell& cell(std::uint16_t x, std::uint16_t y) { return cells_[index(x, y)]; }
+    const Cell& cell(std::uint16_t x, std::uint16_t y) const { return cells_[index(x, y)]; }
     const std::vector<Cell>& cells() const { return cells_; }
 
     // A new size: every cell becomes blank.
@@ -62,7 +67,7 @@ public:
     // The symbols of one row as text (a wide character once), for tests and debugging.
     std::string row_text(std::uint16_t y) const;
 
-private:
+  private:
     std::size_t index(std::uint16_t x, std::uint16_t y) const {
         return std::size_t{static_cast<std::uint16_t>(y - area_.y)} * area_.width +
                static_cast<std::uint16_t>(x - area_.x);

@@ -19,6 +19,7 @@ using testing::TempDir;
 struct FakeTerminal {
     std::deque<std::optional<term::Event>> events;
     std::function<void(unsigned pass)> before_pass;
+    unsigned passes = 0;
     unsigned draws = 0;
     std::optional<unsigned> fail_draw_at;
     std::vector<std::string> last_frame;
@@ -33,7 +34,8 @@ struct FakeTerminal {
         return success();
     }
     Result<std::optional<term::Event>> next_event(std::chrono::milliseconds) {
-        if (before_pass) before_pass(draws);
+        ++passes;
+        if (before_pass) before_pass(passes);
         if (events.empty()) return std::optional<term::Event>{};
         auto e = events.front();
         events.pop_front();
@@ -53,7 +55,8 @@ struct MainLoopTest : ::testing::Test {
     KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr,
                     nullptr};
     StopFlag stop = std::make_shared<std::atomic<bool>>(false);
-    LoopHandles handles{keys, channel.second, stop};
+    std::chrono::system_clock::time_point clock{std::chrono::hours(24 * 365 * 50)};
+    LoopHandles handles{keys, channel.second, stop, [this] { return clock; }};
     FakeTerminal terminal;
     App app;
 
@@ -72,7 +75,8 @@ TEST_F(MainLoopTest, QuitSetsTheStopFlag) {
     script({std::nullopt, char_key("q")});
     ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
     EXPECT_TRUE(stop->load());
-    EXPECT_EQ(terminal.draws, 2u);
+    EXPECT_EQ(terminal.passes, 2u);
+    EXPECT_EQ(terminal.draws, 1u);  // nothing changed between the two passes
 }
 
 TEST_F(MainLoopTest, EscClosesTheUpdateDialogOnly) {
@@ -94,7 +98,7 @@ TEST_F(MainLoopTest, EscClosesTheUpdateDialogOnly) {
         }
     };
     ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
-    EXPECT_EQ(terminal.draws, 7u);  // the second Esc closed the form, q then quit
+    EXPECT_EQ(terminal.passes, 7u);  // the second Esc closed the form, q then quit
 }
 
 TEST_F(MainLoopTest, ReleasesAndRepeatsAreIgnored) {
@@ -104,7 +108,7 @@ TEST_F(MainLoopTest, ReleasesAndRepeatsAreIgnored) {
     repeat.kind = term::KeyKind::Repeat;
     script({release, repeat, char_key("Q")});
     ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
-    EXPECT_EQ(terminal.draws, 3u);
+    EXPECT_EQ(terminal.passes, 3u);
     EXPECT_FALSE(app.grouped);
 }
 
@@ -131,6 +135,7 @@ TEST_F(MainLoopTest, MessagesAreAppliedInOrderAndDoneEndsAfterOneFrame) {
 
 TEST_F(MainLoopTest, DrawErrorEndsTheLoop) {
     terminal.fail_draw_at = 3;
+    terminal.before_pass = [&](unsigned) { clock += std::chrono::seconds(1); };
     auto result = run_main_loop(terminal, app, handles);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "draw broke");
@@ -151,6 +156,23 @@ TEST_F(MainLoopTest, CompactsTheLogEveryHundredPasses) {
     EXPECT_EQ(sizes[0], log.size());  // 99 passes done: untouched
     EXPECT_LT(sizes[1], log.size());  // the 100th pass compacted it
     EXPECT_EQ(app.host_states[0].checks, 10000u);
+}
+
+TEST_F(MainLoopTest, PassesRedrawOnlyWhenWhatTheFrameShowsCanHaveChanged) {
+    std::vector<unsigned> drawn_at;
+    terminal.before_pass = [&](unsigned pass) {
+        if (terminal.draws > drawn_at.size()) drawn_at.push_back(pass);
+        clock += std::chrono::milliseconds(100);  // ten passes a second
+        if (pass == 28) terminal.events.push_back(char_key("x"));
+        if (pass == 32) channel.first.send(msg::NewVersion{"9.9"});
+        if (pass == 35) terminal.events.push_back(char_key("q"));
+    };
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    // The first pass; a new second at passes 11, 21 and 31; after the key read in pass 28 and
+    // the message taken in pass 32.
+    EXPECT_EQ(drawn_at, (std::vector<unsigned>{1, 11, 21, 29, 31, 33}));
+    EXPECT_TRUE(terminal.shows("down now"));  // the x key's down box made it to the screen
+    EXPECT_EQ(app.available_version, "9.9");
 }
 
 }  // namespace
