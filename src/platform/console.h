@@ -36,7 +36,10 @@ Result<std::string> read_console_input();
 // When the process dies of a terminating signal, a crash signal or an uncaught exception, the
 // console is put back: `restore_bytes` are written, raw mode is undone, and the signal is
 // raised again with its default action. Calling it again replaces the bytes; disarm ends it.
-void arm_emergency_restore(std::string restore_bytes);
+// A stop signal from outside (SIGTSTP) gives the console back the same way while the process
+// is stopped; when it continues, raw mode is set again, `resume_bytes` are written and the
+// input wait reports a resize, so that the next frame is drawn whole.
+void arm_emergency_restore(std::string restore_bytes, std::string resume_bytes = {});
 void disarm_emergency_restore();
 
 }  // namespace hostlark::platform

@@ -18,6 +18,8 @@ constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 // For a death in the middle of a frame: end the synchronized update, reset the colours, then
 // undo the screen modes.
 constexpr std::string_view EMERGENCY_BYTES = "\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?25h";
+// After a stop and a continue: back to the alternate screen with the cursor hidden.
+constexpr std::string_view RESUME_BYTES = "\x1b[?1049h\x1b[?25l";
 // Long enough for the rest of an escape sequence that a terminal sent in one piece, short
 // enough that a lone Esc does not feel late.
 constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
@@ -31,7 +33,7 @@ Result<Terminal> Terminal::open() {
         return raw.error();
     }
     t.raw_mode_ = true;
-    platform::arm_emergency_restore(std::string(EMERGENCY_BYTES));
+    platform::arm_emergency_restore(std::string(EMERGENCY_BYTES), std::string(RESUME_BYTES));
 
     auto fail = [&t](const Error& error) -> Result<Terminal> {
         // Undo quietly: the start-up error is the one worth reporting.

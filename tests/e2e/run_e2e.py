@@ -131,7 +131,13 @@ class Session:
         return json.loads(self.file("moxlet.json"))
 
     def check_terminal_restored(self, exit_status):
-        shown = self.wait_for(f"EXIT={exit_status}")
+        """The shell is back after the program ended with `exit_status` (None: a job that
+        was continued with fg, whose status the shell does not echo)."""
+        if exit_status is None:
+            self.wait_for("hostlark ▌", absent=True)
+            shown = self.screen()
+        else:
+            shown = self.wait_for(f"EXIT={exit_status}")
         assert "MARKER-BEFORE" in shown, "the shell's screen did not come back:\n" + shown
         self.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon"
                       " | tr '\\n' ' '; echo STTY-DONE")
@@ -284,6 +290,27 @@ def test_sigterm_restores_the_terminal(binary):
         s.start()
         os.kill(s.program_pid(), signal.SIGTERM)
         s.check_terminal_restored(128 + signal.SIGTERM)
+    finally:
+        s.close()
+
+
+def test_stop_and_continue_give_the_terminal_back_and_take_it_again(binary):
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        s.start()
+        os.kill(s.program_pid(), signal.SIGTSTP)
+        s.wait_for("MARKER-BEFORE")  # the shell's screen is back while the program is stopped
+        s.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ';"
+                   " echo STOPPED-STTY")
+        shown = s.wait_for("STOPPED-STTY", timeout=5)
+        line = [ln for ln in shown.splitlines() if "STOPPED-STTY" in ln and "grep" not in ln][-1]
+        assert sorted(line.split()[:2]) == ["echo", "icanon"], line
+        s.run_line("fg")
+        s.wait_for("one.example")
+        s.send("t")
+        s.wait_for("dracula")  # keys reach the program again: raw mode is back
+        s.send("q")
+        s.check_terminal_restored(None)
     finally:
         s.close()
 

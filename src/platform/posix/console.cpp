@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -23,6 +24,7 @@ Error os_error(std::string_view context) {
 }
 
 struct termios saved_mode;
+struct termios raw_mode;
 // Set only after saved_mode is complete; read by the signal handlers.
 std::atomic<bool> raw_mode_on{false};
 
@@ -31,6 +33,9 @@ std::atomic<bool> raw_mode_on{false};
 constexpr std::size_t RESTORE_CAPACITY = 256;
 char restore_bytes_buf[RESTORE_CAPACITY];
 std::atomic<std::size_t> restore_length{0};
+char resume_bytes_buf[RESTORE_CAPACITY];
+std::atomic<std::size_t> resume_length{0};
+struct sigaction previous_stop_action;
 std::atomic<bool> restore_armed{false};
 volatile sig_atomic_t restoring = 0;
 
@@ -91,6 +96,33 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
+// Async-signal-safe: the shell gets a usable terminal while we are stopped, and we take it
+// back when continued.
+void on_stop(int sig) {
+    int saved_errno = errno;
+    if (restore_armed.load())
+        write_all_raw(STDOUT_FILENO, restore_bytes_buf, restore_length.load());
+    bool was_raw = raw_mode_on.load();
+    if (was_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+
+    struct sigaction stop_default {};
+    stop_default.sa_handler = SIG_DFL;
+    sigemptyset(&stop_default.sa_mask);
+    struct sigaction ours {};
+    ::sigaction(sig, &stop_default, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(sig);  // stops here until SIGCONT
+    ::sigaction(sig, &ours, nullptr);
+
+    if (was_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    if (restore_armed.load()) write_all_raw(STDOUT_FILENO, resume_bytes_buf, resume_length.load());
+    on_resize(sig);
+    errno = saved_errno;
+}
+
 Result<void> watch_resize() {
     if (resize_watch_installed) return success();
     if (::pipe(resize_pipe) != 0) return os_error("failed to watch the terminal size");
@@ -133,6 +165,7 @@ Result<void> enable_raw_mode() {
     mode.c_cc[VTIME] = 0;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0)
         return os_error("failed to enable raw mode");
+    raw_mode = mode;
     raw_mode_on.store(true);
     if (auto watched = watch_resize(); !watched) return watched;
     return success();
@@ -225,12 +258,22 @@ Result<std::string> read_console_input() {
     return out;
 }
 
-void arm_emergency_restore(std::string restore_bytes) {
+void arm_emergency_restore(std::string restore_bytes, std::string resume_bytes) {
     restore_length.store(0);
     std::size_t size = std::min(restore_bytes.size(), RESTORE_CAPACITY);
     std::memcpy(restore_bytes_buf, restore_bytes.data(), size);
     restore_length.store(size);
+    resume_length.store(0);
+    size = std::min(resume_bytes.size(), RESTORE_CAPACITY);
+    std::memcpy(resume_bytes_buf, resume_bytes.data(), size);
+    resume_length.store(size);
     if (restore_armed.load()) return;
+
+    struct sigaction stop {};
+    stop.sa_handler = on_stop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &stop, &previous_stop_action);
 
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
@@ -249,6 +292,7 @@ void disarm_emergency_restore() {
     restore_armed.store(false);
     for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
         ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
+    ::sigaction(SIGTSTP, &previous_stop_action, nullptr);
     std::set_terminate(previous_terminate);
     previous_terminate = nullptr;
     restore_length.store(0);
