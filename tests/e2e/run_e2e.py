@@ -130,6 +130,18 @@ class Session:
     def config(self):
         return json.loads(self.file("moxlet.json"))
 
+    def check_cooked_mode(self):
+        """The shell's tty has echo and line editing on, as stty reports them."""
+        self.stty_runs = getattr(self, "stty_runs", 0) + 1
+        marker = f"STTY-DONE-{self.stty_runs}"
+        # The quotes keep the typed command line from showing the marker itself.
+        self.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon"
+                      f" | tr '\\n' ' '; echo 'STTY'-DONE-{self.stty_runs}")
+        shown = self.wait_for(marker, timeout=5)
+        line = [ln for ln in shown.splitlines() if ln.endswith(marker)][-1]
+        modes = line.split()[:-1]
+        assert sorted(modes) == ["echo", "icanon"], "terminal still raw: " + line
+
     def check_terminal_restored(self, exit_status):
         """The shell is back after the program ended with `exit_status` (None: a job that
         was continued with fg, whose status the shell does not echo)."""
@@ -139,13 +151,7 @@ class Session:
         else:
             shown = self.wait_for(f"EXIT={exit_status}")
         assert "MARKER-BEFORE" in shown, "the shell's screen did not come back:\n" + shown
-        self.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon"
-                      " | tr '\\n' ' '; echo STTY-DONE")
-        shown = self.wait_for("STTY-DONE", timeout=5)
-        line = [ln for ln in shown.splitlines() if "STTY-DONE" in ln and "grep" not in ln][-1]
-        modes = line.split()
-        assert "echo" in modes and "icanon" in modes and "-echo" not in modes, \
-            "terminal still raw: " + line
+        self.check_cooked_mode()
         self.type("echo typed-back")
         self.wait_for("echo typed-back")  # the tty echoes what is typed again
         self.send("Enter")
@@ -300,11 +306,7 @@ def test_stop_and_continue_give_the_terminal_back_and_take_it_again(binary):
         s.start()
         os.kill(s.program_pid(), signal.SIGTSTP)
         s.wait_for("MARKER-BEFORE")  # the shell's screen is back while the program is stopped
-        s.run_line("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' ' ';"
-                   " echo STOPPED-STTY")
-        shown = s.wait_for("STOPPED-STTY", timeout=5)
-        line = [ln for ln in shown.splitlines() if "STOPPED-STTY" in ln and "grep" not in ln][-1]
-        assert sorted(line.split()[:2]) == ["echo", "icanon"], line
+        s.check_cooked_mode()
         s.run_line("fg")
         s.wait_for("one.example")
         s.send("t")
