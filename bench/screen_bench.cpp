@@ -14,8 +14,9 @@ App app_with_hosts(int count) {
     App app;
     app.themes = build_themes();
     for (int i = 0; i < count; ++i) {
-        HostConfig h{"host-" + std::to_string(i) + ".example", static_cast<std::uint64_t>(1 + i % 5),
-                     "group-" + std::to_string(i % 7), std::nullopt};
+        HostConfig h{"host-" + std::to_string(i) + ".example",
+                     static_cast<std::uint64_t>(1 + i % 5), "group-" + std::to_string(i % 7),
+                     std::nullopt};
         if (i % 3 == 0) h.alias = "alias " + std::to_string(i);
         app.config.hosts.push_back(h);
         HostState s = new_host_state(h);
@@ -51,8 +52,12 @@ void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
     }
 }
 
-void BM_MainScreenFrame200Hosts(benchmark::State& state) { draw_and_diff(state, false); }
-void BM_MainScreenFrame200HostsGrouped(benchmark::State& state) { draw_and_diff(state, true); }
+void BM_MainScreenFrame200Hosts(benchmark::State& state) {
+    draw_and_diff(state, false);
+}
+void BM_MainScreenFrame200HostsGrouped(benchmark::State& state) {
+    draw_and_diff(state, true);
+}
 
 // The idle program: 20 hosts at 120x40, only the clock changing.
 void BM_MainScreenFrame20Hosts(benchmark::State& state) {

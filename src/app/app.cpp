@@ -4,28 +4,38 @@ namespace hostlark {
 
 const char* sort_mode_label(SortMode mode) {
     switch (mode) {
-        case SortMode::Off: return "off";
-        case SortMode::DownFirst: return "down first";
-        case SortMode::UpFirst: return "up first";
-        case SortMode::Name: return "name";
+        case SortMode::Off:
+            return "off";
+        case SortMode::DownFirst:
+            return "down first";
+        case SortMode::UpFirst:
+            return "up first";
+        case SortMode::Name:
+            return "name";
     }
     return "off";
 }
 
 const char* history_range_label(HistoryRange range) {
     switch (range) {
-        case HistoryRange::Last8h: return "8h";
-        case HistoryRange::Last24h: return "24h";
-        case HistoryRange::Last7d: return "7d";
+        case HistoryRange::Last8h:
+            return "8h";
+        case HistoryRange::Last24h:
+            return "24h";
+        case HistoryRange::Last7d:
+            return "7d";
     }
     return "24h";
 }
 
 long long history_range_span_s(HistoryRange range) {
     switch (range) {
-        case HistoryRange::Last8h: return 28'800;
-        case HistoryRange::Last24h: return 86'400;
-        case HistoryRange::Last7d: return 604'800;
+        case HistoryRange::Last8h:
+            return 28'800;
+        case HistoryRange::Last24h:
+            return 86'400;
+        case HistoryRange::Last7d:
+            return 604'800;
     }
     return 86'400;
 }

@@ -60,9 +60,9 @@ struct History {
 struct ConfirmDelete {};
 }  // namespace mode
 
-using Mode = std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker,
-                          mode::GroupFilter, mode::ImportCsv, mode::ExportCsv, mode::History,
-                          mode::ConfirmDelete>;
+using Mode =
+    std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker, mode::GroupFilter,
+                 mode::ImportCsv, mode::ExportCsv, mode::History, mode::ConfirmDelete>;
 
 // All mutable user-interface state; owned by the UI thread.
 struct App {

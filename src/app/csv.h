@@ -19,7 +19,7 @@ std::string csv_record(std::initializer_list<std::string_view> fields);
 // Empty lines are no records. Fields are taken as they are, bytes included; the caller checks
 // field counts and UTF-8.
 class CsvReader {
-public:
+  public:
     explicit CsvReader(std::string_view text) : text_(text) {}
 
     // The next record into `fields`; false at the end of the text.
@@ -28,7 +28,7 @@ public:
     std::size_t record_begin() const { return record_begin_; }
     std::size_t record_end() const { return record_end_; }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t record_begin_ = 0;

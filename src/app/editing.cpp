@@ -39,8 +39,7 @@ void persist(const App& app, ProbeScheduleData& schedule, const DataPaths& paths
 
 }  // namespace
 
-void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule,
-              const DataPaths& paths) {
+void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const DataPaths& paths) {
     FormValues v = read_form(form, 2);
     if (v.name.empty() || name_taken(app.config, v.name)) return;
     HostConfig host{v.name, v.interval_m, v.group, v.alias};

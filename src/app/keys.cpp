@@ -19,7 +19,9 @@ bool is_char(const KeyEvent& k, std::string_view c) {
 bool is_any_char(const KeyEvent& k, std::string_view a, std::string_view b) {
     return is_char(k, a) || is_char(k, b);
 }
-bool is_ctrl_c(const KeyEvent& k) { return is_char(k, "c") && k.modifiers.control; }
+bool is_ctrl_c(const KeyEvent& k) {
+    return is_char(k, "c") && k.modifiers.control;
+}
 
 void start_update(App& app, KeyContext& ctx) {
     if (!ctx.portable_dir || !ctx.portable_dir()) {
@@ -55,9 +57,8 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     } else if (is_char(k, "e")) {
         if (app.selected < count) {
             const HostState& h = app.host_states[app.selected];
-            app.mode = mode::EditHost{
-                h.name, HostForm{h.name, std::to_string(h.interval_m), h.group,
-                                 h.alias.value_or(""), 0}};
+            app.mode = mode::EditHost{h.name, HostForm{h.name, std::to_string(h.interval_m),
+                                                       h.group, h.alias.value_or(""), 0}};
         }
     } else if (is_char(k, "E")) {
         auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
@@ -90,10 +91,14 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
 
 std::string& focused_text(HostForm& form) {
     switch (form.focus) {
-        case 1: return form.interval;
-        case 2: return form.group;
-        case 3: return form.alias;
-        default: return form.name;
+        case 1:
+            return form.interval;
+        case 2:
+            return form.group;
+        case 3:
+            return form.alias;
+        default:
+            return form.name;
     }
 }
 
@@ -102,14 +107,25 @@ enum class FormResult { Stay, Submit, Cancel };
 FormResult form_key(HostForm& form, const KeyEvent& k) {
     switch (k.code) {
         case KeyCode::Tab:
-        case KeyCode::Down: form.focus = (form.focus + 1) % 4; break;
+        case KeyCode::Down:
+            form.focus = (form.focus + 1) % 4;
+            break;
         case KeyCode::BackTab:
-        case KeyCode::Up: form.focus = (form.focus + 3) % 4; break;
-        case KeyCode::Char: focused_text(form) += k.text; break;
-        case KeyCode::Backspace: pop_last_char(focused_text(form)); break;
-        case KeyCode::Enter: return FormResult::Submit;
-        case KeyCode::Esc: return FormResult::Cancel;
-        default: break;
+        case KeyCode::Up:
+            form.focus = (form.focus + 3) % 4;
+            break;
+        case KeyCode::Char:
+            focused_text(form) += k.text;
+            break;
+        case KeyCode::Backspace:
+            pop_last_char(focused_text(form));
+            break;
+        case KeyCode::Enter:
+            return FormResult::Submit;
+        case KeyCode::Esc:
+            return FormResult::Cancel;
+        default:
+            break;
     }
     return FormResult::Stay;
 }
@@ -118,11 +134,18 @@ FormResult form_key(HostForm& form, const KeyEvent& k) {
 enum class PromptResult { Stay, Close, Submit };
 PromptResult prompt_key(std::string& text, const KeyEvent& k) {
     switch (k.code) {
-        case KeyCode::Char: text += k.text; return PromptResult::Stay;
-        case KeyCode::Backspace: pop_last_char(text); return PromptResult::Stay;
-        case KeyCode::Enter: return trim(text).empty() ? PromptResult::Close : PromptResult::Submit;
-        case KeyCode::Esc: return PromptResult::Close;
-        default: return PromptResult::Stay;
+        case KeyCode::Char:
+            text += k.text;
+            return PromptResult::Stay;
+        case KeyCode::Backspace:
+            pop_last_char(text);
+            return PromptResult::Stay;
+        case KeyCode::Enter:
+            return trim(text).empty() ? PromptResult::Close : PromptResult::Submit;
+        case KeyCode::Esc:
+            return PromptResult::Close;
+        default:
+            return PromptResult::Stay;
     }
 }
 

@@ -1,3 +1,5 @@
 #include "app/startup.h"
 
-int main() { return hostlark::run_program(); }
+int main() {
+    return hostlark::run_program();
+}

@@ -5,7 +5,8 @@ namespace hostlark {
 bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
     const auto* key = std::get_if<term::KeyEvent>(&event);
     if (!key || key->kind != term::KeyKind::Press) return false;
-    if (key->code == term::KeyCode::Esc && !std::holds_alternative<update::Idle>(app.update_state)) {
+    if (key->code == term::KeyCode::Esc &&
+        !std::holds_alternative<update::Idle>(app.update_state)) {
         app.update_state = update::Idle{};
         return false;
     }

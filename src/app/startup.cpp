@@ -31,7 +31,8 @@ int run_program() {
     Config config = load_config(paths.config_path);
     std::vector<HostState> host_states;
     host_states.reserve(config.hosts.size());
-    for (const auto& host : config.hosts) host_states.push_back(new_host_state(host));
+    for (const auto& host : config.hosts)
+        host_states.push_back(new_host_state(host));
 
     if (auto restored = restore_counters(paths.uptime_log_path, host_states); !restored) {
         (void)terminal.restore();
@@ -49,9 +50,7 @@ int run_program() {
     }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
-    KeyContext keys{*schedule,      paths,
-                    sender,         [] { return portable_dir(); },
-                    platform::profile_dir,
+    KeyContext keys{*schedule, paths, sender, [] { return portable_dir(); }, platform::profile_dir,
                     // The update install does not exist yet: the u key can only report.
                     nullptr};
     LoopHandles handles{keys, receiver, stop_flag};

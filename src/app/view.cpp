@@ -15,7 +15,9 @@ std::string_view host_label(const HostState& host) {
 namespace {
 
 // std::string_view compares bytes as unsigned char: byte-wise text order, prefix first.
-bool label_before(const HostState& a, const HostState& b) { return host_label(a) < host_label(b); }
+bool label_before(const HostState& a, const HostState& b) {
+    return host_label(a) < host_label(b);
+}
 
 void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs, SortMode how) {
     auto by = [&](auto before) {
@@ -23,7 +25,8 @@ void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs,
                          [&](std::size_t a, std::size_t b) { return before(hs[a], hs[b]); });
     };
     switch (how) {
-        case SortMode::Off: break;
+        case SortMode::Off:
+            break;
         case SortMode::DownFirst:
             by([](const HostState& a, const HostState& b) {
                 if (a.up != b.up) return !a.up;
@@ -36,7 +39,9 @@ void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs,
                 return label_before(a, b);
             });
             break;
-        case SortMode::Name: by(label_before); break;
+        case SortMode::Name:
+            by(label_before);
+            break;
     }
 }
 
@@ -77,8 +82,8 @@ std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
     std::vector<Group> groups;
     for (std::size_t i : idx) {
         std::string_view g = effective_group(hs[i]);
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const Group& x) { return x.name == g; });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == g; });
         if (it == groups.end()) {
             groups.push_back(Group{g, {}, false});
             it = std::prev(groups.end());
@@ -95,7 +100,8 @@ std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
     for (auto& g : groups) {
         sort_hosts(g.members, hs, within);
         rows.push_back(view_row::Header{std::string(g.name)});
-        for (std::size_t i : g.members) rows.push_back(view_row::HostRow{i});
+        for (std::size_t i : g.members)
+            rows.push_back(view_row::HostRow{i});
     }
     return rows;
 }
@@ -139,13 +145,18 @@ void move_selection(App& app, int step) {
 
 }  // namespace
 
-void select_previous(App& app) { move_selection(app, -1); }
-void select_next(App& app) { move_selection(app, +1); }
+void select_previous(App& app) {
+    move_selection(app, -1);
+}
+void select_next(App& app) {
+    move_selection(app, +1);
+}
 
 std::vector<std::string> group_list(const std::vector<HostState>& host_states) {
     std::vector<std::string> groups;
     groups.reserve(host_states.size());
-    for (const auto& h : host_states) groups.emplace_back(effective_group(h));
+    for (const auto& h : host_states)
+        groups.emplace_back(effective_group(h));
     std::sort(groups.begin(), groups.end());
     groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
     return groups;

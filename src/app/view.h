@@ -29,8 +29,7 @@ struct HostRow {
 using ViewRow = std::variant<view_row::Header, view_row::HostRow>;
 
 std::vector<ViewRow> build_view(const std::vector<HostState>& host_states, bool grouped,
-                                const std::optional<std::string>& group_filter,
-                                SortMode sort_mode);
+                                const std::optional<std::string>& group_filter, SortMode sort_mode);
 inline std::vector<ViewRow> build_view(const App& app) {
     return build_view(app.host_states, app.grouped, app.group_filter, app.sort_mode);
 }

@@ -18,9 +18,9 @@ class Channel {
         bool receiver_alive = true;
     };
 
-public:
+  public:
     class Sender {
-    public:
+      public:
         // False when the receiver is gone; the value is then dropped.
         bool send(T value) const {
             std::lock_guard lock(state_->mutex);
@@ -29,14 +29,14 @@ public:
             return true;
         }
 
-    private:
+      private:
         friend class Channel;
         explicit Sender(std::shared_ptr<State> s) : state_(std::move(s)) {}
         std::shared_ptr<State> state_;
     };
 
     class Receiver {
-    public:
+      public:
         Receiver(Receiver&&) noexcept = default;
         Receiver& operator=(Receiver&&) noexcept = default;
         Receiver(const Receiver&) = delete;
@@ -56,7 +56,7 @@ public:
             return value;
         }
 
-    private:
+      private:
         friend class Channel;
         explicit Receiver(std::shared_ptr<State> s) : state_(std::move(s)) {}
         std::shared_ptr<State> state_;

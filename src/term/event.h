@@ -37,7 +37,7 @@ struct Modifiers {
 
 struct KeyEvent {
     KeyCode code = KeyCode::Char;
-    std::string text;          // the character for KeyCode::Char
+    std::string text;           // the character for KeyCode::Char
     std::uint8_t f_number = 0;  // for KeyCode::F
     Modifiers modifiers;
     KeyKind kind = KeyKind::Press;
@@ -50,7 +50,9 @@ struct ResizeEvent {
 
 using Event = std::variant<KeyEvent, ResizeEvent>;
 
-inline KeyEvent key(KeyCode code, Modifiers m = {}) { return KeyEvent{code, {}, 0, m, KeyKind::Press}; }
+inline KeyEvent key(KeyCode code, Modifiers m = {}) {
+    return KeyEvent{code, {}, 0, m, KeyKind::Press};
+}
 inline KeyEvent char_key(std::string text, Modifiers m = {}) {
     return KeyEvent{KeyCode::Char, std::move(text), 0, m, KeyKind::Press};
 }

@@ -27,8 +27,14 @@ struct Style {
     friend bool operator==(const Style&, const Style&) = default;
 };
 
-inline Style fg(Rgb c) { return Style{c, std::nullopt, std::nullopt}; }
-inline Style bg(Rgb c) { return Style{std::nullopt, c, std::nullopt}; }
-inline Style fg_bold(Rgb c) { return Style{c, std::nullopt, true}; }
+inline Style fg(Rgb c) {
+    return Style{c, std::nullopt, std::nullopt};
+}
+inline Style bg(Rgb c) {
+    return Style{std::nullopt, c, std::nullopt};
+}
+inline Style fg_bold(Rgb c) {
+    return Style{c, std::nullopt, true};
+}
 
 }  // namespace hostlark::term

@@ -19,18 +19,21 @@ struct EditingTest : ::testing::Test {
     void hosts(std::vector<HostConfig> list) {
         app.config.hosts = list;
         app.host_states.clear();
-        for (const auto& h : list) app.host_states.push_back(new_host_state(h));
+        for (const auto& h : list)
+            app.host_states.push_back(new_host_state(h));
         replace_schedule(*schedule, app.config.hosts);
     }
     std::vector<std::string> schedule_names() {
         std::vector<std::string> names;
-        for (const auto& e : schedule->entries) names.push_back(e.name);
+        for (const auto& e : schedule->entries)
+            names.push_back(e.name);
         return names;
     }
     Config saved() { return load_config(paths.config_path); }
     static HostForm form(std::string name, std::string interval, std::string group = "",
                          std::string alias = "") {
-        return HostForm{std::move(name), std::move(interval), std::move(group), std::move(alias), 0};
+        return HostForm{std::move(name), std::move(interval), std::move(group), std::move(alias),
+                        0};
     }
 };
 
@@ -52,9 +55,13 @@ TEST_F(EditingTest, AddIntervalRules) {
         std::uint64_t interval;
     };
     int n = 0;
-    for (const auto& c : std::vector<Case>{
-             {"0", 2}, {"+7", 7}, {"-3", 2}, {"1.5", 2}, {" 5 ", 5}, {"x", 2},
-             {"99999999999999999999", 2}}) {
+    for (const auto& c : std::vector<Case>{{"0", 2},
+                                           {"+7", 7},
+                                           {"-3", 2},
+                                           {"1.5", 2},
+                                           {" 5 ", 5},
+                                           {"x", 2},
+                                           {"99999999999999999999", 2}}) {
         std::string name = "h" + std::to_string(n++);
         add_host(app, form(name, c.text), *schedule, paths);
         ASSERT_EQ(app.config.hosts.back().name, name);

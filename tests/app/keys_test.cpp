@@ -14,7 +14,9 @@ using term::KeyCode;
 using term::KeyEvent;
 using testing::TempDir;
 
-KeyEvent ctrl(std::string c) { return char_key(std::move(c), term::Modifiers{false, true, false}); }
+KeyEvent ctrl(std::string c) {
+    return char_key(std::move(c), term::Modifiers{false, true, false});
+}
 
 struct KeysTest : ::testing::Test {
     TempDir dir;
@@ -41,10 +43,12 @@ struct KeysTest : ::testing::Test {
         }
     }
     void press(const std::vector<KeyEvent>& keys) {
-        for (const auto& k : keys) quit = handle_key(app, k, ctx) || quit;
+        for (const auto& k : keys)
+            quit = handle_key(app, k, ctx) || quit;
     }
     void type(std::string_view text) {
-        for (char c : text) press({char_key(std::string(1, c))});
+        for (char c : text)
+            press({char_key(std::string(1, c))});
     }
     template <class M>
     M& mode() {
@@ -72,11 +76,19 @@ TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
         KeyEvent key;
         std::size_t mode_index;
     };
-    for (const auto& c : std::vector<Case>{
-             {char_key("a"), 1}, {char_key("A"), 1}, {char_key("e"), 2}, {char_key("s"), 3},
-             {char_key("S"), 3}, {char_key("f"), 4}, {char_key("i"), 5}, {char_key("I"), 5},
-             {char_key("E"), 6}, {char_key("h"), 7}, {char_key("H"), 7}, {char_key("d"), 8},
-             {char_key("D"), 8}}) {
+    for (const auto& c : std::vector<Case>{{char_key("a"), 1},
+                                           {char_key("A"), 1},
+                                           {char_key("e"), 2},
+                                           {char_key("s"), 3},
+                                           {char_key("S"), 3},
+                                           {char_key("f"), 4},
+                                           {char_key("i"), 5},
+                                           {char_key("I"), 5},
+                                           {char_key("E"), 6},
+                                           {char_key("h"), 7},
+                                           {char_key("H"), 7},
+                                           {char_key("d"), 8},
+                                           {char_key("D"), 8}}) {
         app.mode = mode::Normal{};
         press({c.key});
         EXPECT_EQ(app.mode.index(), c.mode_index) << c.key.text;
@@ -125,8 +137,7 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
     press({key(KeyCode::Down), key(KeyCode::Down)});
     type("caf");
     press({char_key("\xC3\xA9"), key(KeyCode::Backspace), ctrl("c")});
-    EXPECT_EQ(mode<mode::AddHost>().form,
-              (HostForm{"10.0.0.9", "5", "", "cafc", 3}));
+    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafc", 3}));
     press({key(KeyCode::Tab)});
     EXPECT_EQ(mode<mode::AddHost>().form.focus, 0u);
     press({key(KeyCode::BackTab)});
@@ -193,7 +204,8 @@ TEST_F(KeysTest, SortPicker) {
 TEST_F(KeysTest, GroupFilterPicker) {
     app.group_filter = "wan";
     press({char_key("f")});
-    EXPECT_EQ(mode<mode::GroupFilter>().groups, (std::vector<std::string>{"default", "lan", "wan"}));
+    EXPECT_EQ(mode<mode::GroupFilter>().groups,
+              (std::vector<std::string>{"default", "lan", "wan"}));
     EXPECT_EQ(mode<mode::GroupFilter>().cursor, 2u);
     press({key(KeyCode::Down)});
     EXPECT_EQ(mode<mode::GroupFilter>().cursor, 0u);
@@ -239,8 +251,8 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
     press({ctrl("c"), char_key("x")});
     EXPECT_EQ(app.mode.index(), 7u);
-    for (const auto& close : {char_key("h"), char_key("H"), char_key("q"), char_key("Q"),
-                              key(KeyCode::Esc)}) {
+    for (const auto& close :
+         {char_key("h"), char_key("H"), char_key("q"), char_key("Q"), key(KeyCode::Esc)}) {
         app.mode = mode::History{0, HistoryRange::Last8h};
         press({close});
         EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
@@ -263,7 +275,8 @@ TEST_F(KeysTest, ImportPrompt) {
     auto csv = dir.path() / "in.csv";
     testing::write_file(csv, "name,interval_m,group,alias\nnew1,4,lab,\n");
     press({char_key("i")});
-    for (int i = 0; i < 200; ++i) press({key(KeyCode::Backspace)});
+    for (int i = 0; i < 200; ++i)
+        press({key(KeyCode::Backspace)});
     EXPECT_EQ(mode<mode::ImportCsv>().path, "");
     type("  " + csv.string() + " ");
     press({key(KeyCode::Enter)});
@@ -272,7 +285,8 @@ TEST_F(KeysTest, ImportPrompt) {
     EXPECT_EQ(app.config.hosts[3], (HostConfig{"new1", 4, "lab", std::nullopt}));
 
     press({char_key("i")});
-    for (int i = 0; i < 300; ++i) press({key(KeyCode::Backspace)});
+    for (int i = 0; i < 300; ++i)
+        press({key(KeyCode::Backspace)});
     type("   ");
     press({key(KeyCode::Enter)});
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));

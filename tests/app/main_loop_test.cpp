@@ -30,7 +30,8 @@ struct FakeTerminal {
         term::Buffer frame(term::Rect{0, 0, 100, 30});
         render(frame);
         last_frame.clear();
-        for (std::uint16_t y = 0; y < 30; ++y) last_frame.push_back(frame.row_text(y));
+        for (std::uint16_t y = 0; y < 30; ++y)
+            last_frame.push_back(frame.row_text(y));
         return success();
     }
     Result<std::optional<term::Event>> next_event(std::chrono::milliseconds) {
@@ -52,8 +53,7 @@ struct MainLoopTest : ::testing::Test {
     TempDir dir;
     ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
     std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
-    KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr,
-                    nullptr};
+    KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr, nullptr};
     StopFlag stop = std::make_shared<std::atomic<bool>>(false);
     std::chrono::system_clock::time_point clock{std::chrono::hours(24 * 365 * 50)};
     LoopHandles handles{keys, channel.second, stop, [this] { return clock; }};
@@ -143,7 +143,8 @@ TEST_F(MainLoopTest, DrawErrorEndsTheLoop) {
 
 TEST_F(MainLoopTest, CompactsTheLogEveryHundredPasses) {
     std::string log = "Timestamp,Host,Status,LatencyMs\n";
-    for (int i = 0; i < 10002; ++i) log += "2025-03-07 14:05:09,h1,UP,5\n";
+    for (int i = 0; i < 10002; ++i)
+        log += "2025-03-07 14:05:09,h1,UP,5\n";
     testing::write_file(keys.paths.uptime_log_path, log);
     std::vector<std::size_t> sizes;
     terminal.before_pass = [&](unsigned pass) {

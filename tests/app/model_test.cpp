@@ -14,9 +14,14 @@ TEST(Trim, UnicodeWhiteSpaceOnBothEnds) {
     for (const auto& c : std::vector<Case>{
              {"  10.0.0.1 ", "10.0.0.1"},
              {"\t\r\n x \v\f", "x"},
-             {"\xC2\xA0nbsp\xE3\x80\x80", "nbsp"},   // U+00A0, U+3000
-             {"\xE2\x80\xAF" "a b\xE2\x80\xA8", "a b"},  // U+202F, U+2028
-             {"\xE2\x80\x8B" "zw", "\xE2\x80\x8B" "zw"},  // U+200B is not White_Space
+             {"\xC2\xA0nbsp\xE3\x80\x80", "nbsp"},  // U+00A0, U+3000
+             {"\xE2\x80\xAF"
+              "a b\xE2\x80\xA8",
+              "a b"},  // U+202F, U+2028
+             {"\xE2\x80\x8B"
+              "zw",
+              "\xE2\x80\x8B"
+              "zw"},  // U+200B is not White_Space
              {"   ", ""},
              {"", ""},
              {"\xFF x \xFF", "\xFF x \xFF"},
@@ -51,10 +56,13 @@ TEST(ParseU64, PlusDigitsNoOverflow) {
 TEST(Utf8, ValidationAndReplacement) {
     EXPECT_TRUE(is_valid_utf8("h\xC3\xA9 \xF0\x9F\x98\x80"));
     EXPECT_FALSE(is_valid_utf8("a\xFF"));
-    EXPECT_FALSE(is_valid_utf8("\xC3"));           // truncated
-    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
-    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
-    EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_FALSE(is_valid_utf8("\xC3"));          // truncated
+    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
+    EXPECT_EQ(to_valid_utf8("a\xFF"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(PopLastChar, RemovesWholeCharacters) {
@@ -78,7 +86,8 @@ TEST(Csv, ReaderHandlesQuotesLineEndsAndEmptyLines) {
     CsvReader r(text);
     std::vector<std::string> f;
     std::vector<std::vector<std::string>> all;
-    while (r.next(f)) all.push_back(f);
+    while (r.next(f))
+        all.push_back(f);
     EXPECT_EQ(all, (std::vector<std::vector<std::string>>{
                        {"h1", "h2"}, {"a,1", "q\"x"}, {"multi\nline", ""}, {"last", ""}, {"end"}}));
 }

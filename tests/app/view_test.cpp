@@ -7,7 +7,8 @@ namespace {
 
 HostState host(std::string name, bool up, std::string group = "",
                std::optional<std::string> alias = std::nullopt) {
-    HostState h = new_host_state(HostConfig{std::move(name), 2, std::move(group), std::move(alias)});
+    HostState h =
+        new_host_state(HostConfig{std::move(name), 2, std::move(group), std::move(alias)});
     h.up = up;
     return h;
 }
@@ -78,7 +79,8 @@ TEST(BuildView, GroupedOffSortsDownFirstWithinGroups) {
 
 TEST(BuildView, EmptyGroupIsDefaultForGroupingAndFilter) {
     std::vector<HostState> hs{host("a", true, ""), host("b", true, "lab")};
-    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off), (Rows{"[default]", "a", "[lab]", "b"}));
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off),
+              (Rows{"[default]", "a", "[lab]", "b"}));
     EXPECT_EQ(render(hs, false, std::string("default"), SortMode::Off), (Rows{"a"}));
     EXPECT_EQ(render(hs, true, std::string("nothing"), SortMode::Off), (Rows{}));
     EXPECT_EQ(group_list(hs), (std::vector<std::string>{"default", "lab"}));

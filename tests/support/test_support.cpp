@@ -13,9 +13,9 @@ namespace hostlark::testing {
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("hostlark-test-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(rd()));
+        auto candidate =
+            std::filesystem::temp_directory_path() /
+            ("hostlark-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;

@@ -9,7 +9,7 @@ namespace hostlark::testing {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -29,23 +29,23 @@ void write_script(const std::filesystem::path& dir, std::string_view name, std::
 
 // Sets an environment variable for the guard's lifetime, restoring the old value after.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, const std::optional<std::string>& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
 
 // Puts `dir` first on PATH for the guard's lifetime.
 class PathPrefix {
-public:
+  public:
     explicit PathPrefix(const std::filesystem::path& dir);
 
-private:
+  private:
     ScopedEnv env_;
 };
 

@@ -232,7 +232,8 @@ TEST(DiffFrames, CarriedStateReplaysFrameAfterFrame) {
             auto x = static_cast<std::uint16_t>(pick(SCREEN.width));
             auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
             std::string text;
-            for (int n = pick(3); n >= 0; --n) text += symbols[pick(6)];
+            for (int n = pick(3); n >= 0; --n)
+                text += symbols[pick(6)];
             current.set_string(x, y, text, Style{colours[pick(4)], colours[pick(4)], pick(2) == 1});
         }
         model.apply(diff_frames(previous, current, frame == 0, state));
