@@ -7,25 +7,28 @@
 namespace hostlark::ui {
 namespace {
 
+// Bytes of the character at `pos` (an invalid byte counts alone).
+std::size_t char_length(std::string_view text, std::size_t pos) {
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
 // `text` without its first `columns` columns; a wide character cut in half becomes a space.
 std::string drop_leading_columns(std::string_view text, std::uint16_t columns) {
     std::size_t pos = 0;
     std::uint32_t dropped = 0;
     while (pos < text.size() && dropped < columns) {
-        utf8proc_int32_t cp = -1;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                  static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-        std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
+        std::size_t len = char_length(text, pos);
         dropped += term::text_width(text.substr(pos, len));
         pos += len;
     }
     // Zero-width characters that belonged to the last dropped one go with it.
     while (pos < text.size()) {
-        utf8proc_int32_t cp = -1;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                  static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-        if (n <= 0 || term::text_width(text.substr(pos, static_cast<std::size_t>(n))) != 0) break;
-        pos += static_cast<std::size_t>(n);
+        std::size_t len = char_length(text, pos);
+        if (term::text_width(text.substr(pos, len)) != 0) break;
+        pos += len;
     }
     std::string rest(dropped > columns ? " " : "");
     rest.append(text.substr(pos));
