@@ -10,6 +10,7 @@
 
 #include "app/csv.h"
 #include "app/text.h"
+#include "app/whole_file.h"
 #include "monitor/uptime_log.h"
 
 namespace hostlark {
@@ -166,7 +167,7 @@ long long timeline_slot_width_s(HistoryRange range) {
 std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
                                        std::string_view host_name, WallClock::time_point now) {
     std::vector<HistoryEntry> entries;
-    auto text = read_log(log_path);
+    auto text = read_whole_file(log_path);
     if (!text) return entries;
 
     // A row takes at least 26 bytes; growing the list by doubling would copy it repeatedly.

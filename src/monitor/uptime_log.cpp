@@ -14,6 +14,7 @@
 #include "app/atomic_file.h"
 #include "app/csv.h"
 #include "app/text.h"
+#include "app/whole_file.h"
 #include "monitor/csv_record_counter.h"
 
 namespace hostlark {
@@ -98,18 +99,6 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
 
 }  // namespace
 
-Result<std::string> read_log(const std::filesystem::path& log_path) {
-    UniqueFd fd(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return os_error();
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        text.reserve(static_cast<std::size_t>(st.st_size));
-    if (!read_pieces(fd.get(), [&](std::string_view piece) { text.append(piece); }))
-        return os_error();
-    return text;
-}
-
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path) {
     UniqueFd fd(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return std::nullopt;
@@ -138,7 +127,7 @@ void append_row(const std::filesystem::path& log_path, std::string_view timestam
 Result<void> restore_counters(const std::filesystem::path& log_path,
                               std::vector<HostState>& host_states) {
     if (auto created = create_log(log_path, header_line()); !created) return created.error();
-    auto text = read_log(log_path);
+    auto text = read_whole_file(log_path);
     if (!text) return text.error();
 
     // First host of each name, as a linear search would find it.
@@ -181,7 +170,7 @@ void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     const auto records = count_log_records(log_path);
     if (!records || *records <= LOG_KEEP_ROWS + 1) return;
 
-    auto text = read_log(log_path);
+    auto text = read_whole_file(log_path);
     if (!text || !is_valid_utf8(*text)) return;
     struct Span {
         std::size_t begin, end;

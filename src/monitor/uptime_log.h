@@ -16,9 +16,6 @@ inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
 inline constexpr unsigned COMPACT_EVERY_PASSES = 100;
 inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
 
-// The whole log file; the error carries the system's description.
-Result<std::string> read_log(const std::filesystem::path& log_path);
-
 // The number of CSV records in the log (the first line included), counted without reading
 // it whole; nothing when it cannot be read.
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path);

@@ -5,8 +5,8 @@
 #include "app/atomic_file.h"
 #include "app/csv.h"
 #include "app/text.h"
+#include "app/whole_file.h"
 #include "storage/data_paths.h"
-#include "storage/text_file.h"
 
 namespace hostlark {
 
@@ -30,7 +30,7 @@ Config default_config() {
 }
 
 Config load_config(const std::filesystem::path& config_path) {
-    auto text = read_text_file(config_path);
+    auto text = read_whole_file(config_path);
     if (!text) return default_config();
     return parse_config(*text);
 }

@@ -8,6 +8,7 @@
 #include "app/csv.h"
 #include "app/local_time.h"
 #include "app/text.h"
+#include "app/whole_file.h"
 #include "storage/config.h"
 #include "storage/data_paths.h"
 #include "storage/text_file.h"
@@ -60,7 +61,7 @@ Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& ho
 }
 
 std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::path& path) {
-    auto text = read_text_file(path);
+    auto text = read_whole_file(path);
     if (!text) return std::nullopt;
     CsvReader reader(*text);
     std::vector<std::string> fields;
