@@ -5,7 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/local_time.h"
+#include "monitor/history.h"
+#include "platform/local_time.h"
 #include "term/buffer.h"
 #include "ui/draw.h"
 #include "ui/theme.h"
@@ -14,8 +15,8 @@ namespace {
 
 using namespace hostlark;
 
-// The history view reads and parses the whole log on every frame; 10000 rows is its size right
-// after a compaction.
+// A frame of the history view over its host's rows of a full log (10000 rows right after a
+// compaction); the rows are read once, as the program does when the view opens.
 void BM_DrawHistoryView(benchmark::State& st) {
     const auto path = std::filesystem::temp_directory_path() / "hostlark-bench-uptime-log.csv";
     const auto now = std::chrono::system_clock::now();
@@ -37,7 +38,8 @@ void BM_DrawHistoryView(benchmark::State& st) {
     App app = make_app(std::move(config), std::move(states), build_themes());
     app.mode = mode::History{1, HistoryRange::Last7d};
     term::Buffer frame(term::Rect{0, 0, 160, 50});
-    DrawContext ctx{now, true, path};
+    const auto rows = load_history(path, "10.0.0.1", now);
+    DrawContext ctx{now, true, &rows};
     for (auto _ : st) {
         frame.reset();
         draw_screen(frame, app, ctx);

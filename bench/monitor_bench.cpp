@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/local_time.h"
 #include "monitor/history.h"
 #include "monitor/uptime_log.h"
+#include "platform/local_time.h"
 
 namespace hostlark {
 namespace {

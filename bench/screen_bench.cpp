@@ -2,7 +2,7 @@
 // previous frame.
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "term/diff.h"
 #include "ui/draw.h"
 #include "ui/theme.h"
@@ -39,7 +39,7 @@ void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
     app.grouped = grouped;
     app.sort_mode = SortMode::DownFirst;
     app.show_down_box = true;
-    DrawContext ctx{std::chrono::system_clock::now(), false, "/nonexistent/uptime-log.csv"};
+    DrawContext ctx{std::chrono::system_clock::now(), false, nullptr};
     term::Buffer previous(area), next(area);
     draw_screen(previous, app, ctx);
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // The host list view the main screen builds on every frame.
 #include <benchmark/benchmark.h>
 
-#include "app/view.h"
+#include "model/view.h"
 
 namespace hostlark {
 namespace {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "app/text.h"
+#include "model/defaults.h"
 #include "storage/config.h"
+#include "storage/host_csv.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
@@ -18,10 +20,10 @@ struct FormValues {
 FormValues read_form(const HostForm& form, std::uint64_t interval_if_zero) {
     FormValues v;
     v.name = std::string(trim(form.name));
-    v.interval_m = parse_u64(trim(form.interval)).value_or(2);
+    v.interval_m = parse_u64(trim(form.interval)).value_or(DEFAULT_INTERVAL_M);
     if (v.interval_m == 0) v.interval_m = interval_if_zero;
     v.group = std::string(trim(form.group));
-    if (v.group.empty()) v.group = "default";
+    if (v.group.empty()) v.group = DEFAULT_GROUP;
     std::string alias(trim(form.alias));
     if (!alias.empty()) v.alias = std::move(alias);
     return v;
@@ -82,6 +84,35 @@ void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& pat
     save_config(app.config, paths.config_path, paths.hosts_csv_path);
     if (app.selected >= app.host_states.size()) app.selected = app.host_states.size() - 1;
     replace_schedule(schedule, app.config.hosts);
+}
+
+void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeScheduleData& schedule,
+                  const DataPaths& paths) {
+    auto imported = read_hosts_csv(csv_path);
+    if (!imported) return;
+    auto& hosts = app.config.hosts;
+    for (auto& host : *imported) {
+        // Looked up in the list as it grows, so a name repeated in the file ends up once.
+        std::size_t i = 0;
+        while (i < hosts.size() && hosts[i].name != host.name)
+            ++i;
+        if (i == hosts.size()) {
+            app.host_states.push_back(new_host_state(host));
+            hosts.push_back(std::move(host));
+            continue;
+        }
+        hosts[i].interval_m = host.interval_m;
+        hosts[i].group = host.group;
+        hosts[i].alias = host.alias;
+        if (i < app.host_states.size()) {
+            HostState& state = app.host_states[i];
+            HostState fresh = new_host_state(hosts[i]);
+            state.interval_m = fresh.interval_m;
+            state.group = std::move(fresh.group);
+            state.alias = std::move(fresh.alias);
+        }
+    }
+    persist(app, schedule, paths);
 }
 
 }  // namespace hostlark

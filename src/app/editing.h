@@ -1,8 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "monitor/schedule.h"
 #include "storage/data_paths.h"
 
@@ -15,5 +16,11 @@ void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const
 void edit_host(App& app, const std::string& old_name, const HostForm& form,
                ProbeScheduleData& schedule, const DataPaths& paths);
 void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& paths);
+
+// Merges the hosts of a CSV file by name: a new name is added, a known one updated in place
+// as by an edit. Then saves and replaces the schedule. A file that cannot be read or holds a
+// malformed record changes nothing and is not reported.
+void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeScheduleData& schedule,
+                  const DataPaths& paths);
 
 }  // namespace hostlark

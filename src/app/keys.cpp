@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/editing.h"
-#include "app/text.h"
-#include "app/view.h"
+#include "model/view.h"
 #include "storage/host_csv.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
@@ -235,9 +235,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         if (r != PromptResult::Stay) {
             std::string path(trim(import->path));
             app.mode = mode::Normal{};
-            if (r == PromptResult::Submit)
-                import_hosts_csv(app, path, ctx.schedule, ctx.paths.config_path,
-                                 ctx.paths.hosts_csv_path);
+            if (r == PromptResult::Submit) import_hosts(app, path, ctx.schedule, ctx.paths);
         }
     } else if (auto* exp = std::get_if<mode::ExportCsv>(&app.mode)) {
         PromptResult r = prompt_key(exp->directory, k);

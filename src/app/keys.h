@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "model/app.h"
+#include "model/ui_channel.h"
 #include "monitor/schedule.h"
-#include "monitor/ui_channel.h"
 #include "storage/data_paths.h"
 #include "term/event.h"
 

@@ -28,11 +28,12 @@ bool apply_message(App& app, UiMessage message, const std::filesystem::path& log
     return false;
 }
 
-DrawContext draw_context(const KeyContext& keys, std::chrono::system_clock::time_point now) {
+DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& history,
+                         std::chrono::system_clock::time_point now) {
     DrawContext ctx;
     ctx.now = now;
     ctx.portable = keys.portable_dir && keys.portable_dir().has_value();
-    ctx.uptime_log_path = keys.paths.uptime_log_path;
+    ctx.history = history.rows_for(app, keys.paths.uptime_log_path, now);
     return ctx;
 }
 

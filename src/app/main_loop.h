@@ -5,8 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/app.h"
+#include "app/history_source.h"
 #include "app/keys.h"
+#include "model/app.h"
 #include "monitor/host_state.h"
 #include "monitor/uptime_log.h"
 #include "monitor/worker.h"
@@ -35,7 +36,8 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 // Applies one background message. Returns true for a finished update, which ends the program.
 bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path);
 
-DrawContext draw_context(const KeyContext& keys, std::chrono::system_clock::time_point now);
+DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& history,
+                         std::chrono::system_clock::time_point now);
 
 // A frame is a pure function of App and its DrawContext, and App changes only through events,
 // messages and the compaction. So a pass where none of those happened and the clock shows the
@@ -57,12 +59,13 @@ template <class Terminal>
 Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
     unsigned passes = 0;
     FrameInputs inputs;
+    HistorySource history;
     auto draw = [&](const DrawContext& ctx) {
         return terminal.draw([&](term::Buffer& frame) { draw_screen(frame, app, ctx); });
     };
     for (;;) {
         if (auto now = h.now(); inputs.changed_at(now)) {
-            DrawContext ctx = draw_context(h.keys, now);
+            DrawContext ctx = draw_context(app, h.keys, history, now);
             if (auto drawn = draw(ctx); !drawn) return drawn.error();
             inputs.drawn(ctx);
         }
@@ -81,7 +84,7 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
             inputs.app_changed = true;
             if (apply_message(app, std::move(*message), h.keys.paths.uptime_log_path)) {
                 // The last frame shows the finished update; its error is moot.
-                (void)draw(draw_context(h.keys, h.now()));
+                (void)draw(draw_context(app, h.keys, history, h.now()));
                 return success();
             }
         }

@@ -8,10 +8,11 @@
 #include <unordered_map>
 #include <variant>
 
-#include "app/csv.h"
-#include "app/text.h"
-#include "app/whole_file.h"
 #include "monitor/uptime_log.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "text/csv.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
@@ -56,12 +57,11 @@ struct LocalView {
 };
 
 LocalView local_view(long long instant) {
-    const auto t = static_cast<std::time_t>(instant);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return {instant, 0};
-    return {civil_seconds(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                          static_cast<unsigned>(tm.tm_mday), tm.tm_hour, tm.tm_min, tm.tm_sec),
-            static_cast<long long>(tm.tm_gmtoff)};
+    const auto clock = local_clock(instant);
+    if (!clock) return {instant, 0};
+    return {civil_seconds(clock->year, clock->month, clock->day, clock->hour, clock->minute,
+                          clock->second),
+            static_cast<long long>(clock->utc_offset_s)};
 }
 
 bool maps_back(long long instant, long long civil) {
@@ -148,22 +148,6 @@ double parse_latency(std::string_view text) {
 
 }  // namespace
 
-int timeline_slots(HistoryRange range) {
-    switch (range) {
-        case HistoryRange::Last8h:
-            return 32;
-        case HistoryRange::Last24h:
-            return 48;
-        case HistoryRange::Last7d:
-            return 84;
-    }
-    return 48;
-}
-
-long long timeline_slot_width_s(HistoryRange range) {
-    return history_range_span_s(range) / timeline_slots(range);
-}
-
 std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
                                        std::string_view host_name, WallClock::time_point now) {
     std::vector<HistoryEntry> entries;
@@ -196,55 +180,6 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
     if (!std::is_sorted(entries.begin(), entries.end(), earlier))
         std::stable_sort(entries.begin(), entries.end(), earlier);
     return entries;
-}
-
-HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::time_point cutoff) {
-    HistoryStats stats;
-    double latency_sum = 0;
-    for (const auto& e : entries) {
-        if (e.at < cutoff) continue;
-        ++stats.checks;
-        if (e.up) {
-            ++stats.ups;
-            latency_sum += e.latency_ms;
-        } else if (!stats.last_down || e.at >= *stats.last_down) {
-            stats.last_down = e.at;
-        }
-    }
-    stats.downs = stats.checks - stats.ups;
-    if (stats.checks > 0)
-        stats.uptime = static_cast<double>(stats.ups) / static_cast<double>(stats.checks) * 100.0;
-    if (stats.ups > 0) stats.avg_latency_ms = latency_sum / static_cast<double>(stats.ups);
-    return stats;
-}
-
-std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
-                                           WallClock::time_point cutoff, HistoryRange range,
-                                           double uptime) {
-    const auto slots = static_cast<std::size_t>(timeline_slots(range));
-    const std::chrono::seconds width(timeline_slot_width_s(range));
-    struct Count {
-        std::uint64_t n = 0, up = 0;
-    };
-    std::vector<Count> counts(slots);
-    for (const auto& e : entries) {
-        if (e.at < cutoff) continue;
-        // Entries dated after the last slot (clock set back) count in the figures only.
-        const auto slot = static_cast<std::uint64_t>((e.at - cutoff) / width);
-        if (slot >= slots) continue;
-        ++counts[slot].n;
-        if (e.up) ++counts[slot].up;
-    }
-    const TimelineBucket tendency = uptime >= 50 ? TimelineBucket::Up : TimelineBucket::Down;
-    std::vector<TimelineBucket> buckets;
-    buckets.reserve(slots);
-    for (const auto& c : counts) {
-        if (c.n == 0)
-            buckets.push_back(tendency);
-        else
-            buckets.push_back(2 * c.up >= c.n ? TimelineBucket::Up : TimelineBucket::Down);
-    }
-    return buckets;
 }
 
 }  // namespace hostlark

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace hostlark {
 

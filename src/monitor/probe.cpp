@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
-#include "app/text.h"
 #include "platform/process.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/records.h"
+#include "model/records.h"
+#include "platform/rw_lock.h"
 
 namespace hostlark {
 
@@ -23,7 +23,7 @@ struct ScheduleEntry {
 // Shared between the UI thread (replaces the whole list) and the probe worker (moves one
 // entry's due time after each probe).
 struct ProbeScheduleData {
-    std::shared_mutex lock;
+    RwLock lock;
     std::vector<ScheduleEntry> entries;
 };
 using ProbeSchedule = std::shared_ptr<ProbeScheduleData>;

@@ -1,86 +1,19 @@
 #include "monitor/uptime_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <unordered_map>
-#include <utility>
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
-#include "app/text.h"
-#include "app/whole_file.h"
-#include "monitor/csv_record_counter.h"
+#include "platform/files.h"
+#include "text/csv.h"
+#include "text/csv_record_counter.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
 
-Error os_error() {
-    return Error{std::generic_category().message(errno)};
-}
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now, for callers that need to know whether the close worked.
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-// Reads all of `fd` in pieces handed to `sink`; false on a read error.
-template <class Sink>
-bool read_pieces(int fd, Sink&& sink) {
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        sink(std::string_view(buf, static_cast<std::size_t>(n)));
-    }
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string header_line() {
     return std::string(LOG_HEADER) + "\n";
-}
-
-// Creates the log holding `content` when it does not exist yet; false when it already did.
-Result<bool> create_log(const std::filesystem::path& log_path, std::string_view content) {
-    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd) {
-        if (errno == EEXIST) return false;
-        return os_error();
-    }
-    if (!write_all(fd.get(), content)) return os_error();
-    if (!fd.close()) return os_error();
-    return true;
 }
 
 // Nearest whole number with halves to the even neighbour, saturated to the u64 range.
@@ -100,10 +33,8 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
 }  // namespace
 
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path) {
-    UniqueFd fd(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
     CsvRecordCounter counter;
-    if (!read_pieces(fd.get(), [&](std::string_view piece) { counter.feed(piece); }))
+    if (!read_file_pieces(log_path, [&](std::string_view piece) { counter.feed(piece); }))
         return std::nullopt;
     return counter.finish();
 }
@@ -118,15 +49,14 @@ void append_row(const std::filesystem::path& log_path, std::string_view timestam
     const std::string row = log_row(timestamp, host, up, latency_ms);
     // A log deleted while we run comes back with its header, or the first row after it would
     // be taken for the header and lost.
-    auto created = create_log(log_path, header_line() + row);
+    auto created = create_new_file(log_path, header_line() + row);
     if (!created || *created) return;
-    UniqueFd fd(::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (fd) (void)write_all(fd.get(), row);
+    (void)append_to_file(log_path, row);
 }
 
 Result<void> restore_counters(const std::filesystem::path& log_path,
                               std::vector<HostState>& host_states) {
-    if (auto created = create_log(log_path, header_line()); !created) return created.error();
+    if (auto created = create_new_file(log_path, header_line()); !created) return created.error();
     auto text = read_whole_file(log_path);
     if (!text) return text.error();
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/records.h"
+#include "model/records.h"
 #include "platform/result.h"
 
 namespace hostlark {

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/local_time.h"
 #include "monitor/probe.h"
+#include "platform/local_time.h"
 
 namespace hostlark {
 namespace {

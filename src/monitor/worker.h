@@ -6,12 +6,10 @@
 #include <optional>
 #include <thread>
 
+#include "model/ui_channel.h"
 #include "monitor/schedule.h"
-#include "monitor/ui_channel.h"
 
 namespace hostlark {
-
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
 // Starts the probe worker. Nothing when the thread could not be created.
 std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,

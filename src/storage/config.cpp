@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
-#include "app/text.h"
-#include "app/whole_file.h"
+#include "model/defaults.h"
+#include "platform/files.h"
 #include "storage/data_paths.h"
+#include "text/csv.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 
@@ -24,8 +24,8 @@ Config default_config() {
         new_host_config("192.168.1.1", 2, "router", std::nullopt),
         new_host_config("example.com", 2, "external", std::nullopt),
     };
-    config.timeout_ms = 1000;
-    config.graph_width = 20;
+    config.timeout_ms = DEFAULT_TIMEOUT_MS;
+    config.graph_width = DEFAULT_GRAPH_WIDTH;
     return config;
 }
 

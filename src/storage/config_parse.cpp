@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/text.h"
+#include "model/defaults.h"
 #include "storage/config.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
@@ -13,10 +14,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
-constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
-constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
-constexpr const char* DEFAULT_GROUP = "default";
 
 struct Parsed {
     Json value;
@@ -132,8 +129,9 @@ Config lenient_config(const Json& root) {
     if (const Json* hosts = member(root, "hosts"); hosts && hosts->is_array()) {
         for (const Json& element : *hosts) {
             if (element.is_string())
-                config.hosts.push_back(new_host_config(
-                    element.get<std::string>(), DEFAULT_INTERVAL_M, DEFAULT_GROUP, std::nullopt));
+                config.hosts.push_back(new_host_config(element.get<std::string>(),
+                                                       DEFAULT_INTERVAL_M,
+                                                       std::string(DEFAULT_GROUP), std::nullopt));
             else if (element.is_object())
                 config.hosts.push_back(lenient_host(element));
         }

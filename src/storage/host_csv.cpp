@@ -1,28 +1,16 @@
 #include "storage/host_csv.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
-#include "app/csv.h"
-#include "app/local_time.h"
-#include "app/text.h"
-#include "app/whole_file.h"
+#include "model/defaults.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
 #include "storage/config.h"
-#include "storage/data_paths.h"
-#include "storage/text_file.h"
+#include "text/csv.h"
+#include "text/utf8.h"
 
 namespace hostlark {
 namespace {
-
-constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
-constexpr std::string_view DEFAULT_GROUP = "default";
-
-// A failed stdio call may leave errno unset; it still was an I/O error.
-Error os_error(int code) {
-    return Error{std::generic_category().message(code != 0 ? code : EIO)};
-}
 
 // Columns by position, not by header name; missing trailing columns take their defaults.
 std::optional<HostConfig> host_from_record(const std::vector<std::string>& fields) {
@@ -51,12 +39,8 @@ Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& ho
     if (ec) return Error{ec.message()};
     std::filesystem::path file_path = directory / export_file_name(std::time(nullptr));
 
-    UniqueFile file(std::fopen(file_path.c_str(), "wb"));
-    if (!file) return os_error(errno);
-    std::string text = hosts_csv(hosts);
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return os_error(errno);
-    if (std::fflush(file.get()) != 0) return os_error(errno);
-    if (std::fclose(file.release()) != 0) return os_error(errno);
+    if (auto written = write_whole_file(file_path, hosts_csv(hosts)); !written)
+        return written.error();
     return file_path;
 }
 
@@ -77,42 +61,6 @@ std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::pat
         if (auto host = host_from_record(fields)) hosts.push_back(std::move(*host));
     }
     return hosts;
-}
-
-void import_hosts_csv(App& app, const std::filesystem::path& path, ProbeScheduleData& schedule,
-                      const std::filesystem::path& config_path,
-                      const std::filesystem::path& hosts_csv_path) {
-    auto imported = read_hosts_csv(path);
-    if (!imported) return;
-    auto& hosts = app.config.hosts;
-    for (auto& host : *imported) {
-        // Looked up in the list as it grows, so a name repeated in the file ends up once.
-        std::size_t i = 0;
-        while (i < hosts.size() && hosts[i].name != host.name)
-            ++i;
-        if (i == hosts.size()) {
-            app.host_states.push_back(new_host_state(host));
-            hosts.push_back(std::move(host));
-            continue;
-        }
-        hosts[i].interval_m = host.interval_m;
-        hosts[i].group = host.group;
-        hosts[i].alias = host.alias;
-        if (i < app.host_states.size()) {
-            HostState& state = app.host_states[i];
-            HostState fresh = new_host_state(hosts[i]);
-            state.interval_m = fresh.interval_m;
-            state.group = std::move(fresh.group);
-            state.alias = std::move(fresh.alias);
-        }
-    }
-    save_config(app.config, config_path, hosts_csv_path);
-    replace_schedule(schedule, app.config.hosts);
-}
-
-void import_hosts_csv(App& app, const std::filesystem::path& path, ProbeScheduleData& schedule) {
-    const auto& paths = data_paths();
-    import_hosts_csv(app, path, schedule, paths.config_path, paths.hosts_csv_path);
 }
 
 }  // namespace hostlark

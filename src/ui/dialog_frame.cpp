@@ -4,9 +4,9 @@
 #include <array>
 
 #include "ui/segments.h"
-#include "ui/widgets/block.h"
-#include "ui/widgets/clear.h"
-#include "ui/widgets/layout.h"
+#include "widgets/block.h"
+#include "widgets/clear.h"
+#include "widgets/layout.h"
 
 namespace hostlark::ui {
 namespace {
@@ -26,13 +26,13 @@ term::Rect centered_rect(std::uint16_t width_percent, std::uint16_t height_perce
 }
 
 term::Rect draw_dialog_frame(term::Buffer& buf, std::uint16_t width_percent,
-                             std::uint16_t height_percent, std::string title, term::Rgb border,
+                             std::uint16_t height_percent, std::string title, Rgb border,
                              const Theme& theme) {
     term::Rect area = centered_rect(width_percent, height_percent, buf.area());
     Clear{}.render(area, buf);
     Line heading = section_title(std::move(title), theme);
     heading.align = Alignment::Center;
-    Block{term::fg(border), theme.popup_bg, std::move(heading)}.render(area, buf);
+    Block{fg(border), rgb(theme.popup_bg), std::move(heading)}.render(area, buf);
     return Block::inner(area);
 }
 

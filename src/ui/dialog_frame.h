@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/records.h"
+#include "model/records.h"
 #include "term/buffer.h"
+#include "ui/drawing.h"
 
 namespace hostlark::ui {
 
@@ -15,7 +16,7 @@ term::Rect centered_rect(std::uint16_t width_percent, std::uint16_t height_perce
 // Clears the dialog's rectangle over the whole frame and draws its panel: rounded border in
 // `border`, `popup_bg` behind, `title` centred on the top border. Returns the inside.
 term::Rect draw_dialog_frame(term::Buffer& buf, std::uint16_t width_percent,
-                             std::uint16_t height_percent, std::string title, term::Rgb border,
+                             std::uint16_t height_percent, std::string title, Rgb border,
                              const Theme& theme);
 
 }  // namespace hostlark::ui

@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "ui/dialog_frame.h"
-#include "ui/widgets/text.h"
+#include "widgets/text.h"
 
 namespace hostlark::ui {
 namespace {
-
-using term::fg;
-using term::fg_bold;
 
 constexpr std::size_t FORM_LABEL_WIDTH = 16;
 
@@ -115,7 +112,7 @@ std::vector<Line> delete_lines(const App& app) {
 
 void draw_mode_dialog(term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
-    auto show = [&](std::uint16_t w, std::uint16_t h, std::string title, term::Rgb border,
+    auto show = [&](std::uint16_t w, std::uint16_t h, std::string title, Rgb border,
                     const std::vector<Line>& lines) {
         render_lines(lines, draw_dialog_frame(buf, w, h, std::move(title), border, theme), buf);
     };
@@ -145,7 +142,7 @@ void draw_update_dialog(term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
     struct Look {
         const char* title;
-        term::Rgb border;
+        Rgb border;
         std::string message;
     };
     std::optional<Look> look = std::visit(

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 #include "term/buffer.h"
+#include "ui/drawing.h"
 
 namespace hostlark::ui {
 

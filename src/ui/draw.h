@@ -1,19 +1,20 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
+#include <vector>
 
-#include "app/app.h"
+#include "model/app.h"
+#include "model/history.h"
 #include "term/buffer.h"
 
 namespace hostlark {
 
 // What a frame needs besides App: the moment it shows, whether the program runs in portable
-// mode (the footer's update key) and where the uptime log is (the history view).
+// mode (the footer's update key) and, while the history view is open, its host's log rows.
 struct DrawContext {
     std::chrono::system_clock::time_point now;
     bool portable = false;
-    std::filesystem::path uptime_log_path;
+    const std::vector<HistoryEntry>* history = nullptr;
 };
 
 // Draws the whole screen into `frame` (its area is the terminal). Only app.table_state changes:

@@ -6,18 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/local_time.h"
-#include "app/view.h"
-#include "monitor/history.h"
+#include "model/history.h"
+#include "model/view.h"
+#include "platform/local_time.h"
 #include "ui/dialog_frame.h"
 #include "ui/format.h"
-#include "ui/widgets/text.h"
+#include "widgets/text.h"
 
 namespace hostlark::ui {
 namespace {
-
-using term::fg;
-using term::fg_bold;
 
 constexpr std::uint16_t WIDTH_PERCENT = 72;
 constexpr std::uint16_t HEIGHT_PERCENT = 46;
@@ -35,7 +32,7 @@ Line range_selector(HistoryRange current, const Theme& theme) {
     return line;
 }
 
-term::Rgb uptime_colour(double uptime, const Theme& theme) {
+Rgb uptime_colour(double uptime, const Theme& theme) {
     if (uptime >= 99) return theme.up;
     if (uptime >= 95) return theme.accent;
     return theme.down;
@@ -64,7 +61,7 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
 
     const auto cutoff = ctx.now - std::chrono::seconds(history_range_span_s(view.range));
     std::vector<HistoryEntry> entries;
-    if (host) entries = load_history(ctx.uptime_log_path, host->name, ctx.now);
+    if (host && ctx.history) entries = *ctx.history;
     const HistoryStats stats = history_stats(entries, cutoff);
     std::erase_if(entries, [&](const HistoryEntry& e) { return e.at < cutoff; });
     const auto buckets = build_timeline(entries, cutoff, view.range, stats.uptime);

@@ -4,19 +4,16 @@
 #include <array>
 #include <string>
 
-#include "app/local_time.h"
-#include "app/view.h"
+#include "model/view.h"
+#include "platform/local_time.h"
 #include "ui/format.h"
 #include "ui/segments.h"
-#include "ui/widgets/block.h"
-#include "ui/widgets/layout.h"
-#include "ui/widgets/table.h"
+#include "widgets/block.h"
+#include "widgets/layout.h"
+#include "widgets/table.h"
 
 namespace hostlark::ui {
 namespace {
-
-using term::fg;
-using term::fg_bold;
 
 constexpr const char* EM_DASH = "\xE2\x80\x94";
 constexpr std::size_t DOWN_BOX_LINES = 6;
@@ -24,8 +21,8 @@ constexpr std::array<std::uint16_t, 7> FIXED_COLUMNS{18, 18, 8, 10, 6, 9, 10};
 constexpr std::array<const char*, 8> HEADINGS{"Host", "IP",     "Status", "Latency",
                                               "Int",  "Uptime", "Group",  "History"};
 
-Block panel(const Theme& theme, term::Rgb border, std::optional<Line> title = std::nullopt) {
-    return Block{fg(border), theme.background, std::move(title)};
+Block panel(const Theme& theme, Rgb border, std::optional<Line> title = std::nullopt) {
+    return Block{fg(border), rgb(theme.background), std::move(title)};
 }
 
 void draw_header(term::Rect area, term::Buffer& buf, const Theme& theme) {
@@ -101,10 +98,10 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
 Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
-    const term::Rgb status = h.up ? theme.up : theme.down;
+    const Rgb status = h.up ? theme.up : theme.down;
     Row row;
-    row.style = i == app.selected ? term::Style{theme.selection_fg, theme.selection_bg, {}}
-                                  : term::Style{theme.text, theme.background, {}};
+    row.style = i == app.selected ? colours(theme.selection_fg, theme.selection_bg)
+                                  : colours(theme.text, theme.background);
     row.cells.reserve(8);
     row.cells.emplace_back(std::string(host_label(h)), fg(theme.text_bright));
     row.cells.emplace_back(h.alias ? h.name : std::string(), fg(theme.text_dim));
@@ -121,7 +118,7 @@ Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
 
 Row header_row(const App& app, const std::string& label) {
     Row row;
-    row.style = term::bg(app.theme().background);
+    row.style = bg(app.theme().background);
     row.cells.resize(8);
     row.cells[0] = table_header_line(app, label);
     return row;
@@ -133,7 +130,7 @@ Line table_header_line(const App& app, const std::string& label) {
     const Theme& theme = app.theme();
     const bool is_up = label == "Up";
     const bool is_down = label == "Down";
-    const term::Rgb label_colour = is_up ? theme.up : is_down ? theme.down : theme.text_bright;
+    const Rgb label_colour = is_up ? theme.up : is_down ? theme.down : theme.text_bright;
 
     Line line({Span{"── ", fg(theme.separator)}, Span{label, fg_bold(label_colour)},
                Span{" ── ", fg(theme.separator)}});
@@ -196,7 +193,9 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
                 table.rows.push_back(header_row(app, std::get<view_row::Header>(vr).label));
         }
     }
-    table.render(Block::inner(area), buf, app.table_state);
+    widgets::TableState state{app.table_state.selected, app.table_state.offset};
+    table.render(Block::inner(area), buf, state);
+    app.table_state.offset = state.offset;
 }
 
 Line mode_footer(const Theme& theme, std::string title, std::string hint) {
@@ -314,7 +313,7 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
 
 void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
-    buf.set_style(buf.area(), term::bg(theme.background));
+    buf.set_style(buf.area(), bg(theme.background));
 
     std::vector<std::size_t> down;
     std::vector<Constraint> rows{Length{5}, Length{3}};

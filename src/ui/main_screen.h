@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "term/buffer.h"
 #include "ui/draw.h"
-#include "ui/widgets/text.h"
+#include "ui/drawing.h"
 
 namespace hostlark::ui {
 

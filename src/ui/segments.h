@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
-#include "ui/widgets/text.h"
+#include "model/records.h"
+#include "ui/drawing.h"
 
 namespace hostlark::ui {
 
 // " ▐ label ▌ " with the label bold: the heading of every panel and dialog.
-Line section_title(std::string label, term::Rgb label_colour, term::Rgb bar_colour);
+Line section_title(std::string label, Rgb label_colour, Rgb bar_colour);
 inline Line section_title(std::string label, const Theme& theme) {
     return section_title(std::move(label), theme.text_bright, theme.accent);
 }

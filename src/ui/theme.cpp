@@ -21,9 +21,8 @@ std::uint8_t hex_pair(std::string_view text, std::size_t at) {
     return static_cast<std::uint8_t>(hi * 16 + lo);
 }
 
-// Role order of Theme: background, text, text_bright, accent, selection_bg, selection_fg,
-// text_dim, uptime, border, up, down, graph, separator, popup_bg.
-using Palette = std::array<const char*, 15>;
+// The name, then one colour per role in THEME_ROLES order.
+using Palette = std::array<const char*, 1 + std::size(THEME_ROLES)>;
 
 constexpr std::array<Palette, 4> PALETTES{{
     {"btop", "#161a22", "#c8ccd4", "#eef0f6", "#8fb573", "#3f4a3e", "#e8f0e4", "#5a6375", "#a8adb9",
@@ -38,11 +37,11 @@ constexpr std::array<Palette, 4> PALETTES{{
 
 }  // namespace
 
-term::Rgb parse_hex_colour(std::string_view text) {
+Rgb parse_hex_colour(std::string_view text) {
     while (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
     if (text.size() < 6) std::abort();
-    return term::Rgb{hex_pair(text, 0), hex_pair(text, 2), hex_pair(text, 4)};
+    return Rgb{hex_pair(text, 0), hex_pair(text, 2), hex_pair(text, 4)};
 }
 
 std::vector<Theme> build_themes() {
@@ -51,12 +50,8 @@ std::vector<Theme> build_themes() {
     for (const Palette& p : PALETTES) {
         Theme t;
         t.name = p[0];
-        term::Rgb* roles[] = {&t.background,   &t.text,         &t.text_bright, &t.accent,
-                              &t.selection_bg, &t.selection_fg, &t.text_dim,    &t.uptime,
-                              &t.border,       &t.up,           &t.down,        &t.graph,
-                              &t.separator,    &t.popup_bg};
-        for (std::size_t i = 0; i < std::size(roles); ++i)
-            *roles[i] = parse_hex_colour(p[i + 1]);
+        for (std::size_t i = 0; i < std::size(THEME_ROLES); ++i)
+            t.*THEME_ROLES[i].colour = parse_hex_colour(p[i + 1]);
         themes.push_back(std::move(t));
     }
     return themes;

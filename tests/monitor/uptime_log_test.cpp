@@ -242,5 +242,17 @@ TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {
     expect_counts(hosts[0], {1, 1, {42}});
 }
 
+TEST(CountLogRecords, CountsTheFileOrNothingWhenUnreadable) {
+    hostlark::testing::TempDir dir;
+    EXPECT_EQ(count_log_records(dir / "missing"), std::nullopt);
+    EXPECT_EQ(count_log_records(dir.path()), std::nullopt);  // a directory
+    std::string big = "Timestamp,Host,Status,LatencyMs\n";
+    // Longer than one read, with a quoted line break across piece boundaries.
+    for (int i = 0; i < 5000; ++i)
+        big += "2025-03-07 14:05:09,\"multi\nline " + std::to_string(i) + "\",UP,1\r\n";
+    hostlark::testing::write_file(dir / "log", big);
+    EXPECT_EQ(count_log_records(dir / "log"), 5001u);
+}
+
 }  // namespace
 }  // namespace hostlark

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 

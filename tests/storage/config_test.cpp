@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/printers.h"
+#include "support/printers.h"
 #include "support/test_support.h"
 
 namespace hostlark {

@@ -94,7 +94,7 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
     struct ValueCase {
         HostForm form;
         std::uint16_t line;
-        term::Rgb label, value;
+        Rgb label, value;
         bool bold;
     };
     const std::vector<ValueCase> values{
@@ -126,7 +126,7 @@ TEST_F(Dialogs, DialogClearsWhatIsBeneath) {
     ASSERT_EQ(y, 14) << "the selected host's row";
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(dialog.x - 1), y).bg, app.theme().selection_bg);
     for (std::uint16_t x = dialog.x + 1; x + 1 < dialog.right(); ++x)
-        EXPECT_EQ(s.at(x, y), (term::Cell{" ", std::nullopt, app.theme().popup_bg, false}))
+        EXPECT_EQ(s.at(x, y), (term::Cell{" ", std::nullopt, rgb(app.theme().popup_bg), false}))
             << "x " << x << s.dump();
 }
 
@@ -266,7 +266,7 @@ TEST_F(Dialogs, UpdateDialogByState) {
     struct Case {
         UpdateState state;
         const char* title;
-        term::Rgb Theme::*border;
+        Rgb Theme::*border;
         const char* message;
     };
     const std::vector<Case> cases{
@@ -343,9 +343,8 @@ namespace {
 // background or, under a dialog, on the dialog background (nothing left cleared or unpainted).
 TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
     UtcZone zone;
-    TempDir dir;
-    write_file(dir / "uptime-log.csv", "Timestamp,Host,Status,LatencyMs\n");
-    const DrawContext ctx{fixed_now(), true, dir / "uptime-log.csv"};
+    const std::vector<HistoryEntry> no_rows;
+    const DrawContext ctx{fixed_now(), true, &no_rows};
     auto h = host("a-rather-long-host-name", "group", "alias");
     const std::vector<Mode> modes{
         mode::Normal{},
@@ -378,6 +377,21 @@ TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
             }
         }
     }
+}
+
+TEST(DialogFrame, CenteredRect) {
+    struct Case {
+        std::uint16_t px, py;
+        term::Rect area, expected;
+    };
+    const std::vector<Case> cases{
+        {45, 14, {0, 0, 120, 40}, {32, 17, 54, 6}},
+        {30, 38, {0, 0, 60, 20}, {21, 6, 18, 8}},
+        {72, 46, {0, 0, 120, 40}, {17, 11, 86, 18}},
+        {50, 32, {10, 5, 40, 10}, {20, 8, 20, 3}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(centered_rect(c.px, c.py, c.area), c.expected) << c.px << "x" << c.py;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/local_time.h"
 #include "screen.h"
 #include "ui/dialog_frame.h"
 
@@ -25,15 +25,19 @@ struct LogRow {
 class HistoryView : public ::testing::Test {
   protected:
     UtcZone zone;
-    TempDir dir;
-    DrawContext ctx{fixed_now(), false, dir / "uptime-log.csv"};
+    std::vector<HistoryEntry> entries;
+    DrawContext ctx{fixed_now(), false, &entries};
 
-    void write_log(const std::vector<LogRow>& rows, const std::string& extra = "") {
-        std::string text = "Timestamp,Host,Status,LatencyMs\n";
-        for (const auto& r : rows)
-            text += format_local(ctx.now - r.ago, TIMESTAMP_FORMAT) + "," + r.host + "," +
-                    r.status + "," + r.latency + "\n";
-        write_file(ctx.uptime_log_path, text + extra);
+    // The view is handed the rows of its host, oldest first, as the log reader gives them.
+    void set_rows(const std::vector<LogRow>& rows) {
+        entries.clear();
+        for (const auto& r : rows) {
+            if (r.host != "8.8.8.8") continue;
+            entries.push_back(HistoryEntry{
+                ctx.now - r.ago, r.latency.empty() ? 0 : std::stod(r.latency), r.status == "UP"});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.at < b.at; });
     }
 
     // google (8.8.8.8) and a second host whose rows must never count.
@@ -56,19 +60,17 @@ class HistoryView : public ::testing::Test {
     }
 };
 
-TEST_F(HistoryView, FiguresFromTheLog) {
-    write_log(
-        {
-            {minutes(10), "8.8.8.8", "UP", "10"},
-            {minutes(20), "8.8.8.8", "UP", "20"},
-            {hours(1), "8.8.8.8", "up", "5"},  // not exactly UP: down
-            {hours(2), "8.8.8.8", "DOWN", ""},
-            {hours(24), "8.8.8.8", "UP", "30"},               // exactly at the cut-off
-            {hours(24) + seconds(1), "8.8.8.8", "DOWN", ""},  // just before it
-            {minutes(5), "8.8.8.9", "DOWN", ""},
-            {minutes(5), "8.8.8.8 ", "DOWN", ""},
-        },
-        "garbage\nyesterday,8.8.8.8,DOWN,\n");
+TEST_F(HistoryView, FiguresFromTheRows) {
+    set_rows({
+        {minutes(10), "8.8.8.8", "UP", "10"},
+        {minutes(20), "8.8.8.8", "UP", "20"},
+        {hours(1), "8.8.8.8", "up", "5"},  // not exactly UP: down
+        {hours(2), "8.8.8.8", "DOWN", ""},
+        {hours(24), "8.8.8.8", "UP", "30"},               // exactly at the cut-off
+        {hours(24) + seconds(1), "8.8.8.8", "DOWN", ""},  // just before it
+        {minutes(5), "8.8.8.9", "DOWN", ""},
+        {minutes(5), "8.8.8.8 ", "DOWN", ""},
+    });
     App app = two_hosts(HistoryRange::Last24h);
     Screen s = render(app, 120, 40, ctx);
     const std::vector<std::string> expected{
@@ -98,7 +100,7 @@ TEST_F(HistoryView, FiguresFromTheLog) {
     struct Colour {
         int line;
         std::uint16_t x;
-        term::Rgb fg;
+        Rgb fg;
         bool bold;
     };
     const std::vector<Colour> colours{
@@ -127,7 +129,7 @@ TEST_F(HistoryView, FiguresFromTheLog) {
 }
 
 TEST_F(HistoryView, TimelineMarksOldestFirst) {
-    write_log({
+    set_rows({
         {minutes(10), "8.8.8.8", "UP", "10"},
         {minutes(20), "8.8.8.8", "UP", "20"},
         {hours(1), "8.8.8.8", "DOWN", ""},
@@ -167,7 +169,7 @@ TEST_F(HistoryView, UptimeColourThresholds) {
     struct Case {
         int ups, downs;
         std::string text;
-        term::Rgb Theme::*colour;
+        Rgb Theme::*colour;
     };
     const std::vector<Case> cases{
         {99, 1, "99.00%", &Theme::up},     {100, 0, "100.00%", &Theme::up},
@@ -180,7 +182,7 @@ TEST_F(HistoryView, UptimeColourThresholds) {
             rows.push_back({minutes(30 + i), "8.8.8.8", "UP", "4"});
         for (int i = 0; i < c.downs; ++i)
             rows.push_back({minutes(200 + i), "8.8.8.8", "DOWN", ""});
-        write_log(rows);
+        set_rows(rows);
         App app = two_hosts(HistoryRange::Last24h);
         Screen s = render(app, 120, 40, ctx);
         EXPECT_EQ(line(s, 5).substr(0, 8 + c.text.size()), "uptime: " + c.text) << s.dump();
@@ -189,7 +191,7 @@ TEST_F(HistoryView, UptimeColourThresholds) {
     }
 }
 
-TEST_F(HistoryView, MissingLogShowsEmptyFigures) {
+TEST_F(HistoryView, NoRowsShowEmptyFigures) {
     App app = two_hosts(HistoryRange::Last7d);
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
@@ -210,7 +212,7 @@ TEST_F(HistoryView, MissingLogShowsEmptyFigures) {
 // A dialog 43 columns wide shows the newest 37 of the 84 slots, and the inner edge cuts the
 // line after 21 of them.
 TEST_F(HistoryView, NarrowDialogShowsTheNewestSlots) {
-    write_log({
+    set_rows({
         {hours(75), "8.8.8.8", "DOWN", ""},  // slot 46: left out
         {hours(73), "8.8.8.8", "DOWN", ""},  // slot 47: the first shown
         {hours(1), "8.8.8.8", "UP", "3"},

@@ -12,7 +12,6 @@ namespace hostlark::testing {
 namespace {
 
 using namespace hostlark::ui;
-using term::Rgb;
 
 // A cell of the host table or of a line: where it starts, what it reads (padded to `width`),
 // the colour of its first character and whether that one is bold.
@@ -81,7 +80,7 @@ TEST_F(MainScreen, EmptyHostListAt60x20) {
     EXPECT_EQ(s.rows(), expected) << s.dump();
 
     const Theme& t = app.theme();
-    EXPECT_EQ(s.at(0, 0), (term::Cell{" ", std::nullopt, t.background, false}))
+    EXPECT_EQ(s.at(0, 0), (term::Cell{" ", std::nullopt, rgb(t.background), false}))
         << "the margin shows the background only";
     EXPECT_EQ(s.at(1, 1).fg, t.border);
     EXPECT_EQ(s.at(26, 2).fg, t.accent);
@@ -326,12 +325,12 @@ TEST_F(MainScreen, HeaderSummaries) {
     const Theme& t = app.theme();
     Line line = table_header_line(app, "default");
     ASSERT_EQ(line.spans.size(), 8u);
-    EXPECT_EQ(line.spans[1].style, term::fg_bold(t.text_bright));
-    EXPECT_EQ(line.spans[3].style, term::fg(t.up));
-    EXPECT_EQ(line.spans[4].style, term::fg(t.separator));
-    EXPECT_EQ(line.spans[5].style, term::fg(t.down));
-    EXPECT_EQ(line.spans[7].style, term::fg(t.separator));
-    EXPECT_EQ(table_header_line(app, "Up").spans[3].style, term::fg(t.text_dim));
+    EXPECT_EQ(line.spans[1].style, fg_bold(t.text_bright));
+    EXPECT_EQ(line.spans[3].style, fg(t.up));
+    EXPECT_EQ(line.spans[4].style, fg(t.separator));
+    EXPECT_EQ(line.spans[5].style, fg(t.down));
+    EXPECT_EQ(line.spans[7].style, fg(t.separator));
+    EXPECT_EQ(table_header_line(app, "Up").spans[3].style, fg(t.text_dim));
 }
 
 TEST_F(MainScreen, GroupedViewWithFilter) {

@@ -87,12 +87,9 @@ HostState state(const HostConfig& config, bool up, double latency_ms,
 Theme distinct_theme() {
     Theme t;
     t.name = "test";
-    term::Rgb* roles[] = {&t.background,   &t.text,     &t.text_bright, &t.accent,  &t.selection_bg,
-                          &t.selection_fg, &t.text_dim, &t.uptime,      &t.border,  &t.up,
-                          &t.down,         &t.graph,    &t.separator,   &t.popup_bg};
     std::uint8_t v = 10;
-    for (term::Rgb* role : roles) {
-        *role = term::Rgb{v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)};
+    for (const ThemeRole& role : THEME_ROLES) {
+        t.*role.colour = Rgb{v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2)};
         v = static_cast<std::uint8_t>(v + 10);
     }
     return t;

@@ -8,12 +8,24 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "support/test_support.h"
 #include "term/buffer.h"
 #include "ui/draw.h"
+#include "ui/drawing.h"
+
+namespace hostlark {
+
+// Screen checks compare drawn cells with a theme's roles.
+inline bool operator==(const term::Rgb& drawn, const Rgb& role) {
+    return drawn == ui::rgb(role);
+}
+
+}  // namespace hostlark
 
 namespace hostlark::testing {
+
+using ui::rgb;
 
 // A rendered frame with the lookups screen tests need.
 struct Screen {

@@ -11,7 +11,7 @@ namespace {
 TEST(Theme, ParsesHexColours) {
     struct Case {
         const char* text;
-        term::Rgb expected;
+        Rgb expected;
     };
     const std::array<Case, 5> cases{{
         {"#161a22", {0x16, 0x1a, 0x22}},
@@ -54,10 +54,10 @@ TEST(Theme, BuildsTheFourPalettesInOrder) {
     ASSERT_EQ(themes.size(), expected.size());
     for (std::size_t i = 0; i < themes.size(); ++i) {
         const Theme& t = themes[i];
-        const std::array<term::Rgb, 14> got{t.background,   t.text,         t.text_bright, t.accent,
-                                            t.selection_bg, t.selection_fg, t.text_dim,    t.uptime,
-                                            t.border,       t.up,           t.down,        t.graph,
-                                            t.separator,    t.popup_bg};
+        const std::array<Rgb, 14> got{t.background,   t.text,         t.text_bright, t.accent,
+                                      t.selection_bg, t.selection_fg, t.text_dim,    t.uptime,
+                                      t.border,       t.up,           t.down,        t.graph,
+                                      t.separator,    t.popup_bg};
         EXPECT_EQ(t.name, expected[i].name);
         for (std::size_t r = 0; r < got.size(); ++r)
             EXPECT_EQ(got[r], parse_hex_colour(expected[i].roles[r]))

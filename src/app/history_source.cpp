@@ -1,0 +1,26 @@
+#include "app/history_source.h"
+
+#include "monitor/history.h"
+
+namespace hostlark {
+
+const std::vector<HistoryEntry>* HistorySource::rows_for(const App& app,
+                                                         const std::filesystem::path& log_path,
+                                                         WallClock::time_point now) {
+    const auto* view = std::get_if<mode::History>(&app.mode);
+    if (!view || view->host_index >= app.host_states.size()) {
+        host_.reset();
+        rows_.clear();
+        return nullptr;
+    }
+    const std::string& name = app.host_states[view->host_index].name;
+    auto stamp = file_stamp(log_path);
+    if (host_ != name || !stamp || stamp != stamp_) {
+        rows_ = load_history(log_path, name, now);
+        host_ = name;
+        stamp_ = stamp;
+    }
+    return &rows_;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/defaults.h"
+
+namespace hostlark {
+
+// The persisted settings of one monitored host. Field order is the file's key order.
+struct HostConfig {
+    std::string name;
+    std::uint64_t interval_m = 0;
+    std::string group;
+    std::optional<std::string> alias;
+    friend bool operator==(const HostConfig&, const HostConfig&) = default;
+};
+
+struct Config {
+    std::vector<HostConfig> hosts;
+    std::uint64_t timeout_ms = DEFAULT_TIMEOUT_MS;
+    std::uint64_t graph_width = DEFAULT_GRAPH_WIDTH;
+    friend bool operator==(const Config&, const Config&) = default;
+};
+
+// One probe's result, moved from the probe worker to the UI thread.
+struct PingOutcome {
+    std::string name;
+    std::string timestamp;  // local "%Y-%m-%d %H:%M:%S" at the probe's start
+    bool up = false;
+    double latency_ms = 0;
+    friend bool operator==(const PingOutcome&, const PingOutcome&) = default;
+};
+
+// The runtime state of one configured host; entry i of App::host_states belongs to host i.
+struct HostState {
+    std::string name;
+    std::string group;
+    std::optional<std::string> alias;
+    std::uint64_t interval_m = 0;
+    bool up = false;
+    double latency_ms = 0;
+    std::uint64_t checks = 0;
+    std::uint64_t ups = 0;
+    std::deque<std::uint64_t> history;  // one sample per counted outcome, oldest first
+};
+
+HostState new_host_state(const HostConfig& host);
+double uptime_percent(const HostState& state);
+
+namespace update {
+struct Idle {
+    friend bool operator==(const Idle&, const Idle&) = default;
+};
+struct Checking {
+    friend bool operator==(const Checking&, const Checking&) = default;
+};
+struct Downloading {
+    std::string version;
+    friend bool operator==(const Downloading&, const Downloading&) = default;
+};
+struct Installing {
+    std::string version;
+    friend bool operator==(const Installing&, const Installing&) = default;
+};
+// Also carries the one-line status messages of the key handlers.
+struct Failed {
+    std::string message;
+    friend bool operator==(const Failed&, const Failed&) = default;
+};
+struct Done {
+    std::string version;
+    friend bool operator==(const Done&, const Done&) = default;
+};
+}  // namespace update
+
+using UpdateState = std::variant<update::Idle, update::Checking, update::Downloading,
+                                 update::Installing, update::Failed, update::Done>;
+
+namespace msg {
+struct Probe {
+    PingOutcome outcome;
+};
+struct NewVersion {
+    std::string version;
+};
+struct Update {
+    UpdateState state;
+};
+}  // namespace msg
+
+using UiMessage = std::variant<msg::Probe, msg::NewVersion, msg::Update>;
+
+// A 24-bit colour.
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A named palette of fourteen colour roles.
+struct Theme {
+    std::string name;
+    Rgb background, text, text_bright, accent, selection_bg, selection_fg, text_dim, uptime, border,
+        up, down, graph, separator, popup_bg;
+};
+
+// The roles in their fixed order, with their names: the one list that palettes and their
+// checks go by.
+struct ThemeRole {
+    const char* name;
+    Rgb Theme::*colour;
+};
+inline constexpr ThemeRole THEME_ROLES[] = {
+    {"background", &Theme::background},
+    {"text", &Theme::text},
+    {"text_bright", &Theme::text_bright},
+    {"accent", &Theme::accent},
+    {"selection_bg", &Theme::selection_bg},
+    {"selection_fg", &Theme::selection_fg},
+    {"text_dim", &Theme::text_dim},
+    {"uptime", &Theme::uptime},
+    {"border", &Theme::border},
+    {"up", &Theme::up},
+    {"down", &Theme::down},
+    {"graph", &Theme::graph},
+    {"separator", &Theme::separator},
+    {"popup_bg", &Theme::popup_bg},
+};
+
+}  // namespace hostlark

@@ -1,0 +1,165 @@
+#include "model/view.h"
+
+#include <algorithm>
+
+namespace hostlark {
+
+std::string_view effective_group(const HostState& host) {
+    return host.group.empty() ? DEFAULT_GROUP : std::string_view(host.group);
+}
+
+std::string_view host_label(const HostState& host) {
+    return host.alias ? std::string_view(*host.alias) : std::string_view(host.name);
+}
+
+namespace {
+
+// std::string_view compares bytes as unsigned char: byte-wise text order, prefix first.
+bool label_before(const HostState& a, const HostState& b) {
+    return host_label(a) < host_label(b);
+}
+
+void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs, SortMode how) {
+    auto by = [&](auto before) {
+        std::stable_sort(idx.begin(), idx.end(),
+                         [&](std::size_t a, std::size_t b) { return before(hs[a], hs[b]); });
+    };
+    switch (how) {
+        case SortMode::Off:
+            break;
+        case SortMode::DownFirst:
+            by([](const HostState& a, const HostState& b) {
+                if (a.up != b.up) return !a.up;
+                return label_before(a, b);
+            });
+            break;
+        case SortMode::UpFirst:
+            by([](const HostState& a, const HostState& b) {
+                if (a.up != b.up) return a.up;
+                return label_before(a, b);
+            });
+            break;
+        case SortMode::Name:
+            by(label_before);
+            break;
+    }
+}
+
+std::vector<std::size_t> filtered(const std::vector<HostState>& hs,
+                                  const std::optional<std::string>& filter) {
+    std::vector<std::size_t> idx;
+    idx.reserve(hs.size());
+    for (std::size_t i = 0; i < hs.size(); ++i)
+        if (!filter || effective_group(hs[i]) == *filter) idx.push_back(i);
+    return idx;
+}
+
+}  // namespace
+
+std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
+                                const std::optional<std::string>& group_filter,
+                                SortMode sort_mode) {
+    std::vector<std::size_t> idx = filtered(hs, group_filter);
+    std::vector<ViewRow> rows;
+    if (!grouped) {
+        sort_hosts(idx, hs, sort_mode);
+        bool sections = sort_mode == SortMode::DownFirst || sort_mode == SortMode::UpFirst;
+        rows.reserve(idx.size() + (sections ? 2 : 0));
+        for (std::size_t k = 0; k < idx.size(); ++k) {
+            if (sections && (k == 0 || hs[idx[k]].up != hs[idx[k - 1]].up))
+                rows.push_back(view_row::Header{hs[idx[k]].up ? "Up" : "Down"});
+            rows.push_back(view_row::HostRow{idx[k]});
+        }
+        return rows;
+    }
+
+    // Groups by effective group; members keep configuration order until sorted below.
+    struct Group {
+        std::string_view name;
+        std::vector<std::size_t> members;
+        bool any_down = false;
+    };
+    std::vector<Group> groups;
+    for (std::size_t i : idx) {
+        std::string_view g = effective_group(hs[i]);
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == g; });
+        if (it == groups.end()) {
+            groups.push_back(Group{g, {}, false});
+            it = std::prev(groups.end());
+        }
+        it->members.push_back(i);
+        if (!hs[i].up) it->any_down = true;
+    }
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        if (a.any_down != b.any_down) return a.any_down;
+        return a.name < b.name;
+    });
+    SortMode within = sort_mode == SortMode::Off ? SortMode::DownFirst : sort_mode;
+    rows.reserve(idx.size() + groups.size());
+    for (auto& g : groups) {
+        sort_hosts(g.members, hs, within);
+        rows.push_back(view_row::Header{std::string(g.name)});
+        for (std::size_t i : g.members)
+            rows.push_back(view_row::HostRow{i});
+    }
+    return rows;
+}
+
+namespace {
+
+void move_selection(App& app, int step) {
+    auto rows = build_view(app);
+    auto is_host = [](const ViewRow& r, std::size_t* index) {
+        if (auto h = std::get_if<view_row::HostRow>(&r)) {
+            if (index) *index = h->index;
+            return true;
+        }
+        return false;
+    };
+    std::size_t pos = rows.size();
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        std::size_t index = 0;
+        if (is_host(rows[p], &index) && index == app.selected) {
+            pos = p;
+            break;
+        }
+    }
+    if (pos == rows.size()) return;
+    for (std::size_t p = pos;;) {
+        if (step < 0) {
+            if (p == 0) return;
+            --p;
+        } else {
+            if (p + 1 >= rows.size()) return;
+            ++p;
+        }
+        std::size_t index = 0;
+        if (is_host(rows[p], &index)) {
+            app.selected = index;
+            app.table_state.selected = p;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void select_previous(App& app) {
+    move_selection(app, -1);
+}
+void select_next(App& app) {
+    move_selection(app, +1);
+}
+
+std::vector<std::string> group_list(const std::vector<HostState>& host_states) {
+    std::vector<std::string> groups;
+    groups.reserve(host_states.size());
+    for (const auto& h : host_states)
+        groups.emplace_back(effective_group(h));
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    return groups;
+}
+
+}  // namespace hostlark

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/app.h"
+
+namespace hostlark {
+
+// The group a host is filed under: its group text, or "default" when that is empty.
+std::string_view effective_group(const HostState& host);
+// What the table shows for a host: its alias when it has one, else its name.
+std::string_view host_label(const HostState& host);
+
+namespace view_row {
+struct Header {
+    std::string label;
+    friend bool operator==(const Header&, const Header&) = default;
+};
+struct HostRow {
+    std::size_t index;  // into host_states
+    friend bool operator==(const HostRow&, const HostRow&) = default;
+};
+}  // namespace view_row
+using ViewRow = std::variant<view_row::Header, view_row::HostRow>;
+
+std::vector<ViewRow> build_view(const std::vector<HostState>& host_states, bool grouped,
+                                const std::optional<std::string>& group_filter, SortMode sort_mode);
+inline std::vector<ViewRow> build_view(const App& app) {
+    return build_view(app.host_states, app.grouped, app.group_filter, app.sort_mode);
+}
+
+void select_previous(App& app);
+void select_next(App& app);
+
+// The distinct effective groups in text order.
+std::vector<std::string> group_list(const std::vector<HostState>& host_states);
+
+}  // namespace hostlark

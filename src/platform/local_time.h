@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace hostlark {
+
+inline constexpr const char* TIMESTAMP_FORMAT = "%Y-%m-%d %H:%M:%S";
+
+// `t` in local time, strftime-formatted.
+std::string format_local(std::time_t t, const char* format);
+inline std::string format_local(std::chrono::system_clock::time_point t, const char* format) {
+    return format_local(std::chrono::system_clock::to_time_t(t), format);
+}
+inline std::string local_timestamp_now() {
+    return format_local(std::chrono::system_clock::now(), TIMESTAMP_FORMAT);
+}
+
+// What the local clock shows at an instant, and how far it is ahead of UTC then.
+struct LocalClock {
+    int year = 1970;
+    unsigned month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+    std::int64_t utc_offset_s = 0;
+};
+std::optional<LocalClock> local_clock(std::int64_t unix_seconds);
+
+}  // namespace hostlark

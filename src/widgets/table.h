@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "term/buffer.h"
+#include "widgets/text.h"
+
+namespace hostlark::widgets {
+
+// Where a table's selection is and which row it shows first. The table moves `offset` while
+// drawing so that the selected row stays visible.
+struct TableState {
+    std::optional<std::size_t> selected;  // position in the rows, header rows counted
+    std::size_t offset = 0;               // first visible row
+    friend bool operator==(const TableState&, const TableState&) = default;
+};
+
+// One table row, one line high. `style` covers the whole width of the table; the cells'
+// own colours are drawn over it.
+struct Row {
+    std::vector<Line> cells;
+    term::Style style;
+};
+
+// Columns of fixed widths separated by one blank column; whatever passes the right edge of
+// the area is cut off. No selection symbol or style of its own: rows carry their highlight.
+struct Table {
+    std::vector<std::uint16_t> widths;
+    std::optional<Row> header;
+    std::vector<Row> rows;
+
+    static constexpr std::uint16_t COLUMN_SPACING = 1;
+
+    // Moves state.offset so that the row at state.selected (when set) is visible.
+    void render(term::Rect area, term::Buffer& buf, TableState& state) const;
+
+  private:
+    void render_row(const Row& row, term::Rect row_area, term::Buffer& buf) const;
+};
+
+}  // namespace hostlark::widgets

@@ -1,0 +1,91 @@
+#include "widgets/text.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+namespace hostlark::widgets {
+namespace {
+
+// Bytes of the character at `pos` (an invalid byte counts alone).
+std::size_t char_length(std::string_view text, std::size_t pos) {
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    return n > 0 ? static_cast<std::size_t>(n) : 1;
+}
+
+// `text` without its first `columns` columns; a wide character cut in half becomes a space.
+std::string drop_leading_columns(std::string_view text, std::uint16_t columns) {
+    std::size_t pos = 0;
+    std::uint32_t dropped = 0;
+    while (pos < text.size() && dropped < columns) {
+        std::size_t len = char_length(text, pos);
+        dropped += term::text_width(text.substr(pos, len));
+        pos += len;
+    }
+    // Zero-width characters that belonged to the last dropped one go with it.
+    while (pos < text.size()) {
+        std::size_t len = char_length(text, pos);
+        if (term::text_width(text.substr(pos, len)) != 0) break;
+        pos += len;
+    }
+    std::string rest(dropped > columns ? " " : "");
+    rest.append(text.substr(pos));
+    return rest;
+}
+
+}  // namespace
+
+std::uint16_t Line::width() const {
+    std::uint32_t w = 0;
+    for (const auto& span : spans)
+        w += term::text_width(span.text);
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(w, UINT16_MAX));
+}
+
+void Line::render(term::Rect area, term::Buffer& buf) const {
+    area = area.intersection(buf.area());
+    if (area.empty()) return;
+    buf.set_style(term::Rect{area.x, area.y, area.width, 1}, style);
+
+    std::uint16_t w = width();
+    std::uint16_t lead = 0;
+    if (w < area.width) {
+        if (align == Alignment::Center) lead = static_cast<std::uint16_t>((area.width - w) / 2);
+        if (align == Alignment::Right) lead = static_cast<std::uint16_t>(area.width - w);
+    }
+    // A right-aligned line that does not fit keeps its end: it is cut on the left.
+    std::uint16_t skip = align == Alignment::Right && w > area.width
+                             ? static_cast<std::uint16_t>(w - area.width)
+                             : 0;
+    std::uint16_t x = static_cast<std::uint16_t>(area.x + lead);
+    for (const auto& span : spans) {
+        if (x >= area.right()) break;
+        std::string_view text = span.text;
+        std::string cut;
+        if (skip > 0) {
+            std::uint16_t span_width = term::text_width(text);
+            if (span_width <= skip) {
+                skip = static_cast<std::uint16_t>(skip - span_width);
+                continue;
+            }
+            cut = drop_leading_columns(text, skip);
+            text = cut;
+            skip = 0;
+        }
+        auto room = static_cast<std::uint16_t>(area.right() - x);
+        std::uint16_t used = buf.set_string(x, area.y, text, style.patch(span.style), room);
+        x = static_cast<std::uint16_t>(x + used);
+        // A span cut short (perhaps by a wide character) ends the line: nothing may follow it.
+        if (used < term::text_width(text)) break;
+    }
+}
+
+void render_lines(const std::vector<Line>& lines, term::Rect area, term::Buffer& buf) {
+    for (std::size_t i = 0; i < lines.size() && i < area.height; ++i)
+        lines[i].render(term::Rect{area.x, static_cast<std::uint16_t>(area.y + i), area.width, 1},
+                        buf);
+}
+
+}  // namespace hostlark::widgets

@@ -1,0 +1,147 @@
+#include "model/view.h"
+
+#include <gtest/gtest.h>
+
+namespace hostlark {
+namespace {
+
+HostState host(std::string name, bool up, std::string group = "",
+               std::optional<std::string> alias = std::nullopt) {
+    HostState h =
+        new_host_state(HostConfig{std::move(name), 2, std::move(group), std::move(alias)});
+    h.up = up;
+    return h;
+}
+
+// Rows as text: headers in brackets, hosts by label.
+std::vector<std::string> render(const std::vector<HostState>& hs, bool grouped,
+                                std::optional<std::string> filter, SortMode sort) {
+    std::vector<std::string> out;
+    for (const auto& row : build_view(hs, grouped, filter, sort)) {
+        if (auto h = std::get_if<view_row::Header>(&row))
+            out.push_back("[" + h->label + "]");
+        else
+            out.emplace_back(host_label(hs[std::get<view_row::HostRow>(row).index]));
+    }
+    return out;
+}
+
+using Rows = std::vector<std::string>;
+
+TEST(BuildView, FlatOrderingBySortMode) {
+    // b up, a down, c never probed (counts as not up).
+    std::vector<HostState> hs{host("b", true), host("a", false), host("c", false)};
+    struct Case {
+        SortMode sort;
+        Rows rows;
+    };
+    for (const auto& c : std::vector<Case>{
+             {SortMode::DownFirst, {"[Down]", "a", "c", "[Up]", "b"}},
+             {SortMode::UpFirst, {"[Up]", "b", "[Down]", "a", "c"}},
+             {SortMode::Name, {"a", "b", "c"}},
+             {SortMode::Off, {"b", "a", "c"}},
+         }) {
+        EXPECT_EQ(render(hs, false, std::nullopt, c.sort), c.rows)
+            << "sort " << sort_mode_label(c.sort);
+    }
+}
+
+TEST(BuildView, LabelOrderIsBytewiseAndUsesAlias) {
+    std::vector<HostState> hs{host("b", true), host("z", true, "", "alpha"), host("a", true),
+                              host("Z", true)};
+    EXPECT_EQ(render(hs, false, std::nullopt, SortMode::Name), (Rows{"Z", "a", "alpha", "b"}));
+}
+
+TEST(BuildView, SortIsStableForEqualLabels) {
+    std::vector<HostState> hs{host("x", false, "g1"), host("x", false, "g2")};
+    auto rows = build_view(hs, false, std::nullopt, SortMode::Name);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<view_row::HostRow>(rows[0]).index, 0u);
+    EXPECT_EQ(std::get<view_row::HostRow>(rows[1]).index, 1u);
+}
+
+TEST(BuildView, GroupsWithDownHostsComeFirst) {
+    std::vector<HostState> hs{host("a1", true, "alpha"), host("z1", false, "zeta"),
+                              host("a2", true, "alpha")};
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off),
+              (Rows{"[zeta]", "z1", "[alpha]", "a1", "a2"}));
+    hs[1].up = true;
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off),
+              (Rows{"[alpha]", "a1", "a2", "[zeta]", "z1"}));
+}
+
+TEST(BuildView, GroupedOffSortsDownFirstWithinGroups) {
+    std::vector<HostState> hs{host("b", true, "g"), host("c", false, "g"), host("a", true, "g")};
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off), (Rows{"[g]", "c", "a", "b"}));
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::UpFirst), (Rows{"[g]", "a", "b", "c"}));
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Name), (Rows{"[g]", "a", "b", "c"}));
+}
+
+TEST(BuildView, EmptyGroupIsDefaultForGroupingAndFilter) {
+    std::vector<HostState> hs{host("a", true, ""), host("b", true, "lab")};
+    EXPECT_EQ(render(hs, true, std::nullopt, SortMode::Off),
+              (Rows{"[default]", "a", "[lab]", "b"}));
+    EXPECT_EQ(render(hs, false, std::string("default"), SortMode::Off), (Rows{"a"}));
+    EXPECT_EQ(render(hs, true, std::string("nothing"), SortMode::Off), (Rows{}));
+    EXPECT_EQ(group_list(hs), (std::vector<std::string>{"default", "lab"}));
+}
+
+TEST(BuildView, FilterAppliesBeforeSections) {
+    std::vector<HostState> hs{host("a", true, "x"), host("b", false, "y"), host("c", true, "x")};
+    EXPECT_EQ(render(hs, false, std::string("x"), SortMode::DownFirst), (Rows{"[Up]", "a", "c"}));
+}
+
+TEST(GroupList, SortedDistinctEffectiveGroups) {
+    std::vector<HostState> hs{host("a", true, "b"), host("b", true, "B"), host("c", true, "b"),
+                              host("d", true, "")};
+    EXPECT_EQ(group_list(hs), (std::vector<std::string>{"B", "b", "default"}));
+    EXPECT_TRUE(group_list({}).empty());
+}
+
+struct SelectionFixture : ::testing::Test {
+    App app;
+    void SetUp() override {
+        // Down first gives: [Down] a c [Up] b
+        app.host_states = {host("b", true), host("a", false), host("c", false)};
+        app.sort_mode = SortMode::DownFirst;
+    }
+};
+
+TEST_F(SelectionFixture, MovesAlongTheViewPassingHeaders) {
+    app.selected = 1;  // a, row 1
+    select_next(app);
+    EXPECT_EQ(app.selected, 2u);
+    EXPECT_EQ(app.table_state.selected, 2u);
+    select_next(app);  // over the [Up] header
+    EXPECT_EQ(app.selected, 0u);
+    EXPECT_EQ(app.table_state.selected, 4u);
+    select_next(app);  // last host row: nothing
+    EXPECT_EQ(app.selected, 0u);
+    EXPECT_EQ(app.table_state.selected, 4u);
+    select_previous(app);
+    EXPECT_EQ(app.selected, 2u);
+    EXPECT_EQ(app.table_state.selected, 2u);
+    select_previous(app);
+    select_previous(app);  // first host row: no wrap, header is not selectable
+    EXPECT_EQ(app.selected, 1u);
+    EXPECT_EQ(app.table_state.selected, 1u);
+}
+
+TEST_F(SelectionFixture, HiddenOrMissingSelectionDoesNothing) {
+    app.host_states[0].group = "other";
+    app.group_filter = "default";
+    app.selected = 0;  // b is filtered out
+    app.table_state.selected = 7;
+    select_next(app);
+    select_previous(app);
+    EXPECT_EQ(app.selected, 0u);
+    EXPECT_EQ(app.table_state.selected, 7u);
+
+    App empty;
+    select_next(empty);
+    EXPECT_EQ(empty.selected, 0u);
+    EXPECT_FALSE(empty.table_state.selected);
+}
+
+}  // namespace
+}  // namespace hostlark
