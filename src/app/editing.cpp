@@ -5,6 +5,7 @@
 #include "model/defaults.h"
 #include "storage/config.h"
 #include "storage/host_csv.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {

@@ -1,7 +1,6 @@
 #include "monitor/history.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "text/csv.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {
@@ -140,10 +140,7 @@ class LocalTimeResolver {
 
 double parse_latency(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return 0;
-    return value;
+    return parse_f64(text).value_or(0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "monitor/probe.h"
 
-#include <charconv>
 #include <string>
 
 #include "platform/process.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {
@@ -16,13 +16,8 @@ double read_latency(std::string_view stdout_bytes, const std::regex& pattern) {
     const std::string text = to_valid_utf8(stdout_bytes);
     std::smatch match;
     if (!std::regex_search(text, match, pattern)) return 0;
-    const std::string capture = match[1].str();
-    double value = 0;
-    const char* end = capture.data() + capture.size();
-    auto [ptr, ec] = std::from_chars(capture.data(), end, value);
-    // "1.2.3" reads as 1.2 up to the second dot: only a whole capture is a number.
-    if (ec != std::errc() || ptr != end) return 0;
-    return value;
+    // "1.2.3" would read as 1.2 up to the second dot: only a whole capture is a number.
+    return parse_f64(match[1].str()).value_or(0);
 }
 
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms, const std::regex& pattern) {

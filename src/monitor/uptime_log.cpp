@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "text/csv.h"
 #include "text/csv_record_counter.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {

@@ -7,6 +7,7 @@
 #include "platform/local_time.h"
 #include "storage/config.h"
 #include "text/csv.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {

@@ -1,40 +1,23 @@
 #include "term/buffer.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
+
+#include "text/utf8.h"
 
 namespace hostlark::term {
 namespace {
 
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
 
-// Decodes one code point at `pos`; an invalid sequence yields -1 and consumes one byte.
-utf8proc_int32_t next_code_point(std::string_view text, std::size_t& pos) {
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    if (n <= 0) {
-        pos += 1;
-        return -1;
-    }
-    pos += static_cast<std::size_t>(n);
-    return cp;
+// Decodes one code point at `pos` and moves past it; an invalid sequence yields -1.
+std::int32_t next_code_point(std::string_view text, std::size_t& pos) {
+    const DecodedChar c = decode_utf8(text, pos);
+    pos += c.length;
+    return c.code_point;
 }
 
 bool is_printable_ascii(char c) {
     return c >= 0x20 && c < 0x7F;
-}
-
-bool is_control(utf8proc_int32_t cp) {
-    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
-}
-
-// Columns a code point takes; -1 for one that must be replaced.
-int code_point_width(utf8proc_int32_t cp) {
-    if (cp < 0 || is_control(cp)) return -1;
-    if (cp < 0x7F) return 1;
-    return utf8proc_charwidth(cp);
 }
 
 }  // namespace
@@ -127,7 +110,7 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
             continue;
         }
         std::size_t start = pos;
-        utf8proc_int32_t cp = next_code_point(text, pos);
+        std::int32_t cp = next_code_point(text, pos);
         int w = code_point_width(cp);
         if (w == 0) {
             if (last) last->symbol.append(text.substr(start, pos - start));

@@ -1,9 +1,9 @@
 #include "term/diff.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
 #include <optional>
+
+#include "text/utf8.h"
 
 namespace hostlark::term {
 namespace {
@@ -39,14 +39,11 @@ int symbol_columns(std::string_view symbol) {
     }
     int columns = -1;
     for (std::size_t pos = 0; pos < symbol.size();) {
-        utf8proc_int32_t cp = -1;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(symbol.data() + pos),
-                                  static_cast<utf8proc_ssize_t>(symbol.size() - pos), &cp);
-        if (n <= 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return -1;
-        int w = utf8proc_charwidth(cp);
-        if ((pos == 0) != (w > 0)) return -1;
+        const DecodedChar c = decode_utf8(symbol, pos);
+        const int w = code_point_width(c.code_point);
+        if (w < 0 || (pos == 0) != (w > 0)) return -1;
         if (pos == 0) columns = w;
-        pos += static_cast<std::size_t>(n);
+        pos += c.length;
     }
     return columns;
 }

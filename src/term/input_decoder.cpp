@@ -1,9 +1,9 @@
 #include "term/input_decoder.h"
 
-#include <utf8proc.h>
-
 #include <cstdint>
 #include <optional>
+
+#include "text/utf8.h"
 
 namespace hostlark::term {
 namespace {
@@ -60,11 +60,9 @@ Step parse_utf8(std::string_view in, bool final) {
     for (std::size_t i = 1; i < have; ++i)
         if (!is_continuation(static_cast<unsigned char>(in[i]))) return drop(1);
     if (have < len) return final ? drop(have) : incomplete();
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(in.data()),
-                              static_cast<utf8proc_ssize_t>(len), &cp);
-    if (n != static_cast<utf8proc_ssize_t>(len)) return drop(1);
-    if (cp >= 0x80 && cp <= 0x9F) return drop(len);  // C1 controls are not characters
+    const DecodedChar c = decode_utf8(in.substr(0, len), 0);
+    if (c.length != len || c.code_point < 0) return drop(1);
+    if (c.code_point >= 0x80 && c.code_point <= 0x9F) return drop(len);  // C1 controls
     return key_step(char_key(std::string(in.substr(0, len))), len);
 }
 

@@ -12,17 +12,10 @@ bool is_white_space(utf8proc_int32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-// Decodes the code point at `pos`; -1 (and a length of 1) for an invalid sequence.
 utf8proc_int32_t decode(std::string_view text, std::size_t pos, std::size_t& len) {
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    if (n <= 0) {
-        len = 1;
-        return -1;
-    }
-    len = static_cast<std::size_t>(n);
-    return cp;
+    const DecodedChar c = decode_utf8(text, pos);
+    len = c.length;
+    return c.code_point;
 }
 
 bool is_continuation(unsigned char c) {
@@ -30,6 +23,20 @@ bool is_continuation(unsigned char c) {
 }
 
 }  // namespace
+
+DecodedChar decode_utf8(std::string_view text, std::size_t pos) {
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    if (n <= 0) return DecodedChar{};
+    return DecodedChar{cp, static_cast<std::size_t>(n)};
+}
+
+int code_point_width(std::int32_t cp) {
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0x10FFFF) return -1;
+    if (cp < 0x7F) return 1;
+    return utf8proc_charwidth(cp);
+}
 
 std::string_view trim(std::string_view text) {
     std::size_t begin = 0;
@@ -51,19 +58,6 @@ std::string_view trim(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
-}
-
-std::optional<std::uint64_t> parse_u64(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
 }
 
 bool is_valid_utf8(std::string_view text) {

@@ -1,17 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace hostlark {
 
+// One character read from UTF-8: its code point, or -1 for an invalid sequence, which then
+// counts as one byte so that reading goes on with the next.
+struct DecodedChar {
+    std::int32_t code_point = -1;
+    std::size_t length = 1;
+};
+DecodedChar decode_utf8(std::string_view text, std::size_t pos);
+
+// Columns a code point takes on a terminal: 0 for a combining or zero-width one, 2 for a
+// wide one, else 1. Control characters (C0, DEL, C1) and invalid code points give -1: they
+// have no place on a screen as they are.
+int code_point_width(std::int32_t code_point);
+
 // Trims Unicode White_Space from both ends (invalid UTF-8 is left as it is).
 std::string_view trim(std::string_view text);
-
-// An unsigned 64-bit decimal: an optional leading "+", then one or more digits, no overflow.
-std::optional<std::uint64_t> parse_u64(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 

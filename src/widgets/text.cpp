@@ -1,18 +1,15 @@
 #include "widgets/text.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
+
+#include "text/utf8.h"
 
 namespace hostlark::widgets {
 namespace {
 
 // Bytes of the character at `pos` (an invalid byte counts alone).
 std::size_t char_length(std::string_view text, std::size_t pos) {
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    return n > 0 ? static_cast<std::size_t>(n) : 1;
+    return decode_utf8(text, pos).length;
 }
 
 // `text` without its first `columns` columns; a wide character cut in half becomes a space.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "text/csv.h"
+#include "text/number.h"
 #include "text/utf8.h"
 
 namespace hostlark {

@@ -7,57 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
-#include <utility>
+
+#include "platform/posix/fd.h"
 
 namespace hostlark {
 namespace {
 
+using platform::posix::read_all;
+using platform::posix::UniqueFd;
+using platform::posix::write_all;
+
 Error os_error() {
-    // A failed call may leave errno unset; it still was an I/O error.
-    return Error{std::generic_category().message(errno != 0 ? errno : EIO)};
-}
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now, for callers that need to know whether the close worked.
-    bool close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-template <class Sink>
-bool read_all(int fd, Sink&& sink) {
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        sink(std::string_view(buf, static_cast<std::size_t>(n)));
-    }
+    return platform::posix::errno_error();
 }
 
 }  // namespace
