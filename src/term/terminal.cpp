@@ -60,6 +60,7 @@ Terminal::Terminal(Terminal&& other) noexcept
       alternate_screen_(other.alternate_screen_),
       cursor_hidden_(other.cursor_hidden_),
       full_redraw_(other.full_redraw_),
+      writer_state_(other.writer_state_),
       previous_(std::move(other.previous_)),
       next_(std::move(other.next_)),
       decoder_(std::move(other.decoder_)),

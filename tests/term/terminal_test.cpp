@@ -274,6 +274,36 @@ TEST(Terminal, DrawWritesChangesOnlyAndRedrawsAfterAResize) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The writer's knowledge of the pen must move with the session: the second frame writes plain
+// cells right after red ones and must reset the colour it left behind.
+TEST(Terminal, AMovedSessionKeepsWhatItKnowsOfThePen) {
+    auto second_frame = [](Buffer& b) {
+        b.set_string(1, 1, "hel", fg(RED));
+        b.set_string(4, 1, "p!", {});
+    };
+    PtyChild child([&](const ChildLink& link) {
+        auto opened = Terminal::open();
+        if (!opened) return 1;
+        if (!opened->draw([](Buffer& b) { b.set_string(1, 1, "hello", fg(RED)); })) return 2;
+        Terminal moved(std::move(*opened));
+        if (!moved.draw(second_frame)) return 3;
+        link.report("drawn");
+        link.wait_command();
+        return moved.restore() ? 0 : 4;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "drawn");
+    ScreenModel model(Rect{0, 0, 40, 10});
+    model.apply(child.output());
+    EXPECT_TRUE(model.errors.empty()) << model.errors.front();
+    Buffer expected(Rect{0, 0, 40, 10});
+    second_frame(expected);
+    EXPECT_EQ(model.mismatch(expected), "") << printable(child.output());
+    child.send("exit");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(Terminal, EventsComeOneAtATimeInOrder) {
     PtyChild child([](const ChildLink& link) {
         auto t = Terminal::open();
