@@ -5,9 +5,9 @@
 #include <regex>
 #include <shared_mutex>
 #include <string>
-#include <system_error>
 
 #include "monitor/probe.h"
+#include "platform/thread.h"
 #include "platform/local_time.h"
 
 namespace hostlark {
@@ -71,12 +71,10 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
 
 std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,
                                               ProbeSchedule schedule, std::uint64_t timeout_ms) {
-    try {
-        return std::thread(worker_loop, std::move(sender), std::move(stop_flag),
-                           std::move(schedule), timeout_ms);
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
+    return platform::start_thread([sender = std::move(sender), stop_flag = std::move(stop_flag),
+                                   schedule = std::move(schedule), timeout_ms]() mutable {
+        worker_loop(std::move(sender), std::move(stop_flag), std::move(schedule), timeout_ms);
+    });
 }
 
 }  // namespace hostlark
