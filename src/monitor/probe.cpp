@@ -1,5 +1,7 @@
 #include "monitor/probe.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/process.h"
@@ -20,10 +22,18 @@ double read_latency(std::string_view stdout_bytes, const std::regex& pattern) {
     return parse_f64(match[1].str()).value_or(0);
 }
 
+std::chrono::milliseconds probe_time_limit(std::uint64_t timeout_ms) {
+    // Beyond about 24 days the limit means "none" anyway; the cap keeps the sum in range.
+    constexpr std::uint64_t CAP_MS = INT32_MAX;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(timeout_ms, CAP_MS))) +
+           PROBE_GRACE;
+}
+
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms, const std::regex& pattern) {
     // Windows ping has no "--": a name starting with "-" would be read as an option.
     if (!host.empty() && host.front() == '-') return {};
-    auto output = platform::run_captured("ping", platform::ping_arguments(host, timeout_ms));
+    auto output = platform::run_captured("ping", platform::ping_arguments(host, timeout_ms),
+                                         probe_time_limit(timeout_ms));
     if (!output || output->exit_code != 0) return {};
     return {true, read_latency(output->stdout_bytes, pattern)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <regex>
 #include <string_view>
@@ -10,6 +11,13 @@ inline constexpr const char* LATENCY_PATTERN = R"(time[<=]([\d.]+)\s*ms)";
 
 // The compiled LATENCY_PATTERN.
 std::regex compile_latency_pattern();
+
+// How long a probe may run past its time-out before its ping is killed and the host counted
+// down: a name lookup that hangs must not stall every probe behind it, nor quitting.
+inline constexpr std::chrono::seconds PROBE_GRACE{5};
+
+// The time limit of one probe's ping run.
+std::chrono::milliseconds probe_time_limit(std::uint64_t timeout_ms);
 
 struct ProbeResult {
     bool up = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +17,11 @@ struct ProcessOutput {
 
 // Runs `program` (looked up on PATH) with `args`, standard input from the null device,
 // standard output and standard error captured. Waits until it has ended and both pipes are
-// drained. Nothing when it could not be started or waited for.
-std::optional<ProcessOutput> run_captured(const std::string& program,
-                                          const std::vector<std::string>& args);
+// drained. Nothing when it could not be started or waited for, and nothing when it is still
+// running after `time_limit`: it is then killed (with anything it started) and reaped.
+std::optional<ProcessOutput> run_captured(
+    const std::string& program, const std::vector<std::string>& args,
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // The argument list of the system's ping for one echo request to `host` with the time-out.
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms);

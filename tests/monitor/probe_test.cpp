@@ -109,7 +109,7 @@ TEST_F(FakePing, UpOnlyOnExitCodeZeroAndLatencyOnlyFromStandardOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer(c.out, c.err, c.code);
-        auto result = run_probe("8.8.8.8", 1000, pattern);
+        auto result = run_probe("192.0.2.8", 1000, pattern);
         EXPECT_EQ(result.up, c.up);
         EXPECT_DOUBLE_EQ(result.latency_ms, c.latency);
     }
@@ -152,7 +152,23 @@ TEST(RunProbe, SystemPingOfLoopbackIsUp) {
     testing::ScopedEnv path("PATH", "/usr/bin:/bin");
     auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
     EXPECT_TRUE(result.up);
-    EXPECT_GE(result.latency_ms, 0);
+    // iputils prints the round trip with three decimals; the loopback answers well within
+    // the time-out.
+    EXPECT_GT(result.latency_ms, 0);
+    EXPECT_LT(result.latency_ms, 1000);
+}
+
+// A ping that never ends (a name lookup that hangs) is killed after its time-out and a grace,
+// and the host counts as down.
+TEST(RunProbe, APingThatHangsIsKilledAndDown) {
+    TempDir dir;
+    write_script(dir.path(), "ping", "printf 'time=1ms\\n'\nexec sleep 60\n");
+    PathPrefix path{dir.path()};
+    EXPECT_EQ(probe_time_limit(100), std::chrono::milliseconds(100) + PROBE_GRACE);
+    EXPECT_EQ(probe_time_limit(UINT64_MAX), std::chrono::milliseconds(INT32_MAX) + PROBE_GRACE);
+    auto result = run_probe("192.0.2.1", 100, compile_latency_pattern());
+    EXPECT_FALSE(result.up);
+    EXPECT_EQ(result.latency_ms, 0);
 }
 
 }  // namespace

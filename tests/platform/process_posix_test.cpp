@@ -1,18 +1,26 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
+#include "support/test_support.h"
 
 namespace hostlark::platform {
 namespace {
+
+using hostlark::testing::TempDir;
 
 std::optional<ProcessOutput> run_shell(const std::string& script,
                                        std::vector<std::string> extra = {}) {
@@ -71,6 +79,48 @@ TEST(RunCaptured, DrainsLargeOutputOnBothStreams) {
         EXPECT_EQ(result->stdout_bytes, std::string(SIZE, 'o'));
         EXPECT_EQ(result->stderr_bytes, std::string(SIZE, 'e'));
     }
+}
+
+// A child that hangs, or leaves something behind that keeps its pipes open, is killed with
+// everything it started once its time is up.
+TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pid";
+    auto result = run_captured(
+        "sh", {"-c", "sleep 60 & echo $! > \"$1\"; printf started; wait", "sh", pid_file.string()},
+        std::chrono::milliseconds(300));
+    EXPECT_FALSE(result.has_value());
+
+    std::ifstream in(pid_file);
+    pid_t grandchild = 0;
+    ASSERT_TRUE(in >> grandchild);
+    // The orphan is reaped by whoever adopts it; gone or a zombie means it was killed.
+    auto alive = [&] {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    };
+    for (int i = 0; i < 100 && alive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(alive()) << "sleep " << grandchild << " outlived the time limit";
+
+    auto quick = run_captured("sh", {"-c", "printf done"}, std::chrono::milliseconds(10'000));
+    ASSERT_TRUE(quick.has_value());
+    EXPECT_EQ(quick->stdout_bytes, "done");
+}
+
+// The probe runs on a thread that blocks the terminal's signals; its child must not inherit
+// that mask, or it could not be interrupted or ended like any other program.
+TEST(RunCaptured, TheChildStartsWithNoSignalBlocked) {
+    sigset_t block, saved;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &saved), 0);
+    auto result = run_shell("grep SigBlk /proc/self/status");
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdout_bytes, "SigBlk:\t0000000000000000\n");
 }
 
 TEST(RunCaptured, StandardInputIsTheNullDevice) {

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -56,17 +58,59 @@ bool wait_for_child(pid_t pid, int& status) {
     }
 }
 
+class SpawnAttributes {
+  public:
+    SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
+    ~SpawnAttributes() {
+        if (ok_) ::posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    bool ok() const { return ok_; }
+    posix_spawnattr_t* get() { return &attr_; }
+
+  private:
+    posix_spawnattr_t attr_;
+    bool ok_ = false;
+};
+
+// The child leads a process group of its own, so that a deadline ends whatever it started
+// too; it gets every signal back with its default action, whatever mask the calling thread
+// runs with.
+bool set_up_child(SpawnAttributes& attributes) {
+    auto* attr = attributes.get();
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    return ::posix_spawnattr_setflags(
+               attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+           ::posix_spawnattr_setpgroup(attr, 0) == 0 &&
+           ::posix_spawnattr_setsigmask(attr, &none) == 0 &&
+           ::posix_spawnattr_setsigdefault(attr, &all) == 0;
+}
+
+enum class Drained { Done, Failed, TimedOut };
+
 // Reads both pipes until each reports end of file, so that a child filling one of them never
-// blocks while we wait on the other.
-bool drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// blocks while we wait on the other; gives up at `deadline`.
+Drained drain(int out_fd, int err_fd, std::string& out, std::string& err,
+              std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
     std::array<std::string*, 2> sinks{&out, &err};
     char buf[65536];
     int open_count = 2;
     while (open_count > 0) {
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        int wait_ms = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return Drained::TimedOut;
+            wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
+        }
+        if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Drained::Failed;
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -80,13 +124,16 @@ bool drain(int out_fd, int err_fd, std::string& out, std::string& err) {
             sinks[i]->append(buf, static_cast<std::size_t>(n));
         }
     }
-    return true;
+    return Drained::Done;
 }
 
 }  // namespace
 
 std::optional<ProcessOutput> run_captured(const std::string& program,
-                                          const std::vector<std::string>& args) {
+                                          const std::vector<std::string>& args,
+                                          std::optional<std::chrono::milliseconds> time_limit) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
     auto out_pipe = make_pipe();
     auto err_pipe = make_pipe();
     if (!out_pipe || !err_pipe) return std::nullopt;
@@ -110,8 +157,10 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    SpawnAttributes attributes;
+    if (!attributes.ok() || !set_up_child(attributes)) return std::nullopt;
     pid_t pid = -1;
-    if (::posix_spawnp(&pid, program.c_str(), fa, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&pid, program.c_str(), fa, attributes.get(), argv.data(), environ) != 0)
         return std::nullopt;
 
     // Our copies of the write ends must go, or the reads below never see end of file.
@@ -119,14 +168,15 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     err_pipe->write.reset();
 
     ProcessOutput result;
-    bool drained =
-        drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes, result.stderr_bytes);
+    const Drained drained = drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes,
+                                  result.stderr_bytes, deadline);
+    if (drained == Drained::TimedOut) ::kill(-pid, SIGKILL);
     // Closing the read ends first lets a child still writing die of SIGPIPE instead of
     // blocking the wait below.
     out_pipe->read.reset();
     err_pipe->read.reset();
     int status = 0;
-    if (!wait_for_child(pid, status) || !drained) return std::nullopt;
+    if (!wait_for_child(pid, status) || drained != Drained::Done) return std::nullopt;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
