@@ -132,7 +132,7 @@ TEST_F(Worker, EarliestDueGoesFirst) {
 
 TEST_F(Worker, WritesBackEndOfProbePlusIntervalPlusOffset) {
     const auto before = MonotonicClock::now();
-    start(schedule_of({{"8.8.8.8", before, 1}, {"idle", before + 3600s, 1}}));
+    start(schedule_of({{"192.0.2.9", before, 1}, {"idle", before + 3600s, 1}}));
     ASSERT_EQ(receive(channel.second, 1).size(), 1u);
     const auto after = MonotonicClock::now();
 
@@ -155,15 +155,15 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         const char* name;
         std::vector<HostConfig> replacement;
     };
-    // "8.8.8.8" is due 28 s after the replacement, so it is not probed in the test's time.
+    // "192.0.2.9" is due 28 s after the replacement, so it is not probed in the test's time.
     const std::vector<Case> cases{
-        {"host kept", {{"8.8.8.8", 1, "", {}}, {"1.1.1.1", 1, "", {}}}},
-        {"host deleted", {{"8.8.8.8", 1, "", {}}}},
+        {"host kept", {{"192.0.2.9", 1, "", {}}, {"192.0.2.11", 1, "", {}}}},
+        {"host deleted", {{"192.0.2.9", 1, "", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto [tx, rx] = Channel<UiMessage>::make();
-        auto shared = schedule_of({{"1.1.1.1", MonotonicClock::now(), 1}});
+        auto shared = schedule_of({{"192.0.2.11", MonotonicClock::now(), 1}});
         auto local_stop = std::make_shared<std::atomic<bool>>(false);
         write_file(dir / "gate", "");
         std::filesystem::remove(dir / "calls");
@@ -173,7 +173,7 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
         while (calls().empty() && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(2ms);
-        ASSERT_EQ(calls(), "1.1.1.1\n");
+        ASSERT_EQ(calls(), "192.0.2.11\n");
 
         replace_schedule(*shared, c.replacement);
         std::vector<ScheduleEntry> replaced;
@@ -188,11 +188,11 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         local_stop->store(true);
         thread->join();
 
-        EXPECT_EQ(names(outcomes), std::vector<std::string>{"1.1.1.1"});
+        EXPECT_EQ(names(outcomes), std::vector<std::string>{"192.0.2.11"});
         std::shared_lock lock(shared->lock);
         ASSERT_EQ(shared->entries.size(), replaced.size());
         for (std::size_t i = 0; i < replaced.size(); ++i) {
-            if (shared->entries[i].name == "1.1.1.1") {
+            if (shared->entries[i].name == "192.0.2.11") {
                 // 60 s + 16 s after the probe ended.
                 EXPECT_GT(shared->entries[i].next_due, before + 76s);
                 EXPECT_LE(shared->entries[i].next_due, after + 76s);
