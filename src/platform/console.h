@@ -39,7 +39,11 @@ Result<std::string> read_console_input();
 // A stop signal from outside (SIGTSTP) gives the console back the same way while the process
 // is stopped; when it continues, raw mode is set again, `resume_bytes` are written and the
 // input wait reports a resize, so that the next frame is drawn whole.
-void arm_emergency_restore(std::string restore_bytes, std::string resume_bytes = {});
+// Fatal-signal handlers run on a stack of their own, so a stack overflow still gives the
+// console back. Fails when the bytes do not fit the handlers' fixed buffers (a few KiB) or a
+// handler cannot be installed; nothing is armed then.
+Result<void> arm_emergency_restore(std::string_view restore_bytes,
+                                   std::string_view resume_bytes = {});
 void disarm_emergency_restore();
 
 }  // namespace hostlark::platform

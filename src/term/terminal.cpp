@@ -33,7 +33,11 @@ Result<Terminal> Terminal::open() {
         return raw.error();
     }
     t.raw_mode_ = true;
-    platform::arm_emergency_restore(std::string(EMERGENCY_BYTES), std::string(RESUME_BYTES));
+    if (auto armed = platform::arm_emergency_restore(EMERGENCY_BYTES, RESUME_BYTES); !armed) {
+        (void)platform::disable_raw_mode();
+        t.active_ = false;
+        return armed.error();
+    }
 
     auto fail = [&t](const Error& error) -> Result<Terminal> {
         // Undo quietly: the start-up error is the one worth reporting.

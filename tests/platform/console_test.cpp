@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/thread.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -167,7 +168,7 @@ TEST(Console, WriteSurvivesInterruptionsAndPartialWrites) {
     child.wait();
 }
 
-enum class Death { Signal, Fault, UncaughtException, Abort };
+enum class Death { Signal, Fault, UncaughtException, Abort, StackOverflow, StackOverflowInThread };
 
 struct RestoreCase {
     const char* name;
@@ -186,11 +187,24 @@ const RestoreCase RESTORE_CASES[] = {
     {"segmentation fault", Death::Fault, SIGSEGV},
     {"uncaught exception", Death::UncaughtException, SIGABRT},
     {"abort", Death::Abort, SIGABRT},
+    {"stack overflow", Death::StackOverflow, SIGSEGV},
+    {"stack overflow in a background thread", Death::StackOverflowInThread, SIGSEGV},
 };
 
 // A real fault, kept from the sanitizers, which would otherwise report it and exit first.
 __attribute__((no_sanitize("address", "undefined"))) void write_nowhere(volatile int* p) {
     *p = 1;
+}
+
+// Recurses until the stack runs out; the depth test only keeps the compiler from seeing an
+// endless recursion.
+volatile unsigned long depth_limit = ~0ul;
+__attribute__((noinline, no_sanitize("address", "undefined"))) unsigned long overflow_stack(
+    unsigned long depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= depth_limit) return frame[0];
+    return overflow_stack(depth + 1) + frame[0];
 }
 
 [[noreturn]] void throw_error() {
@@ -206,8 +220,7 @@ TEST(Console, EmergencyRestoreOnEveryKindOfDeath) {
     for (const auto& c : RESTORE_CASES) {
         PtyChild child([&c](const ChildLink& link) {
             if (!enable_raw_mode()) return 1;
-            arm_emergency_restore("first");
-            arm_emergency_restore("<restored>");
+            if (!arm_emergency_restore("first") || !arm_emergency_restore("<restored>")) return 2;
             link.report("armed");
             link.wait_command();
             switch (c.how) {
@@ -220,6 +233,12 @@ TEST(Console, EmergencyRestoreOnEveryKindOfDeath) {
                     throw_uncaught();
                 case Death::Abort:
                     std::abort();
+                case Death::StackOverflow:
+                    overflow_stack(0);
+                    break;
+                case Death::StackOverflowInThread:
+                    if (auto t = start_thread([] { overflow_stack(0); })) t->join();
+                    break;
             }
             while (true)
                 ::pause();
@@ -241,10 +260,26 @@ TEST(Console, EmergencyRestoreOnEveryKindOfDeath) {
     }
 }
 
+// Restore bytes that would not fit the handlers' buffer are refused whole, never cut short.
+TEST(Console, RestoreBytesTooLongAreRefused) {
+    PtyChild child([](const ChildLink& link) -> int {
+        auto armed = arm_emergency_restore(std::string(64 * 1024, 'x'));
+        link.report(armed ? "armed" : armed.error().text);
+        while (true)
+            ::pause();
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "failed to arm the terminal restore: restore sequence too long");
+    ::kill(child.pid(), SIGTERM);
+    int status = child.wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(child.output(), "") << "nothing was armed";
+}
+
 TEST(Console, DisarmedRestoreLeavesSignalsAlone) {
     PtyChild child([](const ChildLink& link) {
         if (!enable_raw_mode()) return 1;
-        arm_emergency_restore("<restored>");
+        if (!arm_emergency_restore("<restored>")) return 2;
         disarm_emergency_restore();
         link.report("disarmed");
         while (true)

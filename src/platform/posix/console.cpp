@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/posix/crash_stack.h"
+
 // The console is one per process, and a signal handler has to find the saved mode and the
 // restore bytes without help, so this file keeps them in process-wide state.
 
@@ -30,7 +32,7 @@ std::atomic<bool> raw_mode_on{false};
 
 // Restore bytes live in a fixed array: a handler cannot touch a std::string that the UI
 // thread might be replacing. The length is cleared while the bytes change.
-constexpr std::size_t RESTORE_CAPACITY = 256;
+constexpr std::size_t RESTORE_CAPACITY = 4096;
 char restore_bytes_buf[RESTORE_CAPACITY];
 std::atomic<std::size_t> restore_length{0};
 char resume_bytes_buf[RESTORE_CAPACITY];
@@ -43,6 +45,10 @@ constexpr int RESTORE_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
                                    SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 struct sigaction previous_actions[std::size(RESTORE_SIGNALS)];
 std::terminate_handler previous_terminate = nullptr;
+
+// The UI thread's stack for the fatal-signal handlers; other threads get theirs when they
+// start (platform/thread.h).
+alignas(16) char ui_thread_crash_stack[64 * 1024];
 
 // The self-pipe that turns SIGWINCH into something poll() can wait for.
 int resize_pipe[2] = {-1, -1};
@@ -125,11 +131,8 @@ void on_stop(int sig) {
 
 Result<void> watch_resize() {
     if (resize_watch_installed) return success();
-    if (::pipe(resize_pipe) != 0) return os_error("failed to watch the terminal size");
-    for (int fd : resize_pipe) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (::pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return os_error("failed to watch the terminal size");
     struct sigaction action {};
     action.sa_handler = on_resize;
     sigemptyset(&action.sa_mask);
@@ -258,33 +261,46 @@ Result<std::string> read_console_input() {
     return out;
 }
 
-void arm_emergency_restore(std::string restore_bytes, std::string resume_bytes) {
+Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_view resume_bytes) {
+    if (restore_bytes.size() > RESTORE_CAPACITY || resume_bytes.size() > RESTORE_CAPACITY)
+        return Error{"failed to arm the terminal restore: restore sequence too long"};
     restore_length.store(0);
-    std::size_t size = std::min(restore_bytes.size(), RESTORE_CAPACITY);
-    std::memcpy(restore_bytes_buf, restore_bytes.data(), size);
-    restore_length.store(size);
+    std::memcpy(restore_bytes_buf, restore_bytes.data(), restore_bytes.size());
+    restore_length.store(restore_bytes.size());
     resume_length.store(0);
-    size = std::min(resume_bytes.size(), RESTORE_CAPACITY);
-    std::memcpy(resume_bytes_buf, resume_bytes.data(), size);
-    resume_length.store(size);
-    if (restore_armed.load()) return;
+    std::memcpy(resume_bytes_buf, resume_bytes.data(), resume_bytes.size());
+    resume_length.store(resume_bytes.size());
+    if (restore_armed.load()) return success();
+
+    if (!posix::use_crash_stack(ui_thread_crash_stack, sizeof ui_thread_crash_stack))
+        return os_error("failed to arm the terminal restore");
 
     struct sigaction stop {};
     stop.sa_handler = on_stop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &stop, &previous_stop_action);
+    if (::sigaction(SIGTSTP, &stop, &previous_stop_action) != 0)
+        return os_error("failed to arm the terminal restore");
 
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
     sigemptyset(&action.sa_mask);
     for (int sig : RESTORE_SIGNALS)
         sigaddset(&action.sa_mask, sig);
-    for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
-        ::sigaction(RESTORE_SIGNALS[i], &action, &previous_actions[i]);
+    // A stack overflow leaves no room on the faulting stack for the handler.
+    action.sa_flags = SA_ONSTACK;
+    for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i) {
+        if (::sigaction(RESTORE_SIGNALS[i], &action, &previous_actions[i]) == 0) continue;
+        Error error = os_error("failed to arm the terminal restore");
+        while (i-- > 0)
+            ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
+        ::sigaction(SIGTSTP, &previous_stop_action, nullptr);
+        return error;
+    }
     previous_terminate = std::set_terminate(on_terminate);
     restoring = 0;
     restore_armed.store(true);
+    return success();
 }
 
 void disarm_emergency_restore() {

@@ -5,6 +5,8 @@
 
 #include <system_error>
 
+#include "platform/posix/crash_stack.h"
+
 namespace hostlark::platform {
 namespace {
 
@@ -43,7 +45,10 @@ std::optional<std::thread> start_thread(std::function<void()> body) {
     MaskForNewThreads mask;
     if (!mask.ok()) return std::nullopt;
     try {
-        return std::thread(std::move(body));
+        return std::thread([body = std::move(body)] {
+            posix::ThreadCrashStack crash_stack;
+            body();
+        });
     } catch (const std::system_error&) {
         return std::nullopt;
     }
