@@ -14,6 +14,11 @@ using term::KeyCode;
 using term::KeyEvent;
 using testing::TempDir;
 
+// Modes compared by kind, whatever their payloads hold.
+bool same_kind(const Mode& a, const Mode& b) {
+    return a.index() == b.index();
+}
+
 KeyEvent ctrl(std::string c) {
     return char_key(std::move(c), term::Modifiers{false, true, false});
 }
@@ -74,24 +79,24 @@ TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
 
     struct Case {
         KeyEvent key;
-        std::size_t mode_index;
+        Mode opens;  // only its kind counts
     };
-    for (const auto& c : std::vector<Case>{{char_key("a"), 1},
-                                           {char_key("A"), 1},
-                                           {char_key("e"), 2},
-                                           {char_key("s"), 3},
-                                           {char_key("S"), 3},
-                                           {char_key("f"), 4},
-                                           {char_key("i"), 5},
-                                           {char_key("I"), 5},
-                                           {char_key("E"), 6},
-                                           {char_key("h"), 7},
-                                           {char_key("H"), 7},
-                                           {char_key("d"), 8},
-                                           {char_key("D"), 8}}) {
+    for (const auto& c : std::vector<Case>{{char_key("a"), mode::AddHost{}},
+                                           {char_key("A"), mode::AddHost{}},
+                                           {char_key("e"), mode::EditHost{}},
+                                           {char_key("s"), mode::SortPicker{}},
+                                           {char_key("S"), mode::SortPicker{}},
+                                           {char_key("f"), mode::GroupFilter{}},
+                                           {char_key("i"), mode::ImportCsv{}},
+                                           {char_key("I"), mode::ImportCsv{}},
+                                           {char_key("E"), mode::ExportCsv{}},
+                                           {char_key("h"), mode::History{}},
+                                           {char_key("H"), mode::History{}},
+                                           {char_key("d"), mode::ConfirmDelete{}},
+                                           {char_key("D"), mode::ConfirmDelete{}}}) {
         app.mode = mode::Normal{};
         press({c.key});
-        EXPECT_EQ(app.mode.index(), c.mode_index) << c.key.text;
+        EXPECT_TRUE(same_kind(app.mode, c.opens)) << c.key.text;
     }
     EXPECT_FALSE(quit);
 }
@@ -250,7 +255,7 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
     press({key(KeyCode::Left)});
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
     press({ctrl("c"), char_key("x")});
-    EXPECT_EQ(app.mode.index(), 7u);
+    EXPECT_TRUE(std::holds_alternative<mode::History>(app.mode));
     for (const auto& close :
          {char_key("h"), char_key("H"), char_key("q"), char_key("Q"), key(KeyCode::Esc)}) {
         app.mode = mode::History{0, HistoryRange::Last8h};

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -131,19 +133,23 @@ TEST(ResolveDataPaths, IgnoresAFailedDirectoryCreation) {
     EXPECT_EQ(p.hosts_csv_path, tmp / "conf" / "hostlark" / "hosts.csv");
 }
 
+// The first call decides for the whole process. Checked in a fresh copy of the test program
+// (a threadsafe death test re-runs it), so that no earlier test's call has decided already.
 TEST(DataPaths, ResolvesOnceForTheWholeProcess) {
     if (running_portable()) GTEST_SKIP() << "the test program's directory looks portable";
-    TempDir tmp;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir tmp, elsewhere;
     ScopedEnv xdg("XDG_CONFIG_HOME", tmp.path().string());
-    const DataPaths& first = data_paths();
-    EXPECT_EQ(first.config_path, tmp / "hostlark" / "moxlet.json");
-    EXPECT_TRUE(fs::is_directory(tmp / "hostlark"));
-    TempDir elsewhere;
-    ScopedEnv moved("XDG_CONFIG_HOME", elsewhere.path().string());
-    const DataPaths& second = data_paths();
-    EXPECT_EQ(&first, &second);
-    EXPECT_EQ(second.config_path, tmp / "hostlark" / "moxlet.json");
-    EXPECT_FALSE(fs::exists(elsewhere / "hostlark"));
+    auto resolve_twice = [&] {
+        const DataPaths& first = data_paths();
+        ScopedEnv moved("XDG_CONFIG_HOME", elsewhere.path().string());
+        const DataPaths& second = data_paths();
+        const bool once = &first == &second &&
+                          second.config_path == tmp / "hostlark" / "moxlet.json" &&
+                          fs::is_directory(tmp / "hostlark") && !fs::exists(elsewhere / "hostlark");
+        std::exit(once ? 0 : 1);
+    };
+    EXPECT_EXIT(resolve_twice(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

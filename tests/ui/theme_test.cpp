@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace hostlark {
 namespace {
@@ -29,40 +33,50 @@ TEST(ThemeDeathTest, MalformedColourStopsTheProgram) {
     EXPECT_DEATH(parse_hex_colour("#12g456"), "");
 }
 
-// Each palette written out role by role, in the role order of Theme.
-TEST(Theme, BuildsTheFourPalettesInOrder) {
-    using Roles = std::array<const char*, 14>;
-    struct Expected {
-        const char* name;
-        Roles roles;
+// Relative luminance (WCAG), for telling whether one colour reads on another.
+double luminance(Rgb c) {
+    auto channel = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
     };
-    const std::array<Expected, 4> expected{{
-        {"btop",
-         {"#161a22", "#c8ccd4", "#eef0f6", "#8fb573", "#3f4a3e", "#e8f0e4", "#5a6375", "#a8adb9",
-          "#5a6375", "#a3be8c", "#dc6d6d", "#8fb573", "#2c313c", "#1c1f28"}},
-        {"dracula",
-         {"#282a36", "#f8f8f2", "#f8f8f2", "#bd93f9", "#44475a", "#f8f8f2", "#6272a4", "#c0c2d0",
-          "#44475a", "#50fa7b", "#ff5555", "#50fa7b", "#21222c", "#21222c"}},
-        {"nord",
-         {"#2e3440", "#d8dee9", "#eceff4", "#88c0d0", "#4c566a", "#eceff4", "#4c566a", "#b5bcc9",
-          "#4c566a", "#a3be8c", "#bf616a", "#a3be8c", "#3b4252", "#242933"}},
-        {"gruvbox-dark",
-         {"#282828", "#ebdbb2", "#ebdbb2", "#b8bb26", "#504945", "#ebdbb2", "#665c54", "#bdae93",
-          "#504945", "#b8bb26", "#fb4934", "#98971a", "#3c3836", "#1d2021"}},
-    }};
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(Rgb a, Rgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the palettes are for, checked role by role rather than copied: the t key walks the four
+// themes in this order, and in each one the texts read on the surfaces they are drawn on, up
+// and down differ, and the selected row stands out.
+TEST(Theme, FourPalettesWhoseRolesDoTheirJobs) {
     const auto themes = build_themes();
-    ASSERT_EQ(themes.size(), expected.size());
+    ASSERT_EQ(themes.size(), 4u);
+    const char* names[] = {"btop", "dracula", "nord", "gruvbox-dark"};
     for (std::size_t i = 0; i < themes.size(); ++i) {
         const Theme& t = themes[i];
-        const std::array<Rgb, 14> got{t.background,   t.text,         t.text_bright, t.accent,
-                                      t.selection_bg, t.selection_fg, t.text_dim,    t.uptime,
-                                      t.border,       t.up,           t.down,        t.graph,
-                                      t.separator,    t.popup_bg};
-        EXPECT_EQ(t.name, expected[i].name);
-        for (std::size_t r = 0; r < got.size(); ++r)
-            EXPECT_EQ(got[r], parse_hex_colour(expected[i].roles[r]))
-                << expected[i].name << " role " << r;
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.name, names[i]);
+        for (Rgb surface : {t.background, t.popup_bg}) {
+            for (Rgb text : {t.text, t.text_bright, t.accent, t.up, t.down})
+                EXPECT_GE(contrast(text, surface), 3.0);
+            EXPECT_GE(contrast(t.text_dim, surface), 1.5) << "dim, but still visible";
+        }
+        EXPECT_GE(contrast(t.selection_fg, t.selection_bg), 4.5);
+        EXPECT_NE(t.selection_bg, t.background);
+        EXPECT_NE(t.up, t.down);
+        EXPECT_GT(t.down.r, t.down.g) << "down is a red";
+        EXPECT_GT(t.up.g, t.up.r) << "up is a green";
+        EXPECT_GE(luminance(t.text_bright), luminance(t.text));
     }
+    std::vector<Rgb> backgrounds;
+    for (const Theme& t : themes)
+        backgrounds.push_back(t.background);
+    std::sort(backgrounds.begin(), backgrounds.end(),
+              [](Rgb a, Rgb b) { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); });
+    EXPECT_EQ(std::adjacent_find(backgrounds.begin(), backgrounds.end()), backgrounds.end())
+        << "each theme looks different";
 }
 
 }  // namespace
