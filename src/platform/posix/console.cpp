@@ -265,10 +265,10 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
     if (restore_bytes.size() > RESTORE_CAPACITY || resume_bytes.size() > RESTORE_CAPACITY)
         return Error{"failed to arm the terminal restore: restore sequence too long"};
     restore_length.store(0);
-    std::memcpy(restore_bytes_buf, restore_bytes.data(), restore_bytes.size());
+    restore_bytes.copy(restore_bytes_buf, restore_bytes.size());
     restore_length.store(restore_bytes.size());
     resume_length.store(0);
-    std::memcpy(resume_bytes_buf, resume_bytes.data(), resume_bytes.size());
+    resume_bytes.copy(resume_bytes_buf, resume_bytes.size());
     resume_length.store(resume_bytes.size());
     if (restore_armed.load()) return success();
 
