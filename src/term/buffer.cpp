@@ -50,9 +50,13 @@ void Buffer::reset() {
 
 void Buffer::reset_area(Rect area) {
     Rect r = area.intersection(area_);
+    if (r.empty()) return;
+    const auto last = static_cast<std::uint16_t>(r.right() - 1);
     for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
-        if (r.x > area_.x) detach_wide(r.x, y);
-        if (r.right() < area_.right()) detach_wide(r.right(), y);
+        // Only a wide character cut by an edge loses its half outside, which becomes blank: drawn
+        // whole it would cover the edge. One that merely starts right of the area stays whole.
+        detach_wide(r.x, y);
+        detach_wide(last, y);
         for (std::uint16_t x = r.x; x < r.right(); ++x)
             cells_[index(x, y)].reset();
     }

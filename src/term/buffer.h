@@ -52,7 +52,8 @@ class Buffer {
     // A new size: every cell becomes blank.
     void resize(Rect area);
     void reset();
-    // Every cell of `area` (clipped to the buffer) becomes blank with default colours.
+    // Every cell of `area` (clipped to the buffer) becomes blank with default colours. A wide
+    // character that straddles its edge leaves a blank, in its colours, in its outer half.
     void reset_area(Rect area);
     // Patches the style of every cell of `area` (clipped to the buffer).
     void set_style(Rect area, const Style& style);

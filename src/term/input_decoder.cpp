@@ -9,14 +9,18 @@ namespace hostlark::term {
 namespace {
 
 constexpr char ESC = '\x1b';
-// A sequence this long without its final byte is garbage, not a key still arriving.
+// No key is sent as a longer sequence: a longer one is garbage, whether it arrives whole or in
+// pieces, and is skipped to its end without being kept.
 constexpr std::size_t MAX_SEQUENCE = 64;
 
+using Skip = InputDecoder::Skip;
+
 struct Step {
-    enum class Kind { Key, Drop, Incomplete };
+    enum class Kind { Key, Drop, Incomplete, Overlong };
     Kind kind = Kind::Drop;
     std::size_t used = 0;
     KeyEvent key;
+    Skip skip = Skip::None;  // for Overlong: where the rest of the sequence is
 };
 
 Step key_step(KeyEvent key, std::size_t used) {
@@ -27,6 +31,26 @@ Step drop(std::size_t used) {
 }
 Step incomplete() {
     return Step{Step::Kind::Incomplete, 0, {}};
+}
+// All of `in` is an unfinished sequence: a key still arriving, or garbage when it is already
+// too long for its final byte to make a key.
+Step unfinished(std::string_view in, bool final, Skip rest) {
+    if (final) return drop(in.size());
+    if (in.size() >= MAX_SEQUENCE) return Step{Step::Kind::Overlong, in.size(), {}, rest};
+    return incomplete();
+}
+
+bool is_csi_parameter(char c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+bool is_csi_intermediate(char c) {
+    return c >= 0x20 && c <= 0x2F;
+}
+bool is_final_byte(char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 KeyEvent f_key(int n, Modifiers m = {}) {
@@ -176,16 +200,18 @@ Step parse_csi(std::string_view in, bool final) {
         return drop(4);
     }
     std::size_t i = 2;
-    while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F)
+    while (i < in.size() && is_csi_parameter(in[i]))
         ++i;
     std::size_t params_end = i;
-    while (i < in.size() && in[i] >= 0x20 && in[i] <= 0x2F)
+    while (i < in.size() && is_csi_intermediate(in[i]))
         ++i;
-    if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
+    if (i == in.size())
+        return unfinished(in, final,
+                          params_end == i ? Skip::CsiParameters : Skip::CsiIntermediates);
     char final_byte = in[i];
-    if (final_byte < 0x40 || final_byte > 0x7E) return drop(i);
+    if (!is_final_byte(final_byte)) return drop(i);
     std::size_t used = i + 1;
-    if (params_end != i) return drop(used);
+    if (params_end != i || used > MAX_SEQUENCE) return drop(used);
     auto params = csi_params(in.substr(2, params_end - 2));
     if (!params) return drop(used);
     Modifiers m = modifiers_from(params->size() >= 2 ? (*params)[1] : 0);
@@ -206,14 +232,15 @@ Step parse_ss3(std::string_view in, bool final) {
     if (in.size() == 2) return final ? key_step(char_key("O", {.alt = true}), 2) : incomplete();
     std::size_t i = 2;
     int param = 0;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9')
+    while (i < in.size() && is_digit(in[i]))
         param = std::min(param * 10 + (in[i++] - '0'), 1000);
-    if (i == in.size()) return final || in.size() > MAX_SEQUENCE ? drop(in.size()) : incomplete();
+    if (i == in.size()) return unfinished(in, final, Skip::Ss3Digits);
     char final_byte = in[i];
-    if (final_byte < 0x40 || final_byte > 0x7E) {
+    if (!is_final_byte(final_byte)) {
         if (i == 2) return key_step(char_key("O", {.alt = true}), 2);
         return drop(i);
     }
+    if (i + 1 > MAX_SEQUENCE) return drop(i + 1);
     Modifiers m = modifiers_from(param);
     if (final_byte == 'M') return key_step(key(KeyCode::Enter, m), i + 1);
     auto k = letter_key(final_byte, m);
@@ -235,6 +262,28 @@ Step parse(std::string_view in, bool final) {
     return inner;
 }
 
+// Bytes of `in` that still belong to a garbage sequence being skipped, by the same rules that
+// end a sequence parsed whole; `skip` becomes None where it ends.
+std::size_t skip_rest(std::string_view in, Skip& skip) {
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const char c = in[i];
+        const bool more = skip == Skip::Ss3Digits       ? is_digit(c)
+                          : skip == Skip::CsiParameters ? is_csi_parameter(c)
+                                                        : is_csi_intermediate(c);
+        if (more) {
+            ++i;
+        } else if (skip == Skip::CsiParameters && is_csi_intermediate(c)) {
+            skip = Skip::CsiIntermediates;
+            ++i;
+        } else {
+            skip = Skip::None;
+            return is_final_byte(c) ? i + 1 : i;
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 std::vector<KeyEvent> InputDecoder::feed(std::string_view bytes) {
@@ -251,12 +300,19 @@ std::vector<KeyEvent> InputDecoder::decode(bool final) {
     std::string_view in = pending_;
     std::size_t pos = 0;
     while (pos < in.size()) {
+        if (skip_ != Skip::None) {
+            pos += skip_rest(in.substr(pos), skip_);
+            continue;
+        }
         Step step = parse(in.substr(pos), final);
         if (step.kind == Step::Kind::Incomplete) break;
         if (step.kind == Step::Kind::Key) out.push_back(std::move(step.key));
+        if (step.kind == Step::Kind::Overlong) skip_ = step.skip;
         pos += step.used;
     }
     pending_.erase(0, pos);
+    // The wait ran out: whatever was being skipped has ended.
+    if (final) skip_ = Skip::None;
     return out;
 }
 

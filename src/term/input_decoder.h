@@ -18,12 +18,16 @@ class InputDecoder {
     std::vector<KeyEvent> flush();
 
     // True while an unfinished sequence waits for more bytes.
-    bool waiting() const { return !pending_.empty(); }
+    bool waiting() const { return !pending_.empty() || skip_ != Skip::None; }
+
+    // Where the rest of a sequence too long to be a key is being skipped.
+    enum class Skip { None, CsiParameters, CsiIntermediates, Ss3Digits };
 
   private:
     std::vector<KeyEvent> decode(bool final);
 
     std::string pending_;
+    Skip skip_ = Skip::None;
 };
 
 }  // namespace hostlark::term

@@ -171,6 +171,9 @@ TEST(Buffer, ResetAreaCuttingAWideCharacterBlanksItsOtherHalf) {
         {"right half only", Rect{3, 0, 1, 1}, {ZHONG, "", " ", " ", "x", " "}},
         {"left half only", Rect{0, 0, 1, 1}, {" ", " ", WEN, "", "x", " "}},
         {"one wide exactly", Rect{2, 0, 2, 1}, {ZHONG, "", " ", " ", "x", " "}},
+        {"a wide just right stays whole", Rect{0, 0, 2, 1}, {" ", " ", WEN, "", "x", " "}},
+        {"a wide just left stays whole", Rect{4, 0, 2, 1}, {ZHONG, "", WEN, "", " ", " "}},
+        {"the whole row", Rect{0, 0, 6, 1}, {" ", " ", " ", " ", " ", " "}},
     };
     for (const auto& c : cases) {
         Buffer b(Rect{0, 0, 6, 1});

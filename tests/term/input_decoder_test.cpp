@@ -128,6 +128,28 @@ const std::vector<DecodeCase> CASES = {
     {"csi cut off before the wait ran out", "\x1b[1;5", {}},
     {"csi broken by a control byte", "\x1b[1\x03", {char_key("c", CTRL)}},
     {"csi broken by a new sequence", "\x1b[1\x1b[B", {key(KeyCode::Down)}},
+    // Sequences too long to be keys vanish whole, however they arrive
+    {"overlong csi", "\x1b[" + std::string(70, '1') + "~z", {char_key("z")}},
+    {"overlong csi naming a key", "\x1b[" + std::string(70, '0') + "5~q", {char_key("q")}},
+    {"overlong csi then a key", "\x1b[" + std::string(70, '1') + "~\x1b[A", {key(KeyCode::Up)}},
+    {"overlong csi with intermediates",
+     "\x1b[" + std::string(70, '1') + std::string(10, ' ') + "qz",
+     {char_key("z")}},
+    {"overlong csi broken by a control byte",
+     "\x1b[" + std::string(70, '1') + "\x03",
+     {char_key("c", CTRL)}},
+    {"overlong csi with a parameter after an intermediate",
+     "\x1b[" + std::string(70, '1') + " 1q",
+     {char_key("1"), char_key("q")}},
+    {"overlong csi cut off before the wait ran out", "\x1b[" + std::string(70, '1'), {}},
+    {"overlong ss3", "\x1bO" + std::string(70, '5') + "Az", {char_key("z")}},
+    {"overlong ss3 broken by a control byte",
+     "\x1bO" + std::string(70, '5') + "\x7f",
+     {key(KeyCode::Backspace)}},
+    {"csi of 64 bytes is a key", "\x1b[" + std::string(58, '0') + "1;5A", {key(KeyCode::Up, CTRL)}},
+    {"csi of 65 bytes is not", "\x1b[" + std::string(59, '0') + "1;5Az", {char_key("z")}},
+    {"ss3 of 64 bytes is a key", "\x1bO" + std::string(61, '0') + "A", {key(KeyCode::Up)}},
+    {"ss3 of 65 bytes is not", "\x1bO" + std::string(62, '0') + "Az", {char_key("z")}},
     // Invalid UTF-8 bytes vanish
     {"bad lead bytes",
      "\xFF"
@@ -171,6 +193,21 @@ TEST(InputDecoder, DecodesEveryCaseWhole) {
 TEST(InputDecoder, DecodesEveryCaseFedOneByteAtATime) {
     for (const auto& c : CASES)
         EXPECT_EQ(decode_bytewise(c.bytes), c.expected) << c.name;
+}
+
+// Any cut of the input into two reads decodes the same.
+TEST(InputDecoder, DecodesEveryCaseCutAnywhere) {
+    for (const auto& c : CASES) {
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            InputDecoder decoder;
+            auto out = decoder.feed(std::string_view(c.bytes).substr(0, cut));
+            for (auto& k : decoder.feed(std::string_view(c.bytes).substr(cut)))
+                out.push_back(k);
+            for (auto& k : decoder.flush())
+                out.push_back(k);
+            EXPECT_EQ(out, c.expected) << c.name << " cut after " << cut;
+        }
+    }
 }
 
 TEST(InputDecoder, DecodesAllCasesAsOneStream) {
