@@ -11,10 +11,26 @@
 namespace hostlark::ui {
 namespace {
 
+constexpr std::uint16_t BORDERS = 2;
+
 term::Rect middle(term::Rect area, Direction direction, std::uint16_t percent) {
     auto side = static_cast<std::uint16_t>((100 - std::min<std::uint16_t>(percent, 100)) / 2);
     std::array<Constraint, 3> parts{Percentage{side}, Percentage{percent}, Percentage{side}};
     return split(area, direction, parts)[1];
+}
+
+std::uint16_t add_borders(std::uint32_t inside) {
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(inside + BORDERS, UINT16_MAX));
+}
+
+// `share` of the span [start, start + length) unless `needed` is more: then `needed` (at most
+// the span) centred in it. Returns the new start and length.
+std::pair<std::uint16_t, std::uint16_t> widen(std::uint16_t share_start, std::uint16_t share,
+                                              std::uint16_t needed, std::uint16_t start,
+                                              std::uint16_t length) {
+    if (needed <= share) return {share_start, share};
+    const std::uint16_t size = std::min(needed, length);
+    return {static_cast<std::uint16_t>(start + (length - size) / 2), size};
 }
 
 }  // namespace
@@ -25,10 +41,25 @@ term::Rect centered_rect(std::uint16_t width_percent, std::uint16_t height_perce
                   width_percent);
 }
 
-term::Rect draw_dialog_frame(term::Buffer& buf, std::uint16_t width_percent,
-                             std::uint16_t height_percent, std::string title, Rgb border,
+DialogSize needed_size(const std::string& title, const std::vector<Line>& lines) {
+    std::uint32_t width = section_title(title, Rgb{}, Rgb{}).width();
+    for (const Line& line : lines)
+        width = std::max<std::uint32_t>(width, line.width());
+    return DialogSize{
+        add_borders(width),
+        add_borders(static_cast<std::uint32_t>(std::min<std::size_t>(lines.size(), UINT16_MAX)))};
+}
+
+term::Rect dialog_rect(std::uint16_t width_percent, std::uint16_t height_percent, DialogSize needed,
+                       term::Rect screen) {
+    const term::Rect share = centered_rect(width_percent, height_percent, screen);
+    const auto [x, width] = widen(share.x, share.width, needed.width, screen.x, screen.width);
+    const auto [y, height] = widen(share.y, share.height, needed.height, screen.y, screen.height);
+    return term::Rect{x, y, width, height};
+}
+
+term::Rect draw_dialog_frame(term::Buffer& buf, term::Rect area, std::string title, Rgb border,
                              const Theme& theme) {
-    term::Rect area = centered_rect(width_percent, height_percent, buf.area());
     Clear{}.render(area, buf);
     Line heading = section_title(std::move(title), theme);
     heading.align = Alignment::Center;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/records.h"
 #include "term/buffer.h"
@@ -13,10 +14,23 @@ namespace hostlark::ui {
 term::Rect centered_rect(std::uint16_t width_percent, std::uint16_t height_percent,
                          term::Rect area);
 
-// Clears the dialog's rectangle over the whole frame and draws its panel: rounded border in
-// `border`, `popup_bg` behind, `title` centred on the top border. Returns the inside.
-term::Rect draw_dialog_frame(term::Buffer& buf, std::uint16_t width_percent,
-                             std::uint16_t height_percent, std::string title, Rgb border,
+// Columns and rows, borders included.
+struct DialogSize {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+
+// What a dialog titled `title` needs to show all of `lines` and its title uncut.
+DialogSize needed_size(const std::string& title, const std::vector<Line>& lines);
+
+// Where a dialog goes on `screen`: its share of the screen where that is enough, else as much
+// as it needs, centred; never larger than the screen.
+term::Rect dialog_rect(std::uint16_t width_percent, std::uint16_t height_percent, DialogSize needed,
+                       term::Rect screen);
+
+// Clears `area` and draws a dialog's panel over it: rounded border in `border`, `popup_bg`
+// behind, `title` centred on the top border. Returns the inside.
+term::Rect draw_dialog_frame(term::Buffer& buf, term::Rect area, std::string title, Rgb border,
                              const Theme& theme);
 
 }  // namespace hostlark::ui

@@ -108,13 +108,22 @@ std::vector<Line> delete_lines(const App& app) {
             Line{}, Line("[y] delete   [n] cancel", fg(theme.text_dim))};
 }
 
+// A dialog with its lines: its share of the screen, or more where its text needs more.
+void show_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint16_t height_percent,
+                 std::string title, Rgb border, const std::vector<Line>& lines,
+                 const Theme& theme) {
+    const term::Rect area =
+        dialog_rect(width_percent, height_percent, needed_size(title, lines), buf.area());
+    render_lines(lines, draw_dialog_frame(buf, area, std::move(title), border, theme), buf);
+}
+
 }  // namespace
 
 void draw_mode_dialog(term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
     auto show = [&](std::uint16_t w, std::uint16_t h, std::string title, Rgb border,
                     const std::vector<Line>& lines) {
-        render_lines(lines, draw_dialog_frame(buf, w, h, std::move(title), border, theme), buf);
+        show_dialog(buf, w, h, std::move(title), border, lines, theme);
     };
     std::visit(
         [&](const auto& m) {
@@ -164,10 +173,10 @@ void draw_update_dialog(term::Buffer& buf, const App& app) {
         },
         app.update_state);
     if (!look) return;
-    term::Rect inner = draw_dialog_frame(buf, 50, 32, look->title, look->border, theme);
-    render_lines(
+    show_dialog(
+        buf, 50, 32, look->title, look->border,
         {Line{}, Line(std::move(look->message)), Line{}, Line("[Esc] close", fg(theme.text_dim))},
-        inner, buf);
+        theme);
 }
 
 }  // namespace hostlark::ui

@@ -38,14 +38,17 @@ Rgb uptime_colour(double uptime, const Theme& theme) {
     return theme.down;
 }
 
-Line timeline_line(const std::vector<TimelineBucket>& buckets, std::uint16_t dialog_width,
+// The newest slots that fit `width` columns, newest leftmost as in the host table's graph, so
+// that the axis "now →→ … ago" reads true. A space between marks when all of them fit so, one
+// column a mark otherwise, so that as much of the range as possible shows.
+Line timeline_line(const std::vector<TimelineBucket>& buckets, std::uint16_t width,
                    const Theme& theme) {
-    const std::size_t room = dialog_width < 6 ? 0 : dialog_width - 6u;
-    const std::size_t shown = std::min(buckets.size(), room);
+    const bool spaced = 2 * buckets.size() <= std::size_t{width} + 1;
+    const std::size_t shown = std::min<std::size_t>(buckets.size(), width);
     Line line;
-    for (std::size_t k = buckets.size() - shown; k < buckets.size(); ++k) {
-        if (!line.spans.empty()) line.spans.push_back(Span{" ", {}});
-        const bool up = buckets[k] == TimelineBucket::Up;
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (spaced && k > 0) line.spans.push_back(Span{" ", {}});
+        const bool up = buckets[buckets.size() - 1 - k] == TimelineBucket::Up;
         line.spans.push_back(Span{"▓", fg(up ? theme.up : theme.down)});
     }
     return line;
@@ -67,10 +70,7 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     const auto buckets = build_timeline(entries, cutoff, view.range, stats.uptime);
 
     const std::string label = host ? std::string(host_label(*host)) : std::string();
-    const std::uint16_t dialog_width =
-        centered_rect(WIDTH_PERCENT, HEIGHT_PERCENT, buf.area()).width;
-    term::Rect inner = draw_dialog_frame(buf, WIDTH_PERCENT, HEIGHT_PERCENT, "history: " + label,
-                                         theme.border, theme);
+    const std::string title = "history: " + label;
 
     Line last_down({Span{"last down: ", fg(theme.text_dim)}});
     if (stats.last_down)
@@ -79,6 +79,7 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     else
         last_down.spans.push_back(Span{"none", fg(theme.up)});
 
+    constexpr std::size_t TIMELINE = 8;
     std::vector<Line> lines{
         Line{},
         range_selector(view.range, theme),
@@ -96,13 +97,17 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
         std::move(last_down),
         Line{},
         Line("timeline (green = up, red = down)", fg(theme.text_dim)),
-        timeline_line(buckets, dialog_width, theme),
+        Line{},  // the timeline: it takes the room the other lines leave
         Line({Span{"now →", fg(theme.text_dim)}, Span{"→ ", fg(theme.text_dim)},
               Span{history_range_label(view.range), fg(theme.text_dim)},
               Span{" ago", fg(theme.text_dim)}}),
         Line{},
         Line("[←/→] change range   [Esc/h] close", fg(theme.text_dim)),
     };
+    const term::Rect area =
+        dialog_rect(WIDTH_PERCENT, HEIGHT_PERCENT, needed_size(title, lines), buf.area());
+    term::Rect inner = draw_dialog_frame(buf, area, title, theme.border, theme);
+    lines[TIMELINE] = timeline_line(buckets, inner.width, theme);
     render_lines(lines, inner, buf);
 }
 

@@ -9,10 +9,12 @@ bool is_flexible(const Constraint& c) {
     return !std::holds_alternative<Length>(c);
 }
 
-std::uint32_t wanted(const Constraint& c, std::uint32_t total) {
-    if (const auto* len = std::get_if<Length>(&c)) return len->n;
-    if (const auto* min = std::get_if<Min>(&c)) return min->n;
-    return (total * std::get<Percentage>(c).p + 50) / 100;
+// What a piece asks for, in hundredths of a cell, so that percentages stay exact until the
+// cut points between pieces are rounded.
+std::uint64_t wanted_hundredths(const Constraint& c, std::uint32_t total) {
+    if (const auto* len = std::get_if<Length>(&c)) return std::uint64_t{len->n} * 100;
+    if (const auto* min = std::get_if<Min>(&c)) return std::uint64_t{min->n} * 100;
+    return std::uint64_t{total} * std::get<Percentage>(c).p;
 }
 
 // Takes up to `deficit` cells from the pieces chosen by `pick`, last piece first.
@@ -35,12 +37,19 @@ std::vector<term::Rect> split(term::Rect area, Direction direction,
     const bool vertical = direction == Direction::Vertical;
     const std::uint32_t total = vertical ? inner.height : inner.width;
 
+    // Rounding each piece on its own gains or loses a cell per piece (four quarters of 10 would
+    // be 3, 3, 3, 1); rounding where each piece ends keeps every piece within a cell of its
+    // share, and Lengths and Mins exact.
     std::vector<std::uint32_t> sizes;
     sizes.reserve(constraints.size());
+    std::uint64_t end = 0;
     std::uint32_t sum = 0;
     for (const auto& c : constraints) {
-        sizes.push_back(wanted(c, total));
-        sum += sizes.back();
+        end += wanted_hundredths(c, total);
+        const auto cut =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>((end + 50) / 100, UINT32_MAX));
+        sizes.push_back(cut - sum);
+        sum = cut;
     }
 
     if (sum <= total && !sizes.empty()) {

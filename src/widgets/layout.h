@@ -19,7 +19,8 @@ struct Length {
 struct Min {
     std::uint16_t n = 0;
 };
-// p percent of the length being split, rounded to the nearest cell.
+// p percent of the length being split. The cut points between pieces are rounded to the
+// nearest cell, not each piece: 43 %, 14 %, 43 % of 24 is 10, 4, 10.
 struct Percentage {
     std::uint16_t p = 0;
 };

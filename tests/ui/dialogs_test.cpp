@@ -158,13 +158,13 @@ TEST_F(Dialogs, Pickers) {
         std::optional<std::string> filter;
         std::vector<std::string> lines;
     };
-    // The hint is wider than the picker and is cut at its border.
-    const std::string hint = "[Enter] filter group   [Space] show all";
+    // The hint is wider than the picker's share of the screen, which widens to hold it.
+    const std::string hint = "[Enter] filter group   [Space] show all   [Esc] cancel";
     const std::vector<GroupCase> groups{
         {{}, 0, std::nullopt, {"", "No groups defined", "", hint}},
         {{"default", "lan", "wan"}, 1, "wan", {"", "  default", "▶ lan", "  wan ✓", "", hint}},
     };
-    const term::Rect dialog = centered_rect(36, 42, screen);
+    const term::Rect dialog{32, 12, 56, 16};
     for (const auto& c : groups) {
         app.group_filter = c.filter;
         app.mode = mode::GroupFilter{c.groups, c.cursor};
@@ -232,34 +232,118 @@ TEST_F(Dialogs, DeleteConfirmation) {
     App app = hosts(3);
     app.selected = 2;
     app.mode = mode::ConfirmDelete{};
-    const term::Rect tall{0, 0, 120, 60};
-    const term::Rect dialog = centered_rect(45, 14, tall);
-    Screen s = render(app, 120, 60, ctx);
-    EXPECT_EQ(inner_rows(s, dialog),
-              (std::vector<std::string>{"", "Delete this host?", "", "host-2", "",
-                                        "[y] delete   [n] cancel"}))
-        << "named by its name, never the alias" << s.dump();
     const Theme& t = app.theme();
-    expect_title(s, dialog, "Confirm delete", t);
-    const auto x = static_cast<std::uint16_t>(dialog.x + 1);
-    const auto y = static_cast<std::uint16_t>(dialog.y + 1);
-    EXPECT_EQ(s.at(dialog.x, dialog.y).fg, t.down) << "border";
-    EXPECT_EQ(s.at(x, y + 1).fg, t.text);
-    EXPECT_TRUE(s.at(x, y + 1).bold);
-    EXPECT_EQ(s.at(x, y + 3).fg, t.down);
-    EXPECT_TRUE(s.at(x, y + 3).bold);
-    EXPECT_EQ(s.at(x, y + 5).fg, t.text_dim);
+    // Its share of the screen gives 4 rows at 80x24 and 6 at 120x40; the six lines need 8.
+    struct Case {
+        std::uint16_t width, height;
+        term::Rect dialog;
+    };
+    const std::vector<Case> cases{
+        {80, 24, {22, 8, 36, 8}},
+        {120, 40, {32, 16, 54, 8}},
+        {120, 60, {32, 26, 54, 8}},
+    };
+    for (const auto& c : cases) {
+        app.selected = 2;
+        Screen s = render(app, c.width, c.height, ctx);
+        EXPECT_EQ(inner_rows(s, c.dialog),
+                  (std::vector<std::string>{"", "Delete this host?", "", "host-2", "",
+                                            "[y] delete   [n] cancel"}))
+            << "named by its name, never the alias" << s.dump();
+        expect_title(s, c.dialog, "Confirm delete", t);
+        const auto x = static_cast<std::uint16_t>(c.dialog.x + 1);
+        const auto y = static_cast<std::uint16_t>(c.dialog.y + 1);
+        EXPECT_EQ(s.at(c.dialog.x, c.dialog.y).fg, t.down) << "border";
+        EXPECT_EQ(s.text(c.dialog.x, static_cast<std::uint16_t>(c.dialog.bottom() - 1), 1), "╰");
+        EXPECT_EQ(s.at(x, y + 1).fg, t.text);
+        EXPECT_TRUE(s.at(x, y + 1).bold);
+        EXPECT_EQ(s.at(x, y + 3).fg, t.down);
+        EXPECT_TRUE(s.at(x, y + 3).bold);
+        EXPECT_EQ(s.at(x, y + 5).fg, t.text_dim);
 
-    app.selected = 7;
-    s = render(app, 120, 60, ctx);
-    EXPECT_EQ(inner_rows(s, dialog), (std::vector<std::string>{"", "Delete this host?", "", "", "",
-                                                               "[y] delete   [n] cancel"}));
+        app.selected = 7;
+        s = render(app, c.width, c.height, ctx);
+        EXPECT_EQ(inner_rows(s, c.dialog),
+                  (std::vector<std::string>{"", "Delete this host?", "", "", "",
+                                            "[y] delete   [n] cancel"}));
+    }
+}
 
-    // At 40 rows only four inner rows fit: the rest is cut, not squeezed.
-    app.selected = 0;
-    s = render(app, 120, 40, ctx);
-    EXPECT_EQ(inner_rows(s, centered_rect(45, 14, screen)),
-              (std::vector<std::string>{"", "Delete this host?", "", "host-0"}));
+// The pickers are at least as wide as their hint lines, centred on the screen.
+TEST_F(Dialogs, PickerHintsFit) {
+    App app = hosts(0);
+    const std::string group_hint = "[Enter] filter group   [Space] show all   [Esc] cancel";
+    const std::vector<std::string> sort_lines{"",
+                                              "▶ 1 off ✓",
+                                              "  2 down first",
+                                              "  3 up first",
+                                              "  4 name",
+                                              "",
+                                              "[Enter] apply   [Esc] cancel"};
+    const std::vector<std::string> group_lines{"", "▶ default", "  lan", "  wan", "", group_hint};
+    struct Case {
+        Mode mode;
+        std::uint16_t width, height;
+        term::Rect dialog;
+        const char* title;
+        const std::vector<std::string>& lines;
+    };
+    const std::vector<Case> cases{
+        {mode::SortPicker{0}, 80, 24, {25, 7, 30, 10}, "Sort hosts", sort_lines},
+        {mode::SortPicker{0}, 120, 40, {42, 12, 36, 16}, "Sort hosts", sort_lines},
+        {mode::GroupFilter{{"default", "lan", "wan"}, 0},
+         80,
+         24,
+         {12, 7, 56, 10},
+         "Filter by group",
+         group_lines},
+        {mode::GroupFilter{{"default", "lan", "wan"}, 0},
+         120,
+         40,
+         {32, 12, 56, 16},
+         "Filter by group",
+         group_lines},
+    };
+    for (const auto& c : cases) {
+        app.mode = c.mode;
+        Screen s = render(app, c.width, c.height, ctx);
+        EXPECT_EQ(inner_rows(s, c.dialog), c.lines) << c.title << s.dump();
+        expect_title(s, c.dialog, c.title, app.theme());
+        EXPECT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.right() - 1), c.dialog.y, 1), "╮")
+            << c.title << s.dump();
+        EXPECT_EQ(s.text(c.dialog.x, static_cast<std::uint16_t>(c.dialog.bottom() - 1), 1), "╰")
+            << c.title << s.dump();
+    }
+}
+
+// A wide character that starts right of a dialog keeps both halves; one that the dialog's
+// edge cuts becomes blank rather than leaving half of itself.
+TEST_F(Dialogs, WideCharactersBesideADialog) {
+    // At 120x40 the sort picker spans columns 42 to 77 and the Group column starts at 77.
+    const std::string shi = "\xE7\xA4\xBA";  // 示, two columns
+    struct Case {
+        std::string group;
+        std::vector<std::string> cells;  // columns 77 to 80 of the fourth host row
+    };
+    const std::vector<Case> cases{
+        {"x" + shi + shi, {"│", shi, "", shi}},
+        {shi + shi, {"│", " ", shi, ""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<HostConfig, HostState>> list;
+        for (int i = 0; i < 5; ++i) {
+            auto h = host("h" + std::to_string(i), c.group);
+            list.push_back({h, state(h, true, 1, {1})});
+        }
+        App app = app_with(std::move(list));
+        app.mode = mode::SortPicker{0};
+        Screen s = render(app, 120, 40, ctx);
+        std::vector<std::string> cells;
+        for (std::uint16_t x = 77; x < 81; ++x)
+            cells.push_back(s.at(x, 14).symbol);
+        EXPECT_EQ(cells, c.cells) << s.dump();
+        EXPECT_EQ(s.at(78, 14).bg, app.theme().background);
+    }
 }
 
 TEST_F(Dialogs, UpdateDialogByState) {
@@ -318,19 +402,35 @@ TEST_F(Dialogs, UpdateDialogOverThePicker) {
     EXPECT_FALSE(s.find("3 up first")) << "the picker's lines lie under the update dialog";
 }
 
+// A long value widens the form as far as the screen allows; beyond that it is cut inside the
+// border, and nothing spills outside the dialog.
 TEST_F(Dialogs, NarrowTerminalCutsLinesInsideTheBorder) {
     App app = hosts(0);
     app.mode = mode::AddHost{HostForm{"a-very-long-host-name.example.com", "", "", "", 0}};
-    Screen s = render(app, 60, 20, ctx);
-    const term::Rect dialog = centered_rect(56, 40, term::Rect{0, 0, 60, 20});
-    const auto y = static_cast<std::uint16_t>(dialog.y + 1);
-    EXPECT_EQ(s.text(static_cast<std::uint16_t>(dialog.x + 1), y,
-                     static_cast<std::uint16_t>(dialog.width - 2)),
-              "▶ host (IP/name)  a-very-long-ho")
-        << s.dump();
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(dialog.right() - 1), y).symbol, "│");
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(dialog.right() - 1), y).fg, app.theme().border);
-    EXPECT_EQ(s.at(dialog.right(), y).bg, app.theme().background) << "nothing spills outside";
+    struct Case {
+        std::uint16_t width;
+        term::Rect dialog;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {60, {3, 4, 53, 11}, "▶ host (IP/name)  a-very-long-host-name.example.com"},
+        {40, {0, 4, 40, 11}, "▶ host (IP/name)  a-very-long-host-nam"},
+    };
+    for (const auto& c : cases) {
+        Screen s = render(app, c.width, 20, ctx);
+        const auto y = static_cast<std::uint16_t>(c.dialog.y + 1);
+        EXPECT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.x + 1), y,
+                         static_cast<std::uint16_t>(c.dialog.width - 2)),
+                  c.line)
+            << s.dump();
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.dialog.right() - 1), y).symbol, "│");
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.dialog.right() - 1), y).fg, app.theme().border);
+        EXPECT_EQ(s.text(c.dialog.x, static_cast<std::uint16_t>(c.dialog.bottom() - 1), 1), "╰");
+        if (c.dialog.right() < c.width) {
+            EXPECT_EQ(s.at(c.dialog.right(), y).bg, app.theme().background)
+                << "nothing spills outside";
+        }
+    }
 }
 
 }  // namespace
@@ -388,10 +488,60 @@ TEST(DialogFrame, CenteredRect) {
         {45, 14, {0, 0, 120, 40}, {32, 17, 54, 6}},
         {30, 38, {0, 0, 60, 20}, {21, 6, 18, 8}},
         {72, 46, {0, 0, 120, 40}, {17, 11, 86, 18}},
-        {50, 32, {10, 5, 40, 10}, {20, 8, 20, 3}},
+        {50, 32, {10, 5, 40, 10}, {20, 8, 20, 4}},  // 34 %, 32 %, 34 % of 10 rows: 3, 4, 3
+        {14, 38, {0, 0, 80, 24}, {34, 7, 12, 10}},  // cut at 34.4 and 45.6 columns
     };
     for (const auto& c : cases)
         EXPECT_EQ(centered_rect(c.px, c.py, c.area), c.expected) << c.px << "x" << c.py;
+}
+
+// A dialog takes its share of the screen or, in each direction where that is too small, the
+// room its content needs, centred; never more than the screen.
+TEST(DialogFrame, DialogRect) {
+    struct Case {
+        const char* name;
+        std::uint16_t px, py;
+        ui::DialogSize needed;
+        term::Rect screen, expected;
+    };
+    const std::vector<Case> cases{
+        {"share is enough", 72, 46, {30, 5}, {0, 0, 120, 40}, {17, 11, 86, 18}},
+        {"taller than its share", 45, 14, {25, 8}, {0, 0, 80, 24}, {22, 8, 36, 8}},
+        {"wider than its share", 30, 38, {30, 9}, {0, 0, 80, 24}, {25, 7, 30, 10}},
+        {"odd room left over", 30, 38, {31, 9}, {0, 0, 80, 24}, {24, 7, 31, 10}},
+        {"both, on a screen that does not start at 0",
+         50,
+         32,
+         {30, 6},
+         {10, 5, 40, 10},
+         {15, 7, 30, 6}},
+        {"larger than the screen", 30, 38, {100, 30}, {0, 0, 80, 24}, {0, 0, 80, 24}},
+        {"no screen", 30, 38, {10, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::dialog_rect(c.px, c.py, c.needed, c.screen), c.expected) << c.name;
+}
+
+TEST(DialogFrame, NeededSize) {
+    struct Case {
+        const char* name;
+        std::string title;
+        std::vector<ui::Line> lines;
+        ui::DialogSize expected;
+    };
+    const std::vector<Case> cases{
+        {"the widest line",
+         "T",
+         {ui::Line{}, ui::Line("twelve chars"), ui::Line("wide: 中")},
+         {14, 5}},
+        {"a title wider than the lines", "Confirm delete", {ui::Line("x")}, {22, 3}},
+        {"no lines", "", {}, {8, 2}},
+    };
+    for (const auto& c : cases) {
+        const ui::DialogSize size = ui::needed_size(c.title, c.lines);
+        EXPECT_EQ(size.width, c.expected.width) << c.name;
+        EXPECT_EQ(size.height, c.expected.height) << c.name;
+    }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(HistoryView, FiguresFromTheRows) {
         << "the gap between ranges is unstyled";
 }
 
-TEST_F(HistoryView, TimelineMarksOldestFirst) {
+TEST_F(HistoryView, TimelineMarksNewestFirst) {
     set_rows({
         {minutes(10), "8.8.8.8", "UP", "10"},
         {minutes(20), "8.8.8.8", "UP", "20"},
@@ -149,7 +149,8 @@ TEST_F(HistoryView, TimelineMarksOldestFirst) {
     EXPECT_EQ(line(s, 10), "now →→ 8h ago");
     EXPECT_EQ(line(s, 2).substr(0, 11), "range: [8h]");
 
-    // 32 slots of 15 minutes from 8 hours ago; the uptime is over 50 %, so empty slots are up.
+    // 32 slots of 15 minutes from 8 hours ago, drawn from the newest (slot 31) leftwards; the
+    // uptime is over 50 %, so empty slots are up.
     const std::vector<int> down_slots{15, 24, 28};
     std::string marks;
     for (int k = 0; k < 32; ++k)
@@ -157,10 +158,83 @@ TEST_F(HistoryView, TimelineMarksOldestFirst) {
     EXPECT_EQ(line(s, 9), marks);
     for (int k = 0; k < 32; ++k) {
         const bool down = std::find(down_slots.begin(), down_slots.end(), k) != down_slots.end();
-        const auto x = static_cast<std::uint16_t>(x0() + 2 * k);
+        const auto x = static_cast<std::uint16_t>(x0() + 2 * (31 - k));
         EXPECT_EQ(s.at(x, row(9)).fg, down ? t.down : t.up) << "slot " << k;
-        if (k > 0) {
-            EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x - 1), row(9)).fg) << "gap " << k;
+        if (k < 31) {
+            EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x + 1), row(9)).fg) << "gap " << k;
+        }
+    }
+}
+
+// At the common sizes the timeline stays inside the dialog, starts with the newest slot at
+// the left, as the axis below it says, and goes back as far as there is room: with a space
+// between marks when all of them fit so, else one column a mark.
+TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
+    struct Case {
+        std::uint16_t width, height;
+        HistoryRange range;
+        term::Rect dialog;
+        int shown;
+        bool spaced;
+    };
+    const std::vector<Case> cases{
+        {80, 24, HistoryRange::Last8h, {11, 5, 58, 14}, 32, false},
+        {80, 24, HistoryRange::Last24h, {11, 5, 58, 14}, 48, false},
+        {80, 24, HistoryRange::Last7d, {11, 5, 58, 14}, 56, false},
+        {120, 40, HistoryRange::Last8h, {17, 11, 86, 18}, 32, true},
+        {120, 40, HistoryRange::Last24h, {17, 11, 86, 18}, 48, false},
+        {120, 40, HistoryRange::Last7d, {17, 11, 86, 18}, 84, false},
+    };
+    for (const auto& c : cases) {
+        const int slots = timeline_slots(c.range);
+        const auto slot = seconds(timeline_slot_width_s(c.range));
+        const auto span = seconds(history_range_span_s(c.range));
+        const int oldest_shown = slots - c.shown;
+        // Down: the newest slot, the one before it, the oldest shown and the one before that
+        // (which must not appear). Three ups keep empty slots up.
+        std::vector<LogRow> rows{
+            {seconds(1), "8.8.8.8", "DOWN", ""},
+            {slot + seconds(1), "8.8.8.8", "DOWN", ""},
+            {span - oldest_shown * slot - seconds(1), "8.8.8.8", "DOWN", ""},
+        };
+        if (oldest_shown > 0)
+            rows.push_back({span - (oldest_shown - 1) * slot - seconds(1), "8.8.8.8", "DOWN", ""});
+        for (int i = 0; i < 4; ++i)
+            rows.push_back({span / 2 + seconds(i), "8.8.8.8", "UP", "2"});
+        set_rows(rows);
+        App app = two_hosts(c.range);
+        Screen s = render(app, c.width, c.height, ctx);
+        const Theme& t = app.theme();
+        const std::string label = history_range_label(c.range);
+        const std::string where =
+            std::to_string(c.width) + "x" + std::to_string(c.height) + " " + label + s.dump();
+
+        const auto x = static_cast<std::uint16_t>(c.dialog.x + 1);
+        const auto inner = static_cast<std::uint16_t>(c.dialog.width - 2);
+        auto y = [&](int n) { return static_cast<std::uint16_t>(c.dialog.y + n); };
+        ASSERT_EQ(s.text(c.dialog.x, c.dialog.y, 1), "╭") << where;
+        ASSERT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.right() - 1),
+                         static_cast<std::uint16_t>(c.dialog.bottom() - 1), 1),
+                  "╯")
+            << where;
+        const std::string axis = "now →→ " + label + " ago";
+        EXPECT_EQ(s.text(x, y(10), static_cast<std::uint16_t>(term::text_width(axis) + 1)),
+                  axis + " ")
+            << where;
+        EXPECT_EQ(s.text(x, y(12), 34), "[←/→] change range   [Esc/h] close") << where;
+
+        const int step = c.spaced ? 2 : 1;
+        std::string expected;
+        for (int k = 0; k < c.shown; ++k)
+            expected += k == 0 || !c.spaced ? "▓" : " ▓";
+        const auto used = static_cast<std::uint16_t>(step * c.shown - (step - 1));
+        expected += std::string(inner - used, ' ');
+        EXPECT_EQ(s.text(x, y(9), inner), expected) << where;
+        EXPECT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.right() - 1), y(9), 1), "│") << where;
+        for (int k = 0; k < c.shown; ++k) {
+            const bool down = k == 0 || k == 1 || k == c.shown - 1;
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + step * k), y(9)).fg, down ? t.down : t.up)
+                << "mark " << k << " of " << where;
         }
     }
 }
@@ -205,32 +279,39 @@ TEST_F(HistoryView, NoRowsShowEmptyFigures) {
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).fg, t.accent);
     EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).bold);
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 13), row(2)).fg, t.text_dim);
-    for (std::uint16_t k = 0; k < 42; ++k)
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 2 * k), row(9)).fg, t.down) << k;
+    // All 84 slots fit the 84 inner columns one column a mark.
+    for (std::uint16_t k = 0; k < 84; ++k)
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).fg, t.down) << k;
 }
 
-// A dialog 43 columns wide shows the newest 37 of the 84 slots, and the inner edge cuts the
-// line after 21 of them.
+// A dialog 44 columns wide shows the newest 42 of the 84 slots, one column each: the newest
+// at the left edge and slot 42 at the right one; slot 41 is left out.
 TEST_F(HistoryView, NarrowDialogShowsTheNewestSlots) {
     set_rows({
-        {hours(75), "8.8.8.8", "DOWN", ""},  // slot 46: left out
-        {hours(73), "8.8.8.8", "DOWN", ""},  // slot 47: the first shown
-        {hours(1), "8.8.8.8", "UP", "3"},
-        {hours(1), "8.8.8.8", "UP", "3"},
-        {hours(1), "8.8.8.8", "UP", "3"},
+        {hours(85), "8.8.8.8", "DOWN", ""},               // slot 41: left out
+        {hours(84) - seconds(1), "8.8.8.8", "DOWN", ""},  // slot 42: the oldest shown
+        {hours(30), "8.8.8.8", "UP", "3"},
+        {hours(30), "8.8.8.8", "UP", "3"},
+        {hours(30), "8.8.8.8", "UP", "3"},
+        {hours(30), "8.8.8.8", "UP", "3"},
+        {hours(1), "8.8.8.8", "UP", "3"},  // slot 83, the newest: one up, two down
+        {hours(1), "8.8.8.8", "DOWN", ""},
+        {hours(1), "8.8.8.8", "DOWN", ""},
     });
     App app = two_hosts(HistoryRange::Last7d);
     const term::Rect narrow = centered_rect(72, 46, term::Rect{0, 0, 60, 40});
-    ASSERT_EQ(narrow.width, 43);
+    ASSERT_EQ(narrow, (term::Rect{8, 11, 44, 18}));
     Screen s = render(app, 60, 40, ctx);
     const Theme& t = app.theme();
     const auto y = static_cast<std::uint16_t>(narrow.y + 9);
-    std::string marks = "▓";
-    for (int k = 1; k < 21; ++k)
-        marks += " ▓";
-    EXPECT_EQ(s.text(static_cast<std::uint16_t>(narrow.x + 1), y, 41), marks) << s.dump();
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 1), y).fg, t.down);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 3), y).fg, t.up);
+    std::string marks;
+    for (int k = 0; k < 42; ++k)
+        marks += "▓";
+    EXPECT_EQ(s.text(static_cast<std::uint16_t>(narrow.x + 1), y, 42), marks) << s.dump();
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 1), y).fg, t.down) << "the newest slot";
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 2), y).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 3), y).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 2), y).fg, t.down) << "slot 42";
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 1), y).symbol, "│");
 }
 
