@@ -43,9 +43,6 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
     const std::size_t n = app.host_states.size();
     const auto u = static_cast<std::size_t>(std::count_if(
         app.host_states.begin(), app.host_states.end(), [](const HostState& h) { return h.up; }));
-    const std::array<Constraint, 2> parts{Min{30}, Length{22}};
-    auto halves = split(Block::inner(area), Direction::Horizontal, parts);
-
     Line figures({
         Span{"● ", fg(theme.up)},
         Span{std::to_string(u) + " up", fg_bold(theme.up)},
@@ -57,11 +54,17 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
         Span{std::to_string(up_percent(u, n)) + "% up", fg_bold(theme.text_bright)},
         Span{"  ·  " + std::to_string(n) + " hosts", fg(theme.text_dim)},
     });
-    figures.render(halves[0], buf);
-
     Line clock({Span{format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);
+
+    // Each part as wide as its text, with a blank column between them. When the panel is too
+    // narrow the clock gives way first: the figures are what the panel is for.
+    const auto left =
+        static_cast<std::uint16_t>(std::min<std::uint32_t>(figures.width() + 1u, UINT16_MAX));
+    const std::array<Constraint, 2> parts{Length{left}, Min{clock.width()}};
+    auto halves = split(Block::inner(area), Direction::Horizontal, parts);
+    figures.render(halves[0], buf);
     clock.render(halves[1], buf);
 }
 
@@ -116,12 +119,18 @@ Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
     return row;
 }
 
-Row header_row(const App& app, const std::string& label) {
+// Header rows and the empty-list row are one line that is not a host's Host cell: cut to
+// that column it would lose its counts or its hint.
+Row spanning_row(Line line, term::Style style = {}) {
     Row row;
-    row.style = bg(app.theme().background);
-    row.cells.resize(8);
-    row.cells[0] = table_header_line(app, label);
+    row.style = style;
+    row.cells.push_back(std::move(line));
+    row.spans = true;
     return row;
+}
+
+Row header_row(const App& app, const std::string& label) {
+    return spanning_row(table_header_line(app, label), bg(app.theme().background));
 }
 
 }  // namespace
@@ -178,11 +187,8 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     table.header = std::move(heading);
 
     if (app.host_states.empty()) {
-        Row empty;
-        empty.cells.resize(8);
-        empty.cells[0] =
-            Line(std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim));
-        table.rows.push_back(std::move(empty));
+        table.rows.push_back(spanning_row(Line(
+            std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim))));
     } else {
         const std::vector<ViewRow> view = build_view(app);
         table.rows.reserve(view.size());

@@ -6,6 +6,10 @@ namespace hostlark::widgets {
 
 void Table::render_row(const Row& row, term::Rect row_area, term::Buffer& buf) const {
     buf.set_style(row_area, row.style);
+    if (row.spans) {
+        if (!row.cells.empty()) row.cells.front().render(row_area, buf);
+        return;
+    }
     std::uint32_t x = row_area.x;
     for (std::size_t col = 0; col < widths.size() && col < row.cells.size(); ++col) {
         if (x >= row_area.right()) break;

@@ -23,6 +23,9 @@ struct TableState {
 struct Row {
     std::vector<Line> cells;
     term::Style style;
+    // The first cell takes the whole row, over every column and the gaps between them: for a
+    // line that belongs to no column.
+    bool spans = false;
 };
 
 // Columns of fixed widths separated by one blank column; whatever passes the right edge of

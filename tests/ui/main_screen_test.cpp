@@ -63,11 +63,11 @@ TEST_F(MainScreen, EmptyHostListAt60x20) {
         " │                                                        │ ",
         " ╰────────────────────────────────────────────────────────╯ ",
         " ╭ ▐ stats ▌ ─────────────────────────────────────────────╮ ",
-        " │● 0 up   ● 0 down   ◐ 0% up  ·  0        14:05:09 · btop│ ",
+        " │● 0 up   ● 0 down   ◐ 0% up  ·  0 hosts  14:05:09 · btop│ ",
         " ╰────────────────────────────────────────────────────────╯ ",
         " ╭ ▐ last check ▌ —───────────────────────────────────────╮ ",
         " │Host               IP                 Status   Latency  │ ",
-        " │No hosts — press '                                      │ ",
+        " │No hosts — press 'a' to add one                         │ ",
         " │                                                        │ ",
         " │                                                        │ ",
         " │                                                        │ ",
@@ -199,11 +199,11 @@ TEST_F(MainScreen, ClockAndThemeNameAreRightAligned) {
         std::uint16_t x;
         std::string text;
     };
-    // The right part is 22 columns wide: a longer text keeps its end and loses its start.
+    // The right part is as wide as its text, however long the theme's name.
     const std::vector<Case> cases{
         {BTOP, 103, "14:05:09 · btop"},
         {BTOP + 2, 103, "14:05:09 · nord"},
-        {BTOP + 3, 96, "4:05:09 · gruvbox-dark"},
+        {BTOP + 3, 95, "14:05:09 · gruvbox-dark"},
     };
     for (const auto& c : cases) {
         app.theme_index = c.theme_index;
@@ -219,6 +219,95 @@ TEST_F(MainScreen, ClockAndThemeNameAreRightAligned) {
     app.theme_index = 0;
     Screen s = render(app, 120, 40, ctx);
     EXPECT_EQ(s.text(103, 7, 15), "14:05:09 · test") << "distinct test palette";
+}
+
+// Rows of one line (the empty-list row, status and group headers) run across the whole table,
+// not only its first column.
+TEST_F(MainScreen, OneLineRowsSpanTheTable) {
+    auto a = host("a1", "lan");
+    auto b = host("b1", "lan");
+    auto c = host("c1", "");
+    struct Case {
+        const char* name;
+        bool grouped;
+        SortMode sort;
+        std::vector<std::string> rows;  // from the first table row down, trailing blanks cut
+    };
+    const std::vector<Case> cases{
+        {"no hosts", false, SortMode::Off, {"No hosts — press 'a' to add one"}},
+        {"status sections",
+         false,
+         SortMode::DownFirst,
+         {"── Down ── 2 host(s) · ──────────", "b1", "c1", "── Up ── 1 host(s) · ──────────",
+          "a1"}},
+        {"groups",
+         true,
+         SortMode::Name,
+         {"── default ── 1 down · ──────────", "c1", "── lan ── 1 up · 1 down · ──────────", "a1",
+          "b1"}},
+    };
+    for (const auto& [width, height] :
+         {std::pair<std::uint16_t, std::uint16_t>{80, 24}, {120, 40}}) {
+        for (const auto& k : cases) {
+            App app = std::string(k.name) == "no hosts" ? app_with({})
+                                                        : app_with({{a, state(a, true, 1, {1})},
+                                                                    {b, state(b, false, 0, {0})},
+                                                                    {c, state(c, false, 0, {0})}});
+            app.grouped = k.grouped;
+            app.sort_mode = k.sort;
+            app.selected = 99;
+            Screen s = render(app, width, height, ctx);
+            const auto inner = static_cast<std::uint16_t>(width - 4);
+            for (std::size_t i = 0; i < k.rows.size(); ++i) {
+                std::string row = s.text(2, static_cast<std::uint16_t>(11 + i), inner);
+                row.erase(row.find_last_not_of(' ') + 1);
+                const std::string first = row.substr(0, row.find("  "));
+                EXPECT_EQ(first, k.rows[i])
+                    << k.name << " at " << width << "x" << height << s.dump();
+            }
+            const Theme& t = app.theme();
+            if (k.rows.size() == 1) {
+                EXPECT_EQ(s.at(30, 11).fg, t.text_dim) << "past the Host column";
+            } else {
+                EXPECT_EQ(s.at(25, 11).fg, t.separator) << k.name << " rules past the Host column";
+                EXPECT_EQ(s.at(25, 11).bg, t.background);
+            }
+            EXPECT_EQ(s.text(static_cast<std::uint16_t>(width - 2), 11, 1), "│");
+        }
+    }
+}
+
+// The right part of the statistics panel is as wide as the clock and theme name; on a narrow
+// screen the figures keep their room and the clock gives way first, keeping its end.
+TEST_F(MainScreen, StatsClockSizedToItsText) {
+    App app = mixed();
+    app.theme_index = BTOP + 3;  // gruvbox-dark
+    const std::string figures = "● 2 up   ● 1 down   ◐ 67% up  ·  3 hosts";
+    struct Case {
+        std::uint16_t width;
+        std::string right;  // what ends the panel's inner row
+    };
+    const std::vector<Case> cases{
+        {120, "14:05:09 · gruvbox-dark"},
+        {80, "14:05:09 · gruvbox-dark"},
+        {68, "14:05:09 · gruvbox-dark"},  // one blank column between the two parts
+        {60, " · gruvbox-dark"},
+        {52, "ox-dark"},
+        {45, ""},
+        {44, ""},
+    };
+    for (const auto& c : cases) {
+        Screen s = render(app, c.width, 24, ctx);
+        const auto inner = static_cast<std::uint16_t>(c.width - 4);
+        const auto gap = inner - term::text_width(figures) - term::text_width(c.right);
+        EXPECT_EQ(s.text(2, 7, inner), figures + std::string(gap, ' ') + c.right)
+            << c.width << s.dump();
+        EXPECT_EQ(s.at(41, 7).fg, app.theme().text_dim) << "the figures' last column";
+        if (!c.right.empty()) {
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.width - 3), 7).fg, app.theme().accent)
+                << c.width;
+        }
+    }
 }
 
 TEST_F(MainScreen, LastCheckTitle) {
@@ -273,9 +362,9 @@ TEST_F(MainScreen, StatusSectionsAndSelectionNextToAHeader) {
     app.selected = 1;  // 8.8.8.8, the only down host, right under the "Down" header
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
-    EXPECT_EQ(s.text(2, 11, 18), "── Down ── 1 host(") << s.dump();
+    EXPECT_EQ(s.text(2, 11, 33), "── Down ── 1 host(s) · ──────────") << s.dump();
     EXPECT_EQ(s.text(2, 12, 7), "8.8.8.8");
-    EXPECT_EQ(s.text(2, 13, 18), "── Up ── 2 host(s)");
+    EXPECT_EQ(s.text(2, 13, 31), "── Up ── 2 host(s) · ──────────");
     EXPECT_EQ(s.text(2, 14, 10), "10.0.0.9  ") << "up-first section ordered by label";
     EXPECT_EQ(s.text(2, 15, 10), "router    ");
     for (std::uint16_t x = 2; x < 118; ++x) {
@@ -288,7 +377,8 @@ TEST_F(MainScreen, StatusSectionsAndSelectionNextToAHeader) {
     EXPECT_EQ(s.at(5, 13).fg, t.up);
     EXPECT_EQ(s.at(2, 13).fg, t.separator);
     EXPECT_EQ(s.at(11, 13).fg, t.text_dim) << "the count";
-    EXPECT_EQ(s.text(20, 13, 2), "  ") << "the other cells of a header row are empty";
+    EXPECT_EQ(s.text(33, 13, 85), std::string(85, ' '))
+        << "a header row holds its line and nothing else";
 }
 
 TEST_F(MainScreen, HeaderSummaries) {

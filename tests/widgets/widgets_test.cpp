@@ -162,6 +162,25 @@ TEST(TableWidget, ColumnsRowStylesAndCutOff) {
     EXPECT_FALSE(buf.cell(0, 1).bg);
 }
 
+TEST(TableWidget, ASpanningRowRunsAcrossTheColumns) {
+    Table table;
+    table.widths = {3, 4, 5};
+    table.rows.push_back(text_row({"a", "bb", "ccc"}));
+    Row heading = text_row({"a line longer than a column"}, term::Style{{}, BLUE, {}});
+    heading.spans = true;
+    table.rows.push_back(heading);
+    table.rows.push_back(text_row({"d", "e", "f"}));
+
+    term::Buffer buf(term::Rect{0, 0, 15, 3});
+    TableState state;
+    table.render(buf.area(), buf, state);
+    EXPECT_EQ(rows_of(buf),
+              (std::vector<std::string>{"a   bb   ccc   ", "a line longer t", "d   e    f     "}))
+        << dump(buf);
+    for (std::uint16_t x = 0; x < 15; ++x)
+        EXPECT_EQ(buf.cell(x, 1).bg, BLUE) << "x=" << x;
+}
+
 TEST(TableWidget, ScrollsToKeepTheSelectionVisible) {
     struct Case {
         const char* name;
