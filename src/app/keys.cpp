@@ -4,6 +4,7 @@
 
 #include "app/editing.h"
 #include "model/view.h"
+#include "platform/paths.h"
 #include "storage/host_csv.h"
 #include "text/utf8.h"
 
@@ -62,7 +63,7 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         }
     } else if (is_char(k, "E")) {
         auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
-        app.mode = mode::ExportCsv{dir ? dir->string() : std::string(".")};
+        app.mode = mode::ExportCsv{dir ? platform::path_to_utf8(*dir) : std::string(".")};
     } else if (is_any_char(k, "f", "F")) {
         mode::GroupFilter picker{group_list(app.host_states), 0};
         if (app.group_filter) {
@@ -76,7 +77,7 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     } else if (is_any_char(k, "h", "H")) {
         if (app.selected < count) app.mode = mode::History{app.selected, HistoryRange::Last24h};
     } else if (is_any_char(k, "i", "I")) {
-        app.mode = mode::ImportCsv{ctx.paths.hosts_csv_path.string()};
+        app.mode = mode::ImportCsv{platform::path_to_utf8(ctx.paths.hosts_csv_path)};
     } else if (is_any_char(k, "s", "S")) {
         app.mode = mode::SortPicker{static_cast<unsigned>(app.sort_mode)};
     } else if (is_any_char(k, "t", "T")) {
@@ -235,7 +236,8 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         if (r != PromptResult::Stay) {
             std::string path(trim(import->path));
             app.mode = mode::Normal{};
-            if (r == PromptResult::Submit) import_hosts(app, path, ctx.schedule, ctx.paths);
+            if (r == PromptResult::Submit)
+                import_hosts(app, platform::path_from_utf8(path), ctx.schedule, ctx.paths);
         }
     } else if (auto* exp = std::get_if<mode::ExportCsv>(&app.mode)) {
         PromptResult r = prompt_key(exp->directory, k);
@@ -243,9 +245,10 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
             std::string dir(trim(exp->directory));
             app.mode = mode::Normal{};
             if (r == PromptResult::Submit) {
-                auto written = export_hosts_csv(app.config.hosts, dir);
+                auto written = export_hosts_csv(app.config.hosts, platform::path_from_utf8(dir));
                 if (written)
-                    app.update_state = update::Failed{"exported to " + written->string()};
+                    app.update_state =
+                        update::Failed{"exported to " + platform::path_to_utf8(*written)};
                 else
                     app.update_state = update::Failed{"export failed: " + written.error().text};
             }

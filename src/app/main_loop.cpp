@@ -3,6 +3,7 @@
 namespace hostlark {
 
 bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
+    if (std::holds_alternative<term::QuitEvent>(event)) return true;
     const auto* key = std::get_if<term::KeyEvent>(&event);
     if (!key || key->kind != term::KeyKind::Press) return false;
     if (key->code == term::KeyCode::Esc &&

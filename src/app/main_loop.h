@@ -30,7 +30,8 @@ struct LoopHandles {
 };
 
 // The event step of a pass: an Esc closes an open update dialog and goes no further; other
-// presses reach the mode's handler. Returns true when the user asked to quit.
+// presses reach the mode's handler. Returns true when the user asked to quit, by a key or
+// through the console (a QuitEvent).
 bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 
 // Applies one background message. Returns true for a finished update, which ends the program.

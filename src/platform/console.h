@@ -25,9 +25,12 @@ Result<void> write_console(std::string_view bytes);
 
 Result<ConsoleSize> console_size();
 
-enum class InputWait { Ready, Resized, Timeout };
+// Quit: the console asked the program to end, which it does from any mode (Windows: Ctrl+C
+// or Ctrl+Break reaching the console control handler, or the console window closing). POSIX
+// never reports it: there Ctrl+C is an input byte and a signal from outside is handled as one.
+enum class InputWait { Ready, Resized, Timeout, Quit };
 
-// Waits at most `timeout` for input bytes or a size change.
+// Waits at most `timeout` for input bytes, a size change or a request to quit.
 Result<InputWait> wait_console_input(std::chrono::milliseconds timeout);
 
 // Reads the bytes that are available now without blocking (may be empty).

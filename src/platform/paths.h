@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace hostlark::platform {
 
@@ -16,5 +18,10 @@ std::optional<std::filesystem::path> app_data_base();
 // The user's profile folder (Windows: FOLDERID_Profile; POSIX: $HOME, else the password
 // database's home directory). Nothing when unknown.
 std::optional<std::filesystem::path> profile_dir();
+
+// Paths as the UTF-8 text the program shows and edits, and back. On Windows a path is UTF-16:
+// invalid sequences become U+FFFD either way. On POSIX the bytes pass unchanged.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace hostlark::platform

@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> portable_dir_for(const std::filesystem::pat
     std::filesystem::path dir = executable.parent_path();
     if (dir.empty()) return std::nullopt;
     for (const auto& component : dir) {
-        if (component.native() == BUILD_DIR_NAME) return std::nullopt;
+        if (platform::path_to_utf8(component) == BUILD_DIR_NAME) return std::nullopt;
     }
     constexpr std::array<std::string_view, 4> WITNESSES = {PORTABLE_MARKER, CONFIG_FILE,
                                                            HOSTS_CSV_FILE, UPTIME_LOG_FILE};

@@ -48,7 +48,13 @@ struct ResizeEvent {
     friend bool operator==(const ResizeEvent&, const ResizeEvent&) = default;
 };
 
-using Event = std::variant<KeyEvent, ResizeEvent>;
+// The console asked the program to end (on Windows: Ctrl+C or Ctrl+Break outside the key
+// input, or the console window closing). It ends the program from any mode.
+struct QuitEvent {
+    friend bool operator==(const QuitEvent&, const QuitEvent&) = default;
+};
+
+using Event = std::variant<KeyEvent, ResizeEvent, QuitEvent>;
 
 inline KeyEvent key(KeyCode code, Modifiers m = {}) {
     return KeyEvent{code, {}, 0, m, KeyKind::Press};

@@ -59,10 +59,26 @@ KeyEvent f_key(int n, Modifiers m = {}) {
     return k;
 }
 
-// xterm sends 1 + a bit mask: 1 Shift, 2 Alt, 4 Control, 8 Meta (taken as Alt).
+// xterm and kitty send 1 + a bit mask: 1 Shift, 2 Alt, 4 Control. xterm's 8 (Meta) and
+// kitty's 8 (Super) and 32 (Meta) are taken as Alt; the lock bits (64, 128) mean nothing here.
 Modifiers modifiers_from(int param) {
     int bits = param > 1 ? param - 1 : 0;
-    return Modifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+    return Modifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 42) != 0};
+}
+
+// The kitty keyboard protocol's event types: 1 press, 2 repeat, 3 release.
+std::optional<KeyKind> kind_from(int type) {
+    switch (type) {
+        case 0:  // absent
+        case 1:
+            return KeyKind::Press;
+        case 2:
+            return KeyKind::Repeat;
+        case 3:
+            return KeyKind::Release;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool is_continuation(unsigned char b) {
@@ -119,23 +135,69 @@ Step parse_plain(std::string_view in, bool final) {
     return parse_utf8(in, final);
 }
 
-// Parameters of a CSI sequence: numbers separated by ';', an empty one meaning "default" (0).
-std::optional<std::vector<int>> csi_params(std::string_view text) {
-    std::vector<int> params;
+// Parameters of a CSI sequence: numbers separated by ';', each with optional sub-parameters
+// after ':'; an empty one means "default" (0).
+using CsiParams = std::vector<std::vector<int>>;
+std::optional<CsiParams> csi_params(std::string_view text) {
+    CsiParams params;
     if (text.empty()) return params;
-    int value = 0;
+    params.emplace_back(1, 0);
     for (char c : text) {
         if (c == ';') {
-            params.push_back(value);
-            value = 0;
+            params.emplace_back(1, 0);
+        } else if (c == ':') {
+            params.back().push_back(0);
         } else if (c >= '0' && c <= '9') {
-            value = std::min(value * 10 + (c - '0'), 100000);
+            int& value = params.back().back();
+            value = std::min(value * 10 + (c - '0'), 0x10FFFF);
         } else {
-            return std::nullopt;  // private markers and sub-parameters: nothing we asked for
+            return std::nullopt;  // private markers: nothing we asked for
         }
     }
-    params.push_back(value);
     return params;
+}
+
+int param(const CsiParams& params, std::size_t index, std::size_t sub = 0) {
+    if (index >= params.size() || sub >= params[index].size()) return 0;
+    return params[index][sub];
+}
+
+// A key of the kitty keyboard protocol: CSI code[:shifted[:base]] ; modifiers[:kind] ; text u.
+// The character is the text when it is sent, else the shifted code with Shift held, else the
+// code.
+std::optional<KeyEvent> kitty_key(const CsiParams& params, Modifiers m) {
+    const int code = param(params, 0);
+    switch (code) {
+        case 13:
+            return key(KeyCode::Enter, m);
+        case 9:
+            return key(m.shift ? KeyCode::BackTab : KeyCode::Tab, m);
+        case 8:
+        case 127:
+            return key(KeyCode::Backspace, m);
+        case 27:
+            return key(KeyCode::Esc, m);
+        default:
+            break;
+    }
+    std::string text;
+    auto append = [&text](int cp) {
+        // Controls, surrogates and the protocol's private-use codes for keys such as Caps Lock
+        // are no characters to type.
+        if (code_point_width(cp) < 0 || (cp >= 0xD800 && cp <= 0xDFFF) ||
+            (cp >= 0xE000 && cp <= 0xF8FF))
+            return false;
+        append_utf8(text, cp);
+        return true;
+    };
+    const int shifted = param(params, 0, 1);
+    if (params.size() >= 3) {
+        for (int cp : params[2])
+            if (!append(cp)) return std::nullopt;
+    } else if (!append(m.shift && shifted != 0 ? shifted : code)) {
+        return std::nullopt;
+    }
+    return char_key(std::move(text), m);
 }
 
 std::optional<KeyEvent> tilde_key(int code, Modifiers m) {
@@ -214,16 +276,25 @@ Step parse_csi(std::string_view in, bool final) {
     if (params_end != i || used > MAX_SEQUENCE) return drop(used);
     auto params = csi_params(in.substr(2, params_end - 2));
     if (!params) return drop(used);
-    Modifiers m = modifiers_from(params->size() >= 2 ? (*params)[1] : 0);
+    // Only kitty keys carry alternate codes (after the first parameter's ':'), and only they
+    // send text (a third parameter).
+    if (final_byte != 'u' && (params->size() > 2 || (!params->empty() && (*params)[0].size() > 1)))
+        return drop(used);
+    Modifiers m = modifiers_from(param(*params, 1));
+    auto kind = kind_from(param(*params, 1, 1));
+    if (!kind) return drop(used);
     std::optional<KeyEvent> k;
     if (final_byte == '~') {
-        if (!params->empty()) k = tilde_key((*params)[0], m);
+        if (!params->empty()) k = tilde_key(param(*params, 0), m);
     } else if (final_byte == 'Z') {
         k = key(KeyCode::BackTab, m);
+    } else if (final_byte == 'u') {
+        if (!params->empty()) k = kitty_key(*params, m);
     } else {
         k = letter_key(final_byte, m);
     }
     if (!k) return drop(used);
+    k->kind = *kind;
     return key_step(std::move(*k), used);
 }
 

@@ -137,6 +137,9 @@ Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds time
             case platform::InputWait::Ready:
                 if (auto r = read_keys(); !r) return r.error();
                 break;
+            case platform::InputWait::Quit:
+                events_.push_back(QuitEvent{});
+                break;
         }
     }
     if (events_.empty()) return std::optional<Event>{};
@@ -155,6 +158,7 @@ Result<void> Terminal::read_keys() {
     queue(decoder_.feed(*bytes));
 
     bool resized = false;
+    bool quit = false;
     auto deadline = std::chrono::steady_clock::now() + ESCAPE_WAIT;
     while (decoder_.waiting()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -167,6 +171,10 @@ Result<void> Terminal::read_keys() {
             resized = true;
             continue;
         }
+        if (*waited == platform::InputWait::Quit) {
+            quit = true;
+            break;
+        }
         auto more = platform::read_console_input();
         if (!more) return more.error();
         queue(decoder_.feed(*more));
@@ -176,6 +184,7 @@ Result<void> Terminal::read_keys() {
         full_redraw_ = true;
         events_.push_back(ResizeEvent{});
     }
+    if (quit) events_.push_back(QuitEvent{});
     return success();
 }
 

@@ -1,18 +1,30 @@
 #include "text/utf8.h"
 
-#include <utf8proc.h>
+#include <algorithm>
+#include <iterator>
 
 namespace hostlark {
 namespace {
 
+struct WidthRange {
+    std::int32_t first;
+    std::int32_t last;
+    int width;
+};
+
+// Every code point whose width is not 1, in ascending order.
+constexpr WidthRange WIDTH_RANGES[] = {
+#include "width_table.inc"
+};
+
 // The Unicode White_Space property: a short, fixed list.
-bool is_white_space(utf8proc_int32_t cp) {
+bool is_white_space(std::int32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
            cp == 0x205F || cp == 0x3000;
 }
 
-utf8proc_int32_t decode(std::string_view text, std::size_t pos, std::size_t& len) {
+std::int32_t decode(std::string_view text, std::size_t pos, std::size_t& len) {
     const DecodedChar c = decode_utf8(text, pos);
     len = c.length;
     return c.code_point;
@@ -25,17 +37,66 @@ bool is_continuation(unsigned char c) {
 }  // namespace
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos) {
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                              static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    if (n <= 0) return DecodedChar{};
-    return DecodedChar{cp, static_cast<std::size_t>(n)};
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return DecodedChar{lead, 1};
+    // The well-formed sequences of Unicode's table 3-7: the second byte's range depends on the
+    // lead so that overlong forms, surrogates and code points past U+10FFFF are all refused.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    std::int32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return DecodedChar{};
+    }
+    if (text.size() - pos < length) return DecodedChar{};
+    if (byte(1) < low || byte(1) > high) return DecodedChar{};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return DecodedChar{};
+        cp = (cp << 6) | (byte(i) & 0x3F);
+    }
+    return DecodedChar{cp, length};
+}
+
+void append_utf8(std::string& out, std::int32_t cp) {
+    const auto put = [&out](int byte) { out += static_cast<char>(byte); };
+    if (cp < 0x80) {
+        put(cp);
+    } else if (cp < 0x800) {
+        put(0xC0 | (cp >> 6));
+        put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    } else {
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    }
 }
 
 int code_point_width(std::int32_t cp) {
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0x10FFFF) return -1;
     if (cp < 0x7F) return 1;
-    return utf8proc_charwidth(cp);
+    auto after = std::upper_bound(std::begin(WIDTH_RANGES), std::end(WIDTH_RANGES), cp,
+                                  [](std::int32_t c, const WidthRange& r) { return c < r.first; });
+    if (after == std::begin(WIDTH_RANGES)) return 1;
+    const WidthRange& range = *std::prev(after);
+    return cp <= range.last ? range.width : 1;
 }
 
 std::string_view trim(std::string_view text) {
@@ -53,7 +114,7 @@ std::string_view trim(std::string_view text) {
                is_continuation(static_cast<unsigned char>(text[start])))
             --start;
         std::size_t len = 0;
-        utf8proc_int32_t cp = decode(text, start, len);
+        std::int32_t cp = decode(text, start, len);
         if (start + len != end || !is_white_space(cp)) break;
         end = start;
     }

@@ -14,6 +14,9 @@ struct DecodedChar {
 };
 DecodedChar decode_utf8(std::string_view text, std::size_t pos);
 
+// Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
+void append_utf8(std::string& out, std::int32_t code_point);
+
 // Columns a code point takes on a terminal: 0 for a combining or zero-width one, 2 for a
 // wide one, else 1. Control characters (C0, DEL, C1) and invalid code points give -1: they
 // have no place on a screen as they are.

@@ -20,6 +20,11 @@ KeyEvent f(int n, Modifiers m = {}) {
     return k;
 }
 
+KeyEvent of_kind(KeyEvent k, KeyKind kind) {
+    k.kind = kind;
+    return k;
+}
+
 struct DecodeCase {
     const char* name;
     std::string bytes;
@@ -110,6 +115,38 @@ const std::vector<DecodeCase> CASES = {
      "ab\x1b[Ac\r\x1b[6~",
      {char_key("a"), char_key("b"), key(KeyCode::Up), char_key("c"), key(KeyCode::Enter),
       key(KeyCode::PageDown)}},
+    // The kitty keyboard protocol, which the Windows console's key events are turned into
+    {"kitty characters",
+     "\x1b[97u\x1b[65;2u\x1b[233u\x1b[128512u",
+     {char_key("a"), char_key("A", SHIFT), char_key("\xC3\xA9"), char_key("\xF0\x9F\x98\x80")}},
+    {"kitty text and shifted code",
+     "\x1b[97;2;65u\x1b[97:65;2u\x1b[97:65u",
+     {char_key("A", SHIFT), char_key("A", SHIFT), char_key("a")}},
+    {"kitty control and alt letters",
+     "\x1b[99;5u\x1b[120;3u\x1b[99;7u",
+     {char_key("c", CTRL), char_key("x", ALT), char_key("c", {.control = true, .alt = true})}},
+    {"kitty super and meta read as alt, lock bits as nothing",
+     "\x1b[97;9u\x1b[97;33u\x1b[97;65u\x1b[97;129u",
+     {char_key("a", ALT), char_key("a", ALT), char_key("a"), char_key("a")}},
+    {"kitty editing keys",
+     "\x1b[13u\x1b[9u\x1b[9;2u\x1b[127u\x1b[8u\x1b[27u",
+     {key(KeyCode::Enter), key(KeyCode::Tab), key(KeyCode::BackTab, SHIFT), key(KeyCode::Backspace),
+      key(KeyCode::Backspace), key(KeyCode::Esc)}},
+    {"kitty event kinds",
+     "\x1b[97;1:1u\x1b[97;1:2u\x1b[97;1:3u\x1b[13;1:3u",
+     {char_key("a"), of_kind(char_key("a"), KeyKind::Repeat),
+      of_kind(char_key("a"), KeyKind::Release), of_kind(key(KeyCode::Enter), KeyKind::Release)}},
+    {"event kinds on cursor, tilde and function keys",
+     "\x1b[1;1:2A\x1b[1;5:3B\x1b[5;1:2~\x1b[1;2:3P\x1b[15;1:1~",
+     {of_kind(key(KeyCode::Up), KeyKind::Repeat),
+      of_kind(key(KeyCode::Down, CTRL), KeyKind::Release),
+      of_kind(key(KeyCode::PageUp), KeyKind::Repeat), of_kind(f(1, SHIFT), KeyKind::Release),
+      f(5)}},
+    {"kitty keys that are no characters",
+     "\x1b[57358u\x1b[3u\x1b[55357u\x1b[1114112u\x1b[97;1;3u\x1b[u",
+     {}},
+    {"kitty unknown event kind", "\x1b[97;1:4u\x1b[1;1:9A", {}},
+    {"text and alternates only on kitty keys", "\x1b[1;2;3A\x1b[3:1~", {}},
     // Unknown and malformed sequences vanish whole
     {"unknown tilde code", "x\x1b[99~y", {char_key("x"), char_key("y")}},
     {"bracketed paste marks", "\x1b[200~\x1b[201~", {}},

@@ -26,6 +26,7 @@ inline std::string describe(const KeyEvent& k) {
 
 inline std::string describe(const Event& e) {
     if (const auto* k = std::get_if<KeyEvent>(&e)) return describe(*k);
+    if (std::holds_alternative<QuitEvent>(e)) return "Quit";
     return "Resize";
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <utf8proc.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "term/buffer.h"
+#include "text/utf8.h"
 
 namespace hostlark::term {
 
@@ -166,28 +165,29 @@ class ScreenModel {
     }
 
     std::size_t apply_text(std::string_view bytes, std::size_t pos) {
-        utf8proc_int32_t cp = -1;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data() + pos),
-                                  static_cast<utf8proc_ssize_t>(bytes.size() - pos), &cp);
-        if (n <= 0) {
+        // The widths are utf8proc's: the text module's table is held to it.
+        const DecodedChar decoded = decode_utf8(bytes, pos);
+        const std::int32_t cp = decoded.code_point;
+        const std::size_t n = decoded.length;
+        if (cp < 0) {
             errors.push_back("invalid UTF-8 in output");
             return pos + 1;
         }
-        std::string_view symbol = bytes.substr(pos, static_cast<std::size_t>(n));
+        std::string_view symbol = bytes.substr(pos, n);
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
             errors.push_back("control character in output");
-            return pos + static_cast<std::size_t>(n);
+            return pos + n;
         }
-        int width = cp < 0x7F ? 1 : utf8proc_charwidth(cp);
+        int width = code_point_width(cp);
         const Rect a = screen.area();
         if (width == 0) {
             if (last_) last_->symbol.append(symbol);
-            return pos + static_cast<std::size_t>(n);
+            return pos + n;
         }
         if (cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
             errors.push_back("text written past the edge at " + std::to_string(cursor_x_) + "," +
                              std::to_string(cursor_y_));
-            return pos + static_cast<std::size_t>(n);
+            return pos + n;
         }
         // Overwriting half of a wide character blanks its other half, as terminals do.
         auto detach = [&](std::uint16_t x) {
@@ -206,7 +206,7 @@ class ScreenModel {
         ++cells_written;
         // Parked at the right edge the cursor may not be trusted: a later write must move.
         cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
-        return pos + static_cast<std::size_t>(n);
+        return pos + n;
     }
 
     std::uint16_t cursor_x_ = 0, cursor_y_ = 0;

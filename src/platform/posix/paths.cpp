@@ -76,4 +76,12 @@ std::optional<std::filesystem::path> profile_dir() {
     return passwd_home();
 }
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::string(text));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    return path.native();
+}
+
 }  // namespace hostlark::platform

@@ -1,8 +1,221 @@
-#include <string>
-
 #include "platform/process.h"
 
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/windows/win32.h"
+
 namespace hostlark::platform {
+namespace {
+
+using windows::to_utf16;
+using windows::UniqueHandle;
+
+// One argument as the C runtime's command-line parser reads it back: quoted when it holds a
+// blank or is empty, with the backslashes before a quote (and before the closing quote)
+// doubled.
+void append_quoted(std::wstring& line, std::wstring_view arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = backslashes * 2 + 1;
+        line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+bool is_file(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring system_folder(UINT (*query)(LPWSTR, UINT)) {
+    std::wstring folder(MAX_PATH, L'\0');
+    UINT length = query(folder.data(), static_cast<UINT>(folder.size()));
+    if (length > folder.size()) {
+        folder.resize(length);
+        length = query(folder.data(), length);
+    }
+    folder.resize(length <= folder.size() ? length : 0);
+    return folder;
+}
+
+UINT windows_folder(LPWSTR buffer, UINT size) {
+    return ::GetSystemWindowsDirectoryW(buffer, size);
+}
+UINT system32_folder(LPWSTR buffer, UINT size) {
+    return ::GetSystemDirectoryW(buffer, size);
+}
+
+// Where a program named without a folder is found: the system folder, the Windows folder and
+// the absolute folders of PATH, in that order. Unlike CreateProcess's own search, neither the
+// working directory nor the program's own folder is looked at, so a ping.exe left in either is
+// never the one that runs.
+std::optional<std::filesystem::path> find_program(const std::string& program) {
+    std::filesystem::path name(to_utf16(program));
+    if (name.has_parent_path() || name.has_root_path()) return name;
+    if (!name.has_extension()) name += L".exe";
+
+    std::vector<std::wstring> folders{system_folder(system32_folder),
+                                      system_folder(windows_folder)};
+    const DWORD path_length = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (path_length > 0) {
+        std::wstring path(path_length, L'\0');
+        path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), path_length));
+        for (std::size_t start = 0; start <= path.size();) {
+            std::size_t end = path.find(L';', start);
+            if (end == std::wstring::npos) end = path.size();
+            std::wstring folder = path.substr(start, end - start);
+            if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+                folder = folder.substr(1, folder.size() - 2);
+            folders.push_back(std::move(folder));
+            start = end + 1;
+        }
+    }
+    for (const auto& folder : folders) {
+        const std::filesystem::path dir(folder);
+        if (folder.empty() || !dir.is_absolute()) continue;
+        if (is_file(dir / name)) return dir / name;
+    }
+    return std::nullopt;
+}
+
+// The attribute list that limits what the child inherits to the handles named in it.
+class InheritOnly {
+  public:
+    explicit InheritOnly(std::array<HANDLE, 3> handles) : handles_(handles) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        list_ = list;
+        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         handles_.data(), sizeof(HANDLE) * handles_.size(), nullptr,
+                                         nullptr)) {
+            ::DeleteProcThreadAttributeList(list_);
+            list_ = nullptr;
+        }
+    }
+    InheritOnly(const InheritOnly&) = delete;
+    InheritOnly& operator=(const InheritOnly&) = delete;
+    ~InheritOnly() {
+        if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+    }
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+  private:
+    std::array<HANDLE, 3> handles_;
+    std::vector<char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+struct Pipe {
+    UniqueHandle read;
+    UniqueHandle write;  // the child's end, inheritable
+};
+
+std::optional<Pipe> make_pipe() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Pipe pipe;
+    if (!::CreatePipe(pipe.read.out(), pipe.write.out(), &inheritable, 0)) return std::nullopt;
+    if (!::SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0)) return std::nullopt;
+    return pipe;
+}
+
+bool read_to_end(HANDLE pipe, std::string& sink) {
+    char buf[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(pipe, buf, sizeof buf, &got, nullptr))
+            return ::GetLastError() == ERROR_BROKEN_PIPE;  // the child closed its end
+        if (got == 0) return true;
+        sink.append(buf, got);
+    }
+}
+
+}  // namespace
+
+std::optional<ProcessOutput> run_captured(const std::string& program,
+                                          const std::vector<std::string>& args) {
+    const auto executable = find_program(program);
+    if (!executable) return std::nullopt;
+    std::wstring command_line;
+    append_quoted(command_line, executable->native());
+    for (const auto& arg : args) {
+        command_line += L' ';
+        append_quoted(command_line, to_utf16(arg));
+    }
+
+    auto out_pipe = make_pipe();
+    auto err_pipe = make_pipe();
+    if (!out_pipe || !err_pipe) return std::nullopt;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    UniqueHandle null_input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inheritable, OPEN_EXISTING, 0, nullptr));
+    if (!null_input) return std::nullopt;
+
+    InheritOnly inherit({null_input.get(), out_pipe->write.get(), err_pipe->write.get()});
+    if (inherit.get() == nullptr) return std::nullopt;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = null_input.get();
+    startup.StartupInfo.hStdOutput = out_pipe->write.get();
+    startup.StartupInfo.hStdError = err_pipe->write.get();
+    startup.lpAttributeList = inherit.get();
+    PROCESS_INFORMATION info{};
+    // The child shares our console: no creation flag but the one that says the attribute
+    // list is there.
+    if (!::CreateProcessW(executable->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                          &info))
+        return std::nullopt;
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+
+    // Our copies of the child's ends must go, or the reads below never see the end.
+    out_pipe->write.reset();
+    err_pipe->write.reset();
+    null_input.reset();
+
+    // Anonymous pipes have no waiting on two at once: standard error gets a thread of its
+    // own, so that a child filling one pipe never blocks while we read the other.
+    ProcessOutput result;
+    bool err_ok = false;
+    std::thread err_reader;
+    try {
+        err_reader =
+            std::thread([&] { err_ok = read_to_end(err_pipe->read.get(), result.stderr_bytes); });
+    } catch (const std::system_error&) {
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), INFINITE);
+        return std::nullopt;
+    }
+    const bool out_ok = read_to_end(out_pipe->read.get(), result.stdout_bytes);
+    err_reader.join();
+
+    DWORD exit_code = 0;
+    if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(process.get(), &exit_code) || !out_ok || !err_ok)
+        return std::nullopt;
+    result.exit_code = static_cast<int>(exit_code);
+    return result;
+}
 
 // Windows ping: one echo request ("-n 1"), time-out in milliseconds ("-w").
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {

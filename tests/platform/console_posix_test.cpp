@@ -27,6 +27,8 @@ std::string wait_name(const Result<InputWait>& w) {
             return "Resized";
         case InputWait::Timeout:
             return "Timeout";
+        case InputWait::Quit:
+            return "Quit";
     }
     return "?";
 }

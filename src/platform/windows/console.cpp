@@ -1,0 +1,302 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "platform/windows/console_input.h"
+#include "platform/windows/win32.h"
+
+// The console is one per process, and the console control handler, the crash filter and the
+// terminate handler have to find the saved modes and the restore bytes without help, so this
+// file keeps them in process-wide state.
+
+namespace hostlark::platform {
+namespace {
+
+using windows::last_error;
+
+HANDLE console_input = nullptr;
+HANDLE console_output = nullptr;
+bool output_is_console = false;
+DWORD saved_input_mode = 0;
+DWORD saved_output_mode = 0;
+UINT saved_output_code_page = 0;
+// Set only after the saved modes are complete; read by the handlers.
+std::atomic<bool> raw_mode_on{false};
+
+// Set by the control handler; the wait reports it and wakes for the event.
+std::atomic<bool> quit_requested{false};
+HANDLE quit_event = nullptr;
+
+constexpr std::size_t RESTORE_CAPACITY = 256;
+char restore_bytes_buf[RESTORE_CAPACITY];
+std::atomic<std::size_t> restore_length{0};
+std::atomic<bool> restore_armed{false};
+std::atomic<bool> restoring{false};
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+void (*previous_abort_handler)(int) = SIG_DFL;
+
+constexpr DWORD RAW_INPUT_OFF = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+
+void write_raw(const char* data, std::size_t size) {
+    // A dying process must not hang on an output that stopped reading: one try per piece.
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(console_output, data, static_cast<DWORD>(size), &written, nullptr) ||
+            written == 0)
+            return;
+        data += written;
+        size -= written;
+    }
+}
+
+void restore_modes() {
+    ::SetConsoleMode(console_input, saved_input_mode);
+    if (output_is_console) ::SetConsoleMode(console_output, saved_output_mode);
+    if (saved_output_code_page != 0) ::SetConsoleOutputCP(saved_output_code_page);
+}
+
+void emergency_restore() {
+    if (restoring.exchange(true)) return;
+    if (restore_armed.load()) write_raw(restore_bytes_buf, restore_length.load());
+    if (raw_mode_on.load()) restore_modes();
+}
+
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+    emergency_restore();
+    return previous_filter != nullptr ? previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void on_terminate() {
+    emergency_restore();
+    std::signal(SIGABRT, SIG_DFL);
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+void on_abort(int sig) {
+    emergency_restore();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void request_quit() {
+    quit_requested.store(true);
+    if (quit_event != nullptr) ::SetEvent(quit_event);
+}
+
+// Runs on a thread that Windows starts for the event. Ctrl+C reaches it only when the console
+// still processes it (wine does, whatever the input mode says).
+BOOL WINAPI on_console_control(DWORD type) {
+    switch (type) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            request_quit();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            request_quit();
+            // Windows ends the process as soon as this returns. The main thread needs the time
+            // to stop the worker and give the console back; its exit ends this thread too.
+            ::Sleep(INFINITE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+Error console_error(std::string_view context) {
+    return last_error(context);
+}
+
+// Skips the records that wake nobody (focus, menus, modifier keys alone) and says what the
+// first remaining one is.
+enum class Pending { Nothing, Keys, Resize };
+Result<Pending> inspect_pending_input() {
+    INPUT_RECORD records[64];
+    for (;;) {
+        DWORD count = 0;
+        if (!::PeekConsoleInputW(console_input, records, static_cast<DWORD>(std::size(records)),
+                                 &count))
+            return console_error("failed to wait for terminal input");
+        if (count == 0) return Pending::Nothing;
+        DWORD idle = 0;
+        while (idle < count && records[idle].EventType != WINDOW_BUFFER_SIZE_EVENT &&
+               !windows::is_key_input(records[idle]))
+            ++idle;
+        if (idle == 0) {
+            if (records[0].EventType != WINDOW_BUFFER_SIZE_EVENT) return Pending::Keys;
+            DWORD read = 0;
+            if (!::ReadConsoleInputW(console_input, records, 1, &read))
+                return console_error("failed to wait for terminal input");
+            return Pending::Resize;
+        }
+        DWORD read = 0;
+        if (!::ReadConsoleInputW(console_input, records, idle, &read))
+            return console_error("failed to wait for terminal input");
+    }
+}
+
+HANDLE open_console_output() {
+    return ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+Result<void> enable_raw_mode() {
+    if (raw_mode_on.load()) return success();
+    console_input = ::GetStdHandle(STD_INPUT_HANDLE);
+    console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD input_mode = 0;
+    if (!::GetConsoleMode(console_input, &input_mode))
+        return console_error("failed to enable raw mode");
+    DWORD output_mode = 0;
+    output_is_console = ::GetConsoleMode(console_output, &output_mode) != 0;
+    if (quit_event == nullptr) quit_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (quit_event == nullptr) return console_error("failed to enable raw mode");
+
+    saved_input_mode = input_mode;
+    saved_output_mode = output_mode;
+    saved_output_code_page = ::GetConsoleOutputCP();
+    if (!::SetConsoleMode(console_input, (input_mode & ~RAW_INPUT_OFF) | ENABLE_WINDOW_INPUT))
+        return console_error("failed to enable raw mode");
+    raw_mode_on.store(true);
+    auto fail = [](std::string_view context) {
+        Error error = console_error(context);
+        restore_modes();
+        raw_mode_on.store(false);
+        return error;
+    };
+    if (!::SetConsoleOutputCP(CP_UTF8)) return fail("failed to enable raw mode");
+    // Without a console on the output (a pipe, say) the escape sequences go out all the same:
+    // whatever reads them may well be a terminal.
+    if (output_is_console) {
+        const DWORD vt = output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+        if (!::SetConsoleMode(console_output, vt | DISABLE_NEWLINE_AUTO_RETURN) &&
+            !::SetConsoleMode(console_output, vt))
+            return fail("failed to enable escape sequences on the console");
+    }
+    ::SetConsoleCtrlHandler(on_console_control, TRUE);
+    return success();
+}
+
+Result<void> disable_raw_mode() {
+    if (!raw_mode_on.load()) return success();
+    if (!::SetConsoleMode(console_input, saved_input_mode))
+        return console_error("failed to disable raw mode");
+    if (output_is_console && !::SetConsoleMode(console_output, saved_output_mode))
+        return console_error("failed to disable raw mode");
+    if (!::SetConsoleOutputCP(saved_output_code_page))
+        return console_error("failed to disable raw mode");
+    raw_mode_on.store(false);
+    ::SetConsoleCtrlHandler(on_console_control, FALSE);
+    return success();
+}
+
+Result<void> write_console(std::string_view bytes) {
+    HANDLE output = console_output != nullptr ? console_output : ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(output, bytes.data(), chunk, &written, nullptr))
+            return console_error("failed to write to the terminal");
+        if (written == 0) return Error{"failed to write to the terminal: nothing was written"};
+        bytes.remove_prefix(written);
+    }
+    return success();
+}
+
+Result<ConsoleSize> console_size() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    HANDLE output = console_output != nullptr ? console_output : ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!::GetConsoleScreenBufferInfo(output, &info)) {
+        // Standard output is no console (a pipe to a terminal, say): the console's own output
+        // still knows its window.
+        windows::UniqueHandle conout(open_console_output());
+        if (!conout || !::GetConsoleScreenBufferInfo(conout.get(), &info))
+            return console_error("failed to read the terminal size");
+    }
+    const SMALL_RECT& w = info.srWindow;
+    return ConsoleSize{static_cast<std::uint16_t>(std::max(0, w.Right - w.Left + 1)),
+                       static_cast<std::uint16_t>(std::max(0, w.Bottom - w.Top + 1))};
+}
+
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
+    if (console_input == nullptr) console_input = ::GetStdHandle(STD_INPUT_HANDLE);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (quit_requested.load()) return InputWait::Quit;
+        auto pending = inspect_pending_input();
+        if (!pending) return pending.error();
+        if (*pending == Pending::Keys) return InputWait::Ready;
+        if (*pending == Pending::Resize) return InputWait::Resized;
+
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        HANDLE waitables[2] = {console_input, quit_event};
+        const DWORD count = quit_event != nullptr ? 2 : 1;
+        const DWORD waited = ::WaitForMultipleObjects(
+            count, waitables, FALSE, static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
+        if (waited == WAIT_TIMEOUT) return InputWait::Timeout;
+        if (waited == WAIT_FAILED) return console_error("failed to wait for terminal input");
+    }
+}
+
+Result<std::string> read_console_input() {
+    std::string bytes;
+    std::vector<INPUT_RECORD> records(256);
+    for (;;) {
+        DWORD count = 0;
+        if (!::PeekConsoleInputW(console_input, records.data(), static_cast<DWORD>(records.size()),
+                                 &count))
+            return console_error("failed to read terminal input");
+        // A size change stays queued for the next wait, which reports it.
+        DWORD take = 0;
+        while (take < count && records[take].EventType != WINDOW_BUFFER_SIZE_EVENT)
+            ++take;
+        if (take == 0) break;
+        DWORD read = 0;
+        if (!::ReadConsoleInputW(console_input, records.data(), take, &read))
+            return console_error("failed to read terminal input");
+        bytes += windows::translate_key_events({records.data(), read});
+        if (take < records.size()) break;
+    }
+    return bytes;
+}
+
+void arm_emergency_restore(std::string restore_bytes, std::string /*resume_bytes*/) {
+    // Windows stops no process from outside the way a terminal's job control does, so there
+    // is nothing to resume.
+    restore_length.store(0);
+    const std::size_t size = std::min(restore_bytes.size(), RESTORE_CAPACITY);
+    std::memcpy(restore_bytes_buf, restore_bytes.data(), size);
+    restore_length.store(size);
+    if (restore_armed.load()) return;
+    previous_filter = ::SetUnhandledExceptionFilter(on_unhandled_exception);
+    previous_terminate = std::set_terminate(on_terminate);
+    previous_abort_handler = std::signal(SIGABRT, on_abort);
+    restoring.store(false);
+    restore_armed.store(true);
+}
+
+void disarm_emergency_restore() {
+    if (!restore_armed.load()) return;
+    restore_armed.store(false);
+    ::SetUnhandledExceptionFilter(previous_filter);
+    std::set_terminate(previous_terminate);
+    std::signal(SIGABRT, previous_abort_handler == SIG_ERR ? SIG_DFL : previous_abort_handler);
+    previous_filter = nullptr;
+    previous_terminate = nullptr;
+    restore_length.store(0);
+}
+
+}  // namespace hostlark::platform

@@ -1,0 +1,156 @@
+#include "platform/windows/console_input.h"
+
+#include <optional>
+
+namespace hostlark::platform::windows {
+namespace {
+
+constexpr DWORD CTRL_HELD = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD ALT_HELD = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+
+bool is_high_surrogate(std::uint32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool is_printable(std::uint32_t c) {
+    return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+}
+
+// The cursor, editing and function keys: the number and final byte of their xterm sequence.
+struct CursorKey {
+    int number;
+    char final_byte;
+};
+std::optional<CursorKey> cursor_key(WORD vk) {
+    switch (vk) {
+        case VK_UP:
+            return CursorKey{1, 'A'};
+        case VK_DOWN:
+            return CursorKey{1, 'B'};
+        case VK_RIGHT:
+            return CursorKey{1, 'C'};
+        case VK_LEFT:
+            return CursorKey{1, 'D'};
+        case VK_HOME:
+            return CursorKey{1, 'H'};
+        case VK_END:
+            return CursorKey{1, 'F'};
+        case VK_INSERT:
+            return CursorKey{2, '~'};
+        case VK_DELETE:
+            return CursorKey{3, '~'};
+        case VK_PRIOR:
+            return CursorKey{5, '~'};
+        case VK_NEXT:
+            return CursorKey{6, '~'};
+        default:
+            break;
+    }
+    if (vk >= VK_F1 && vk <= VK_F4) return CursorKey{1, static_cast<char>('P' + (vk - VK_F1))};
+    // F5 to F20 as xterm numbers them, gaps included.
+    static constexpr int F5_TO_F20[] = {15, 17, 18, 19, 20, 21, 23, 24,
+                                        25, 26, 28, 29, 31, 32, 33, 34};
+    if (vk >= VK_F5 && vk <= VK_F20) return CursorKey{F5_TO_F20[vk - VK_F5], '~'};
+    return std::nullopt;
+}
+
+// Keys that the kitty protocol sends by their C0 code.
+std::optional<int> functional_code(WORD vk) {
+    switch (vk) {
+        case VK_RETURN:
+            return 13;
+        case VK_TAB:
+            return 9;
+        case VK_BACK:
+            return 127;
+        case VK_ESCAPE:
+            return 27;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The character a key typed. With Control held the console hands out a control code, or
+// nothing, so the key itself tells which letter, digit or space it was.
+std::optional<std::uint32_t> typed_character(WORD vk, std::uint32_t produced, bool control) {
+    if (control) {
+        if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
+        if (vk >= '0' && vk <= '9') return vk;
+        if (vk == VK_SPACE) return ' ';
+        if (produced >= 0x1B && produced <= 0x1F) return "[\\]^_"[produced - 0x1B];
+    }
+    if (is_printable(produced)) return produced;
+    return std::nullopt;
+}
+
+void append_key(std::string& out, const KEY_EVENT_RECORD& key, std::uint32_t produced) {
+    const DWORD state = key.dwControlKeyState;
+    bool shift = (state & SHIFT_PRESSED) != 0;
+    bool control = (state & CTRL_HELD) != 0;
+    bool alt = (state & ALT_HELD) != 0;
+    // AltGr reaches the console as Right Alt with Left Ctrl, and Windows types the same with
+    // Ctrl+Alt: a printable character typed so carries neither modifier.
+    if (control && alt && is_printable(produced)) control = alt = false;
+    const int mods = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (control ? 4 : 0);
+
+    std::string head;
+    char final_byte = 'u';
+    if (auto cursor = cursor_key(key.wVirtualKeyCode)) {
+        head = std::to_string(cursor->number);
+        final_byte = cursor->final_byte;
+    } else if (auto code = functional_code(key.wVirtualKeyCode)) {
+        head = std::to_string(*code);
+    } else if (auto c = typed_character(key.wVirtualKeyCode, produced, control)) {
+        head = std::to_string(*c);
+    } else {
+        return;  // a modifier or lock key alone, or one that types nothing
+    }
+    auto emit = [&](int kind) {
+        out +=
+            "\x1b[" + head + ";" + std::to_string(mods) + ":" + std::to_string(kind) + final_byte;
+    };
+    if (!key.bKeyDown) {
+        emit(3);
+        return;
+    }
+    // The console folds auto-repeated presses into one record's count: the first is the
+    // press, the rest are repeats.
+    emit(1);
+    for (WORD i = 1; i < key.wRepeatCount; ++i)
+        emit(2);
+}
+
+}  // namespace
+
+std::string translate_key_events(std::span<const INPUT_RECORD> records) {
+    std::string out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        std::uint32_t produced = static_cast<std::uint16_t>(key.uChar.UnicodeChar);
+        if (is_high_surrogate(produced)) {
+            // A character beyond the BMP comes as two records, one half in each.
+            if (i + 1 == records.size() || records[i + 1].EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& next = records[i + 1].Event.KeyEvent;
+            const std::uint32_t low = static_cast<std::uint16_t>(next.uChar.UnicodeChar);
+            if (!is_low_surrogate(low) || next.bKeyDown != key.bKeyDown) continue;
+            produced = 0x10000 + ((produced - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (is_low_surrogate(produced)) {
+            continue;
+        }
+        append_key(out, key, produced);
+    }
+    return out;
+}
+
+bool is_key_input(const INPUT_RECORD& record) {
+    if (record.EventType != KEY_EVENT) return false;
+    const std::uint32_t produced =
+        static_cast<std::uint16_t>(record.Event.KeyEvent.uChar.UnicodeChar);
+    return is_high_surrogate(produced) || !translate_key_events({&record, 1}).empty();
+}
+
+}  // namespace hostlark::platform::windows

@@ -1,0 +1,56 @@
+// A child for the process tests. It writes its arguments, as the C runtime's parser read them
+// from the command line, one per line to standard output, then acts on the first one:
+//   exit:N       ends with exit code N
+//   flood:N      writes N bytes to standard error and then N to standard output
+//   handle:H     says whether H (a number) is an open handle in this process
+//   stdin        says how many bytes standard input held
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/windows/win32.h"
+
+// After windows.h, on which it builds.
+#include <shellapi.h>
+
+int main() {
+    // Exact bytes: no carriage return before each line feed.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+    using hostlark::platform::windows::to_utf8;
+    int argc = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (argv == nullptr) return 100;
+    std::string first = argc > 1 ? to_utf8(argv[1]) : "";
+    for (int i = 1; i < argc; ++i)
+        std::printf("%s\n", to_utf8(argv[i]).c_str());
+    ::LocalFree(argv);
+    std::fflush(stdout);
+
+    if (first.rfind("exit:", 0) == 0) return std::atoi(first.c_str() + 5);
+    if (first.rfind("flood:", 0) == 0) {
+        const std::string block(std::strtoul(first.c_str() + 6, nullptr, 10), 'x');
+        std::fwrite(block.data(), 1, block.size(), stderr);
+        std::fflush(stderr);
+        std::fwrite(block.data(), 1, block.size(), stdout);
+        return 0;
+    }
+    if (first.rfind("handle:", 0) == 0) {
+        auto handle = reinterpret_cast<HANDLE>(std::strtoull(first.c_str() + 7, nullptr, 10));
+        DWORD flags = 0;
+        std::printf("%s\n", ::GetHandleInformation(handle, &flags) ? "open" : "closed");
+        return 0;
+    }
+    if (first == "stdin") {
+        std::size_t total = 0;
+        char buf[256];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;)
+            total += n;
+        std::printf("stdin held %zu bytes\n", total);
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "platform/windows/console_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "term/input_decoder.h"
+#include "term/key_names.h"
+
+namespace hostlark::platform::windows {
+namespace {
+
+using term::char_key;
+using term::key;
+using term::KeyCode;
+using term::KeyEvent;
+using term::KeyKind;
+
+constexpr term::Modifiers SHIFT{.shift = true};
+constexpr term::Modifiers CTRL{.control = true};
+constexpr term::Modifiers ALT{.alt = true};
+
+// One KEY_EVENT record as the console queues it.
+INPUT_RECORD key_record(bool down, WORD vk, wchar_t ch, DWORD state = 0, WORD repeat = 1) {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    r.Event.KeyEvent.wRepeatCount = repeat;
+    r.Event.KeyEvent.wVirtualKeyCode = vk;
+    r.Event.KeyEvent.uChar.UnicodeChar = ch;
+    r.Event.KeyEvent.dwControlKeyState = state;
+    return r;
+}
+INPUT_RECORD down(WORD vk, wchar_t ch, DWORD state = 0, WORD repeat = 1) {
+    return key_record(true, vk, ch, state, repeat);
+}
+INPUT_RECORD up(WORD vk, wchar_t ch, DWORD state = 0) {
+    return key_record(false, vk, ch, state);
+}
+INPUT_RECORD other(WORD type) {
+    INPUT_RECORD r{};
+    r.EventType = type;
+    return r;
+}
+
+KeyEvent of_kind(KeyEvent k, KeyKind kind) {
+    k.kind = kind;
+    return k;
+}
+KeyEvent released(KeyEvent k) {
+    return of_kind(std::move(k), KeyKind::Release);
+}
+KeyEvent f(int n, term::Modifiers m = {}) {
+    KeyEvent k = key(KeyCode::F, m);
+    k.f_number = static_cast<std::uint8_t>(n);
+    return k;
+}
+
+std::vector<KeyEvent> decode(const std::vector<INPUT_RECORD>& records) {
+    term::InputDecoder decoder;
+    auto keys = decoder.feed(translate_key_events(records));
+    EXPECT_FALSE(decoder.waiting()) << "the translation left half a sequence";
+    return keys;
+}
+
+struct Case {
+    const char* name;
+    std::vector<INPUT_RECORD> records;
+    std::vector<KeyEvent> expected;
+};
+
+// What the Windows console queues for each keystroke (a down record, then an up one), with
+// the modifier state the console reports alongside.
+const std::vector<Case> CASES = {
+    {"a letter, down and up",
+     {down('A', L'a'), up('A', L'a')},
+     {char_key("a"), released(char_key("a"))}},
+    {"shift with a letter",
+     {down(VK_SHIFT, 0, SHIFT_PRESSED), down('A', L'A', SHIFT_PRESSED)},
+     {char_key("A", SHIFT)}},
+    {"a held key folded into one record",
+     {down(VK_DOWN, 0, 0, 3)},
+     {key(KeyCode::Down), of_kind(key(KeyCode::Down), KeyKind::Repeat),
+      of_kind(key(KeyCode::Down), KeyKind::Repeat)}},
+    {"shift+tab is back tab",
+     {down(VK_TAB, L'\t', SHIFT_PRESSED), up(VK_TAB, L'\t', SHIFT_PRESSED)},
+     {key(KeyCode::BackTab, SHIFT), released(key(KeyCode::BackTab, SHIFT))}},
+    {"ctrl+c is a key",
+     {down(VK_CONTROL, 0, LEFT_CTRL_PRESSED), down('C', 0x03, LEFT_CTRL_PRESSED)},
+     {char_key("c", CTRL)}},
+    {"ctrl with digits, space and brackets",
+     {down('1', 0, RIGHT_CTRL_PRESSED), down(VK_SPACE, L' ', LEFT_CTRL_PRESSED),
+      down(VK_OEM_4, 0x1B, LEFT_CTRL_PRESSED)},
+     {char_key("1", CTRL), char_key(" ", CTRL), char_key("[", CTRL)}},
+    {"altgr characters carry no modifiers",
+     {down('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+      down('E', L'\u20AC', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+      down(VK_OEM_4, L'{', LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED)},
+     {char_key("@"), char_key("\xE2\x82\xAC"), char_key("{")}},
+    {"alt with a letter", {down('X', L'x', LEFT_ALT_PRESSED)}, {char_key("x", ALT)}},
+    {"ctrl+alt with a key that types nothing",
+     {down('K', 0, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED)},
+     {char_key("k", {.control = true, .alt = true})}},
+    {"editing keys",
+     {down(VK_RETURN, L'\r'), down(VK_ESCAPE, 0x1B), down(VK_BACK, 0x08), down(VK_DELETE, 0),
+      down(VK_INSERT, 0), down(VK_HOME, 0), down(VK_END, 0), down(VK_PRIOR, 0), down(VK_NEXT, 0)},
+     {key(KeyCode::Enter), key(KeyCode::Esc), key(KeyCode::Backspace), key(KeyCode::Delete),
+      key(KeyCode::Insert), key(KeyCode::Home), key(KeyCode::End), key(KeyCode::PageUp),
+      key(KeyCode::PageDown)}},
+    {"arrows with modifiers",
+     {down(VK_UP, 0, LEFT_CTRL_PRESSED), down(VK_LEFT, 0, SHIFT_PRESSED | LEFT_ALT_PRESSED),
+      down(VK_RIGHT, 0, ENHANCED_KEY | NUMLOCK_ON)},
+     {key(KeyCode::Up, CTRL), key(KeyCode::Left, {.shift = true, .alt = true}),
+      key(KeyCode::Right)}},
+    {"function keys",
+     {down(VK_F1, 0), down(VK_F4, 0, SHIFT_PRESSED), down(VK_F5, 0),
+      down(VK_F12, 0, LEFT_CTRL_PRESSED), down(VK_F20, 0)},
+     {f(1), f(4, SHIFT), f(5), f(12, CTRL), f(20)}},
+    {"non-ascii and a character beyond the bmp",
+     {down('E', L'\u00E9'), down(VK_PACKET, 0xD83D), down(VK_PACKET, 0xDE00), up(VK_PACKET, 0xD83D),
+      up(VK_PACKET, 0xDE00)},
+     {char_key("\xC3\xA9"), char_key("\xF0\x9F\x98\x80"), released(char_key("\xF0\x9F\x98\x80"))}},
+    {"half a surrogate pair alone is nothing",
+     {down(VK_PACKET, 0xDE00), down(VK_PACKET, 0xD83D), down('B', L'b')},
+     {char_key("b")}},
+    {"keys that type nothing and other records",
+     {down(VK_SHIFT, 0, SHIFT_PRESSED), up(VK_SHIFT, 0), down(VK_CAPITAL, 0, CAPSLOCK_ON),
+      down(VK_LWIN, 0), other(FOCUS_EVENT), other(MENU_EVENT), other(MOUSE_EVENT),
+      other(WINDOW_BUFFER_SIZE_EVENT), down('Z', L'z', CAPSLOCK_ON | NUMLOCK_ON)},
+     {char_key("z")}},
+};
+
+TEST(KeyTranslation, RecordedKeystrokesDecodeToTheirKeys) {
+    for (const auto& c : CASES)
+        EXPECT_EQ(decode(c.records), c.expected) << c.name;
+}
+
+TEST(KeyTranslation, AllCasesInOneBatch) {
+    std::vector<INPUT_RECORD> all;
+    std::vector<KeyEvent> expected;
+    for (const auto& c : CASES) {
+        all.insert(all.end(), c.records.begin(), c.records.end());
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    }
+    EXPECT_EQ(decode(all), expected);
+}
+
+TEST(KeyTranslation, WhatWakesTheWait) {
+    EXPECT_TRUE(is_key_input(down('A', L'a')));
+    EXPECT_TRUE(is_key_input(up('A', L'a')));
+    EXPECT_TRUE(is_key_input(down(VK_PACKET, 0xD83D))) << "half a pair: the other half follows";
+    EXPECT_FALSE(is_key_input(down(VK_SHIFT, 0, SHIFT_PRESSED)));
+    EXPECT_FALSE(is_key_input(other(FOCUS_EVENT)));
+    EXPECT_FALSE(is_key_input(other(WINDOW_BUFFER_SIZE_EVENT)));
+}
+
+}  // namespace
+}  // namespace hostlark::platform::windows

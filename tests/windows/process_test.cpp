@@ -1,0 +1,137 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "monitor/probe.h"
+#include "platform/paths.h"
+#include "platform/windows/win32.h"
+#include "support/test_support.h"
+#include "windows/support.h"
+
+namespace hostlark::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using hostlark::testing::helper;
+using hostlark::testing::lines_of;
+using hostlark::testing::ScopedEnv;
+using hostlark::testing::TempDir;
+
+std::optional<ProcessOutput> run_child(const std::vector<std::string>& args) {
+    return run_captured(path_to_utf8(helper("hostlark_child")), args);
+}
+
+// Puts the working directory back when the test leaves it.
+class ScopedWorkingDirectory {
+  public:
+    explicit ScopedWorkingDirectory(const fs::path& dir) : old_(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~ScopedWorkingDirectory() { fs::current_path(old_); }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+  private:
+    fs::path old_;
+};
+
+TEST(RunCaptured, EveryArgumentArrivesAsItWasGiven) {
+    const std::vector<std::string> args{
+        "plain",       "two words",        "",        "tab\there",  "a \"quoted\" word",
+        "back\\slash", "trailing\\",       "end\\\\", "\\\"",       "\\\\\"x",
+        "caf\xC3\xA9", "\xF0\x9F\x98\x80", "-n",      "semi;colon", "percent %PATH%",
+    };
+    auto output = run_child(args);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->exit_code, 0);
+    auto lines = lines_of(output->stdout_bytes);
+    EXPECT_EQ(lines, args);
+}
+
+TEST(RunCaptured, ExitCodeAndBothOutputsApart) {
+    auto output = run_child({"exit:3"});
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->exit_code, 3);
+    EXPECT_EQ(output->stdout_bytes, "exit:3\n");
+    EXPECT_EQ(output->stderr_bytes, "");
+}
+
+TEST(RunCaptured, DrainsBothPipesAtOnce) {
+    // Far more than a pipe holds: the child blocks on standard error until it is read, while
+    // nothing has yet come on standard output.
+    constexpr std::size_t SIZE = 1 << 20;
+    auto output = run_child({"flood:" + std::to_string(SIZE)});
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->exit_code, 0);
+    EXPECT_EQ(output->stderr_bytes.size(), SIZE);
+    EXPECT_EQ(output->stdout_bytes.size(), SIZE + std::string("flood:1048576\n").size());
+}
+
+TEST(RunCaptured, StandardInputIsEmpty) {
+    auto output = run_child({"stdin"});
+    ASSERT_TRUE(output);
+    EXPECT_EQ(lines_of(output->stdout_bytes).at(1), "stdin held 0 bytes");
+}
+
+TEST(RunCaptured, OnlyThePipesAreInherited) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    windows::UniqueHandle event(::CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    const auto value = reinterpret_cast<std::uintptr_t>(event.get());
+    auto output = run_child({"handle:" + std::to_string(value)});
+    ASSERT_TRUE(output);
+    EXPECT_EQ(lines_of(output->stdout_bytes).at(1), "closed");
+}
+
+TEST(RunCaptured, NeverRunsAProgramFromTheWorkingDirectory) {
+    TempDir dir;
+    fs::copy_file(helper("hostlark_child"), dir / "ping.exe");
+    fs::copy_file(helper("hostlark_child"), dir / "hostlark-planted.exe");
+    ScopedWorkingDirectory cwd(dir.path());
+    {
+        ScopedEnv path("PATH", std::string(".;") + std::getenv("PATH"));
+        // The planted ping would echo its arguments; the system's answers the request.
+        auto output = run_captured("ping", ping_arguments("127.0.0.1", 1000));
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->stdout_bytes.find("-n\n1\n"), std::string::npos) << output->stdout_bytes;
+        EXPECT_NE(output->stdout_bytes.find("127.0.0.1"), std::string::npos);
+        EXPECT_FALSE(run_captured("hostlark-planted", {})) << "found through a relative PATH entry";
+    }
+    // The same folder named absolutely on PATH is an ordinary place to find programs.
+    ScopedEnv path("PATH", path_to_utf8(dir.path()) + ";" + std::getenv("PATH"));
+    auto found = run_captured("hostlark-planted", {"exit:7"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->exit_code, 7);
+}
+
+TEST(RunCaptured, NeverRunsAProgramFromItsOwnFolder) {
+    // hostlark_child.exe lies beside this test program, whose folder is not on PATH.
+    ASSERT_TRUE(fs::exists(helper("hostlark_child")));
+    EXPECT_FALSE(run_captured("hostlark_child", {}));
+}
+
+TEST(RunCaptured, AMissingProgramIsNothing) {
+    EXPECT_FALSE(run_captured("hostlark-no-such-program", {}));
+    EXPECT_FALSE(run_captured("C:\\no\\such\\folder\\program.exe", {}));
+}
+
+TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {
+    EXPECT_EQ(ping_arguments("10.0.0.1", 1000),
+              (std::vector<std::string>{"-n", "1", "-w", "1000", "10.0.0.1"}));
+    EXPECT_EQ(ping_arguments("my host", 0),
+              (std::vector<std::string>{"-n", "1", "-w", "0", "my host"}));
+}
+
+// The only real ping here, and only ever at the loopback address.
+TEST(RunProbe, SystemPingOfLoopbackIsUp) {
+    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    EXPECT_TRUE(result.up);
+    EXPECT_GE(result.latency_ms, 0);
+}
+
+}  // namespace
+}  // namespace hostlark::platform

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Smoke test of hostlark.exe under wine, in tmux, with standard output piped through cat (wine's
+console does not interpret escape sequences; through the pipe they reach tmux). The profile's
+configuration lists only 127.0.0.1, probed at once, so the only ping goes to the loopback.
+
+Usage: smoke.py HOSTLARK_EXE WINE_RUN WINEPREFIX
+"""
+
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+LOG_HEADER = "Timestamp,Host,Status,LatencyMs"
+DATA_FILES = ("hostlark.portable", "moxlet.json", "hosts.csv", "uptime-log.csv")
+
+
+def roaming_folder(prefix):
+    users = os.path.join(prefix, "drive_c", "users")
+    names = [n for n in os.listdir(users) if n != "Public"] if os.path.isdir(users) else []
+    if len(names) != 1:
+        raise AssertionError(f"cannot tell the wine user from {users}: {names}")
+    return os.path.join(users, names[0], "AppData", "Roaming")
+
+
+class Session:
+    def __init__(self, command):
+        self.root = tempfile.mkdtemp(prefix="hostlark-smoke-")
+        self.socket = os.path.join(self.root, "tmux.sock")
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "110", "-y", "32",
+                  "bash", "-c", f"echo MARKER-BEFORE; {command}; echo EXIT=${{PIPESTATUS[0]}}; "
+                  "sleep 600")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def wait_for(self, check, what, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if check():
+                return
+            time.sleep(0.2)
+        raise AssertionError(f"never saw {what}; the screen:\n{self.screen()}")
+
+    def wait_for_text(self, text, timeout=60):
+        self.wait_for(lambda: text in self.screen(), repr(text), timeout)
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def main():
+    exe, wine_run, prefix = sys.argv[1:4]
+    if not os.path.isdir(os.path.join(prefix, "drive_c")):
+        subprocess.run([wine_run, prefix, "wineboot", "--init"], check=True, capture_output=True)
+    # Files beside the program would make it portable and keep its data there instead.
+    beside = [f for f in DATA_FILES if os.path.exists(os.path.join(os.path.dirname(exe), f))]
+    assert not beside, f"data files beside {exe}: {beside}"
+    data = os.path.join(roaming_folder(prefix), "hostlark")
+    shutil.rmtree(data, ignore_errors=True)
+    os.makedirs(data)
+    config = {"hosts": [{"name": "127.0.0.1", "interval_m": 0, "group": "local", "alias": None}],
+              "timeout_ms": 1000, "graph_width": 20}
+    with open(os.path.join(data, "moxlet.json"), "w") as f:
+        json.dump(config, f)
+    log = os.path.join(data, "uptime-log.csv")
+    run = f"{shlex.quote(wine_run)} {shlex.quote(prefix)} {shlex.quote(exe)}"
+
+    def log_rows():
+        if not os.path.exists(log):
+            return []
+        with open(log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    # q on the main screen ends the program with status 0.
+    s = Session(f"{run} | cat")
+    try:
+        s.wait_for_text("hostlark ▌")
+        s.wait_for_text("127.0.0.1")
+        s.wait_for(lambda: len(log_rows()) >= 2, "a row in uptime-log.csv", 60)
+        rows = log_rows()
+        assert rows[0] == LOG_HEADER, rows
+        fields = rows[1].split(",")
+        assert fields[1:3] == ["127.0.0.1", "UP"], rows
+        s.wait_for_text("● UP")
+        s.tmux("send-keys", "-t", "0", "q")
+        s.wait_for_text("EXIT=0", timeout=30)
+        shown = s.screen()
+        assert "MARKER-BEFORE" in shown and "hostlark ▌" not in shown, shown
+    finally:
+        s.close()
+
+    # Ctrl+C reaches the program through wine's console control handler and ends it the
+    # normal way, from any mode. The cat must outlive the interrupt that tmux sends the group.
+    s = Session(f"{run} | (trap '' INT; cat)")
+    try:
+        s.wait_for_text("hostlark ▌")
+        s.tmux("send-keys", "-t", "0", "a")
+        s.wait_for_text("Add host")
+        s.tmux("send-keys", "-t", "0", "C-c")
+        s.wait_for_text("EXIT=0", timeout=30)
+    finally:
+        s.close()
+    print("smoke: 2 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
