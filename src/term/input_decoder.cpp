@@ -149,7 +149,7 @@ std::optional<CsiParams> csi_params(std::string_view text) {
             params.back().push_back(0);
         } else if (c >= '0' && c <= '9') {
             int& value = params.back().back();
-            value = std::min(value * 10 + (c - '0'), 0x10FFFF);
+            value = std::min(value * 10 + (c - '0'), 0x110000);  // past Unicode stays past
         } else {
             return std::nullopt;  // private markers: nothing we asked for
         }
