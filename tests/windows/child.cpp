@@ -4,6 +4,9 @@
 //   flood:N      writes N bytes to standard error and then N to standard output
 //   handle:H     says whether H (a number) is an open handle in this process
 //   stdin        says how many bytes standard input held
+//   sleep        never ends
+//   spawn:FILE   starts a copy of itself that sleeps and shares its outputs, writes that
+//                copy's process id to FILE, and never ends
 #include <fcntl.h>
 #include <io.h>
 
@@ -43,6 +46,23 @@ int main() {
         DWORD flags = 0;
         std::printf("%s\n", ::GetHandleInformation(handle, &flags) ? "open" : "closed");
         return 0;
+    }
+    if (first == "sleep") ::Sleep(INFINITE);
+    if (first.rfind("spawn:", 0) == 0) {
+        wchar_t self[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" sleep";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                              &startup, &info))
+            return 101;
+        std::FILE* pid_file = std::fopen(first.c_str() + 6, "w");
+        if (pid_file == nullptr) return 102;
+        std::fprintf(pid_file, "%lu\n", info.dwProcessId);
+        std::fclose(pid_file);
+        ::Sleep(INFINITE);
     }
     if (first == "stdin") {
         std::size_t total = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,10 @@ using hostlark::testing::lines_of;
 using hostlark::testing::ScopedEnv;
 using hostlark::testing::TempDir;
 
-std::optional<ProcessOutput> run_child(const std::vector<std::string>& args) {
-    return run_captured(path_to_utf8(helper("hostlark_child")), args);
+std::optional<ProcessOutput> run_child(
+    const std::vector<std::string>& args,
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
+    return run_captured(path_to_utf8(helper("hostlark_child")), args, time_limit);
 }
 
 // Puts the working directory back when the test leaves it.
@@ -117,6 +121,32 @@ TEST(RunCaptured, NeverRunsAProgramFromItsOwnFolder) {
 TEST(RunCaptured, AMissingProgramIsNothing) {
     EXPECT_FALSE(run_captured("hostlark-no-such-program", {}));
     EXPECT_FALSE(run_captured("C:\\no\\such\\folder\\program.exe", {}));
+}
+
+// A child that hangs, or leaves something behind that keeps its pipes open, is killed with
+// everything it started once its time is up.
+TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
+    TempDir dir;
+    const fs::path pid_file = dir / "pid";
+    auto result =
+        run_captured(path_to_utf8(helper("hostlark_child")), {"spawn:" + path_to_utf8(pid_file)},
+                     std::chrono::milliseconds(1000));
+    EXPECT_FALSE(result.has_value());
+
+    std::ifstream in(pid_file);
+    DWORD grandchild = 0;
+    ASSERT_TRUE(in >> grandchild);
+    windows::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, grandchild));
+    // Gone, or ending: the job was ended as a whole.
+    if (process) {
+        EXPECT_EQ(::WaitForSingleObject(process.get(), 10'000), WAIT_OBJECT_0);
+    }
+
+    auto hung = run_child({"sleep"}, std::chrono::milliseconds(300));
+    EXPECT_FALSE(hung.has_value());
+    auto quick = run_child({"exit:4"}, std::chrono::milliseconds(10'000));
+    ASSERT_TRUE(quick.has_value());
+    EXPECT_EQ(quick->exit_code, 4);
 }
 
 TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {

@@ -28,9 +28,11 @@ def roaming_folder(prefix):
 
 
 class Session:
-    def __init__(self, command):
+    def __init__(self, run, output_filter):
         self.root = tempfile.mkdtemp(prefix="hostlark-smoke-")
         self.socket = os.path.join(self.root, "tmux.sock")
+        self.stderr = os.path.join(self.root, "stderr")
+        command = f"{run} 2>{shlex.quote(self.stderr)} | {output_filter}"
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "110", "-y", "32",
                   "bash", "-c", f"echo MARKER-BEFORE; {command}; echo EXIT=${{PIPESTATUS[0]}}; "
                   "sleep 600")
@@ -48,7 +50,12 @@ class Session:
             if check():
                 return
             time.sleep(0.2)
-        raise AssertionError(f"never saw {what}; the screen:\n{self.screen()}")
+        errors = ""
+        if os.path.exists(self.stderr):
+            with open(self.stderr, encoding="utf-8", errors="replace") as f:
+                errors = f.read()
+        raise AssertionError(f"never saw {what}; the screen:\n{self.screen()}\n"
+                             f"standard error:\n{errors}")
 
     def wait_for_text(self, text, timeout=60):
         self.wait_for(lambda: text in self.screen(), repr(text), timeout)
@@ -62,6 +69,20 @@ def main():
     exe, wine_run, prefix = sys.argv[1:4]
     if not os.path.isdir(os.path.join(prefix, "drive_c")):
         subprocess.run([wine_run, prefix, "wineboot", "--init"], check=True, capture_output=True)
+    # wine's server ends a few seconds after its last program; a program that starts while it
+    # goes finds no console ("Invalid handle") or loses it. One that stays up while the test
+    # runs avoids that; it fails harmlessly when one already stays up.
+    server_env = dict(os.environ, WINEPREFIX=prefix)
+    started_server = subprocess.run(["wineserver", "-p"], env=server_env).returncode == 0
+    try:
+        run_sessions(exe, wine_run, prefix)
+    finally:
+        if started_server:
+            subprocess.run(["wineserver", "-k"], env=server_env)
+    print("smoke: 2 passed, 0 failed")
+
+
+def run_sessions(exe, wine_run, prefix):
     # Files beside the program would make it portable and keep its data there instead.
     beside = [f for f in DATA_FILES if os.path.exists(os.path.join(os.path.dirname(exe), f))]
     assert not beside, f"data files beside {exe}: {beside}"
@@ -82,7 +103,7 @@ def main():
             return f.read().splitlines()
 
     # q on the main screen ends the program with status 0.
-    s = Session(f"{run} | cat")
+    s = Session(run, "cat")
     try:
         s.wait_for_text("hostlark ▌")
         s.wait_for_text("127.0.0.1")
@@ -101,7 +122,7 @@ def main():
 
     # Ctrl+C reaches the program through wine's console control handler and ends it the
     # normal way, from any mode. The cat must outlive the interrupt that tmux sends the group.
-    s = Session(f"{run} | (trap '' INT; cat)")
+    s = Session(run, "(trap '' INT; cat)")
     try:
         s.wait_for_text("hostlark ▌")
         s.tmux("send-keys", "-t", "0", "a")
@@ -110,7 +131,6 @@ def main():
         s.wait_for_text("EXIT=0", timeout=30)
     finally:
         s.close()
-    print("smoke: 2 passed, 0 failed")
 
 
 if __name__ == "__main__":

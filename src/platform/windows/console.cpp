@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -32,7 +31,7 @@ std::atomic<bool> raw_mode_on{false};
 std::atomic<bool> quit_requested{false};
 HANDLE quit_event = nullptr;
 
-constexpr std::size_t RESTORE_CAPACITY = 256;
+constexpr std::size_t RESTORE_CAPACITY = 4096;
 char restore_bytes_buf[RESTORE_CAPACITY];
 std::atomic<std::size_t> restore_length{0};
 std::atomic<bool> restore_armed{false};
@@ -273,19 +272,28 @@ Result<std::string> read_console_input() {
     return bytes;
 }
 
-void arm_emergency_restore(std::string restore_bytes, std::string /*resume_bytes*/) {
+Result<void> arm_emergency_restore(std::string_view restore_bytes,
+                                   std::string_view /*resume_bytes*/) {
     // Windows stops no process from outside the way a terminal's job control does, so there
     // is nothing to resume.
+    if (restore_bytes.size() > RESTORE_CAPACITY)
+        return Error{"failed to arm the terminal restore: restore sequence too long"};
     restore_length.store(0);
-    const std::size_t size = std::min(restore_bytes.size(), RESTORE_CAPACITY);
-    std::memcpy(restore_bytes_buf, restore_bytes.data(), size);
-    restore_length.store(size);
-    if (restore_armed.load()) return;
+    std::copy(restore_bytes.begin(), restore_bytes.end(), restore_bytes_buf);
+    restore_length.store(restore_bytes.size());
+    if (restore_armed.load()) return success();
     previous_filter = ::SetUnhandledExceptionFilter(on_unhandled_exception);
     previous_terminate = std::set_terminate(on_terminate);
     previous_abort_handler = std::signal(SIGABRT, on_abort);
+    if (previous_abort_handler == SIG_ERR) {
+        ::SetUnhandledExceptionFilter(previous_filter);
+        std::set_terminate(previous_terminate);
+        restore_length.store(0);
+        return Error{"failed to arm the terminal restore: no abort handler"};
+    }
     restoring.store(false);
     restore_armed.store(true);
+    return success();
 }
 
 void disarm_emergency_restore() {
@@ -293,7 +301,7 @@ void disarm_emergency_restore() {
     restore_armed.store(false);
     ::SetUnhandledExceptionFilter(previous_filter);
     std::set_terminate(previous_terminate);
-    std::signal(SIGABRT, previous_abort_handler == SIG_ERR ? SIG_DFL : previous_abort_handler);
+    std::signal(SIGABRT, previous_abort_handler);
     previous_filter = nullptr;
     previous_terminate = nullptr;
     restore_length.store(0);

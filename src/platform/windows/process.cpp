@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -142,16 +144,64 @@ bool read_to_end(HANDLE pipe, std::string& sink) {
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(pipe, buf, sizeof buf, &got, nullptr))
-            return ::GetLastError() == ERROR_BROKEN_PIPE;  // the child closed its end
+            return ::GetLastError() == ERROR_BROKEN_PIPE;  // every writer closed its end
         if (got == 0) return true;
         sink.append(buf, got);
     }
 }
 
+// Reads one pipe to its end on a thread of its own (anonymous pipes cannot be waited on
+// together), and says so through an event that the caller can wait on with a time limit.
+class PipeReader {
+  public:
+    PipeReader(HANDLE pipe, std::string& sink)
+        : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!done_) return;
+        try {
+            thread_ = std::thread([this, pipe, &sink] {
+                ok_ = read_to_end(pipe, sink);
+                ::SetEvent(done_.get());
+            });
+        } catch (const std::system_error&) {
+            done_.reset();
+        }
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    ~PipeReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool started() const { return static_cast<bool>(done_); }
+    HANDLE done() const { return done_.get(); }
+    // Only once done() is set.
+    bool ok() const { return ok_; }
+
+  private:
+    UniqueHandle done_;
+    bool ok_ = false;
+    std::thread thread_;
+};
+
+// A job that the child and everything it starts belong to, so that a time limit ends them
+// all, and that ends whatever is left when it closes.
+UniqueHandle make_job() {
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job) return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits))
+        job.reset();
+    return job;
+}
+
 }  // namespace
 
 std::optional<ProcessOutput> run_captured(const std::string& program,
-                                          const std::vector<std::string>& args) {
+                                          const std::vector<std::string>& args,
+                                          std::optional<std::chrono::milliseconds> time_limit) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + time_limit.value_or(std::chrono::milliseconds::zero());
     const auto executable = find_program(program);
     if (!executable) return std::nullopt;
     std::wstring command_line;
@@ -167,7 +217,8 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     UniqueHandle null_input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inheritable, OPEN_EXISTING, 0, nullptr));
-    if (!null_input) return std::nullopt;
+    UniqueHandle job = make_job();
+    if (!null_input || !job) return std::nullopt;
 
     InheritOnly inherit({null_input.get(), out_pipe->write.get(), err_pipe->write.get()});
     if (inherit.get() == nullptr) return std::nullopt;
@@ -179,39 +230,51 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     startup.StartupInfo.hStdError = err_pipe->write.get();
     startup.lpAttributeList = inherit.get();
     PROCESS_INFORMATION info{};
-    // The child shares our console: no creation flag but the one that says the attribute
-    // list is there.
+    // The child shares our console: besides the flag that says the attribute list is there,
+    // it only starts suspended, so that it is in the job before it can start anything.
     if (!::CreateProcessW(executable->c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                          &info))
+                          EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr,
+                          &startup.StartupInfo, &info))
         return std::nullopt;
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
+    if (!::AssignProcessToJobObject(job.get(), process.get()) ||
+        ::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        ::TerminateProcess(process.get(), 1);
+        ::WaitForSingleObject(process.get(), INFINITE);
+        return std::nullopt;
+    }
 
     // Our copies of the child's ends must go, or the reads below never see the end.
     out_pipe->write.reset();
     err_pipe->write.reset();
     null_input.reset();
 
-    // Anonymous pipes have no waiting on two at once: standard error gets a thread of its
-    // own, so that a child filling one pipe never blocks while we read the other.
     ProcessOutput result;
-    bool err_ok = false;
-    std::thread err_reader;
-    try {
-        err_reader =
-            std::thread([&] { err_ok = read_to_end(err_pipe->read.get(), result.stderr_bytes); });
-    } catch (const std::system_error&) {
-        ::TerminateProcess(process.get(), 1);
-        ::WaitForSingleObject(process.get(), INFINITE);
-        return std::nullopt;
+    bool finished = false;
+    {
+        PipeReader out(out_pipe->read.get(), result.stdout_bytes);
+        PipeReader err(err_pipe->read.get(), result.stderr_bytes);
+        if (out.started() && err.started()) {
+            DWORD wait_ms = INFINITE;
+            if (time_limit) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                wait_ms =
+                    static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
+            }
+            const HANDLE both[2] = {out.done(), err.done()};
+            finished = ::WaitForMultipleObjects(2, both, TRUE, wait_ms) == WAIT_OBJECT_0;
+            finished = finished && out.ok() && err.ok();
+        }
+        // Past the limit, or a reader that could not start: the whole job ends, which closes
+        // every writing end, so the readers come to their end too.
+        if (!finished) ::TerminateJobObject(job.get(), 1);
     }
-    const bool out_ok = read_to_end(out_pipe->read.get(), result.stdout_bytes);
-    err_reader.join();
 
     DWORD exit_code = 0;
     if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
-        !::GetExitCodeProcess(process.get(), &exit_code) || !out_ok || !err_ok)
+        !::GetExitCodeProcess(process.get(), &exit_code) || !finished)
         return std::nullopt;
     result.exit_code = static_cast<int>(exit_code);
     return result;
