@@ -276,10 +276,8 @@ Step parse_csi(std::string_view in, bool final) {
     if (params_end != i || used > MAX_SEQUENCE) return drop(used);
     auto params = csi_params(in.substr(2, params_end - 2));
     if (!params) return drop(used);
-    // Only kitty keys carry alternate codes (after the first parameter's ':'), and only they
-    // send text (a third parameter).
-    if (final_byte != 'u' && (params->size() > 2 || (!params->empty() && (*params)[0].size() > 1)))
-        return drop(used);
+    // Only kitty keys carry alternate codes (after the first parameter's ':').
+    if (final_byte != 'u' && !params->empty() && (*params)[0].size() > 1) return drop(used);
     Modifiers m = modifiers_from(param(*params, 1));
     auto kind = kind_from(param(*params, 1, 1));
     if (!kind) return drop(used);

@@ -146,7 +146,7 @@ const std::vector<DecodeCase> CASES = {
      "\x1b[57358u\x1b[3u\x1b[55357u\x1b[1114112u\x1b[97;1;3u\x1b[u",
      {}},
     {"kitty unknown event kind", "\x1b[97;1:4u\x1b[1;1:9A", {}},
-    {"text and alternates only on kitty keys", "\x1b[1;2;3A\x1b[3:1~", {}},
+    {"alternate codes only on kitty keys", "\x1b[3:1~\x1b[1:2;5A", {}},
     // Unknown and malformed sequences vanish whole
     {"unknown tilde code", "x\x1b[99~y", {char_key("x"), char_key("y")}},
     {"bracketed paste marks", "\x1b[200~\x1b[201~", {}},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <exception>
+#include <iterator>
 #include <vector>
 
 #include "platform/windows/console_input.h"
@@ -27,7 +28,8 @@ UINT saved_output_code_page = 0;
 // Set only after the saved modes are complete; read by the handlers.
 std::atomic<bool> raw_mode_on{false};
 
-// Set by the control handler; the wait reports it and wakes for the event.
+// Set by the control handler; the wait reports it and wakes for the event. The event lives as
+// long as the process: the handler may run on its own thread at any moment until the end.
 std::atomic<bool> quit_requested{false};
 HANDLE quit_event = nullptr;
 
@@ -111,10 +113,6 @@ BOOL WINAPI on_console_control(DWORD type) {
     }
 }
 
-Error console_error(std::string_view context) {
-    return last_error(context);
-}
-
 // Skips the records that wake nobody (focus, menus, modifier keys alone) and says what the
 // first remaining one is.
 enum class Pending { Nothing, Keys, Resize };
@@ -124,7 +122,7 @@ Result<Pending> inspect_pending_input() {
         DWORD count = 0;
         if (!::PeekConsoleInputW(console_input, records, static_cast<DWORD>(std::size(records)),
                                  &count))
-            return console_error("failed to wait for terminal input");
+            return last_error("failed to wait for terminal input");
         if (count == 0) return Pending::Nothing;
         DWORD idle = 0;
         while (idle < count && records[idle].EventType != WINDOW_BUFFER_SIZE_EVENT &&
@@ -134,12 +132,12 @@ Result<Pending> inspect_pending_input() {
             if (records[0].EventType != WINDOW_BUFFER_SIZE_EVENT) return Pending::Keys;
             DWORD read = 0;
             if (!::ReadConsoleInputW(console_input, records, 1, &read))
-                return console_error("failed to wait for terminal input");
+                return last_error("failed to wait for terminal input");
             return Pending::Resize;
         }
         DWORD read = 0;
         if (!::ReadConsoleInputW(console_input, records, idle, &read))
-            return console_error("failed to wait for terminal input");
+            return last_error("failed to wait for terminal input");
     }
 }
 
@@ -156,20 +154,20 @@ Result<void> enable_raw_mode() {
     console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD input_mode = 0;
     if (!::GetConsoleMode(console_input, &input_mode))
-        return console_error("failed to enable raw mode");
+        return last_error("failed to enable raw mode");
     DWORD output_mode = 0;
     output_is_console = ::GetConsoleMode(console_output, &output_mode) != 0;
     if (quit_event == nullptr) quit_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (quit_event == nullptr) return console_error("failed to enable raw mode");
+    if (quit_event == nullptr) return last_error("failed to enable raw mode");
 
     saved_input_mode = input_mode;
     saved_output_mode = output_mode;
     saved_output_code_page = ::GetConsoleOutputCP();
     if (!::SetConsoleMode(console_input, (input_mode & ~RAW_INPUT_OFF) | ENABLE_WINDOW_INPUT))
-        return console_error("failed to enable raw mode");
+        return last_error("failed to enable raw mode");
     raw_mode_on.store(true);
     auto fail = [](std::string_view context) {
-        Error error = console_error(context);
+        Error error = last_error(context);
         restore_modes();
         raw_mode_on.store(false);
         return error;
@@ -190,11 +188,11 @@ Result<void> enable_raw_mode() {
 Result<void> disable_raw_mode() {
     if (!raw_mode_on.load()) return success();
     if (!::SetConsoleMode(console_input, saved_input_mode))
-        return console_error("failed to disable raw mode");
+        return last_error("failed to disable raw mode");
     if (output_is_console && !::SetConsoleMode(console_output, saved_output_mode))
-        return console_error("failed to disable raw mode");
+        return last_error("failed to disable raw mode");
     if (!::SetConsoleOutputCP(saved_output_code_page))
-        return console_error("failed to disable raw mode");
+        return last_error("failed to disable raw mode");
     raw_mode_on.store(false);
     ::SetConsoleCtrlHandler(on_console_control, FALSE);
     return success();
@@ -206,7 +204,7 @@ Result<void> write_console(std::string_view bytes) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
         DWORD written = 0;
         if (!::WriteFile(output, bytes.data(), chunk, &written, nullptr))
-            return console_error("failed to write to the terminal");
+            return last_error("failed to write to the terminal");
         if (written == 0) return Error{"failed to write to the terminal: nothing was written"};
         bytes.remove_prefix(written);
     }
@@ -221,7 +219,7 @@ Result<ConsoleSize> console_size() {
         // still knows its window.
         windows::UniqueHandle conout(open_console_output());
         if (!conout || !::GetConsoleScreenBufferInfo(conout.get(), &info))
-            return console_error("failed to read the terminal size");
+            return last_error("failed to read the terminal size");
     }
     const SMALL_RECT& w = info.srWindow;
     return ConsoleSize{static_cast<std::uint16_t>(std::max(0, w.Right - w.Left + 1)),
@@ -246,7 +244,7 @@ Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
         const DWORD waited = ::WaitForMultipleObjects(
             count, waitables, FALSE, static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
         if (waited == WAIT_TIMEOUT) return InputWait::Timeout;
-        if (waited == WAIT_FAILED) return console_error("failed to wait for terminal input");
+        if (waited == WAIT_FAILED) return last_error("failed to wait for terminal input");
     }
 }
 
@@ -257,7 +255,7 @@ Result<std::string> read_console_input() {
         DWORD count = 0;
         if (!::PeekConsoleInputW(console_input, records.data(), static_cast<DWORD>(records.size()),
                                  &count))
-            return console_error("failed to read terminal input");
+            return last_error("failed to read terminal input");
         // A size change stays queued for the next wait, which reports it.
         DWORD take = 0;
         while (take < count && records[take].EventType != WINDOW_BUFFER_SIZE_EVENT)
@@ -265,7 +263,7 @@ Result<std::string> read_console_input() {
         if (take == 0) break;
         DWORD read = 0;
         if (!::ReadConsoleInputW(console_input, records.data(), take, &read))
-            return console_error("failed to read terminal input");
+            return last_error("failed to read terminal input");
         bytes += windows::translate_key_events({records.data(), read});
         if (take < records.size()) break;
     }
