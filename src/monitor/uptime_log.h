@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs"
 // it whole; nothing when it cannot be read.
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path);
 
+// Every row of the log after its first line that is as wide as the first line, with its raw
+// bytes, read piece by piece. A broken row is skipped and reading goes on at the next line.
+using LogRowSink =
+    std::function<void(const std::vector<std::string>& fields, std::string_view raw)>;
+Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink);
+
 // The log row of one outcome, LF included.
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms);
 
@@ -27,8 +34,9 @@ std::string log_row(std::string_view timestamp, std::string_view host, bool up, 
 void append_row(const std::filesystem::path& log_path, std::string_view timestamp,
                 std::string_view host, bool up, double latency_ms);
 
-// Creates the log with its header when missing, then rebuilds checks, ups and history of
-// every host from its rows. Counters are expected to be zero.
+// Creates the log with its header when missing (a dangling link gets the file it points to),
+// then rebuilds checks, ups and history of every host from its rows. Counters are expected to
+// be zero. Errors name the file.
 Result<void> restore_counters(const std::filesystem::path& log_path,
                               std::vector<HostState>& host_states);
 
