@@ -33,7 +33,7 @@ Error error_of(int code) {
 
 std::string size_text(std::uint64_t bytes) {
     constexpr std::uint64_t MIB = 1024 * 1024;
-    if (bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
 
