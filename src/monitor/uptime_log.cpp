@@ -44,27 +44,33 @@ std::optional<std::size_t> count_log_records(const std::filesystem::path& log_pa
     return counter.finish();
 }
 
+void LogRowReader::feed(std::string_view bytes) {
+    stream_.feed(bytes, [this](std::string_view raw, bool malformed) { record(raw, malformed); });
+}
+
+void LogRowReader::finish() {
+    stream_.finish([this](std::string_view raw, bool malformed) { record(raw, malformed); });
+}
+
+void LogRowReader::record(std::string_view raw, bool malformed) {
+    if (!width_) {
+        // The first line is the header whatever it says; only its width matters.
+        split_csv_fields(raw, fields_);
+        width_ = fields_.size();
+        return;
+    }
+    // A torn or foreign row is skipped: one bad line must cost that line only.
+    if (malformed) return;
+    split_csv_fields(raw, fields_);
+    if (fields_.size() != *width_) return;
+    sink_(fields_, raw);
+}
+
 Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink) {
-    csv::RecordStream stream;
-    std::vector<std::string> fields;
-    std::optional<std::size_t> width;
-    auto on_record = [&](std::string_view raw, bool malformed) {
-        if (!width) {
-            // The first line is the header whatever it says; only its width matters.
-            split_csv_fields(raw, fields);
-            width = fields.size();
-            return;
-        }
-        // A torn or foreign row is skipped: one bad line must cost that line only.
-        if (malformed) return;
-        split_csv_fields(raw, fields);
-        if (fields.size() != *width) return;
-        sink(fields, raw);
-    };
-    auto read =
-        read_file_pieces(log_path, [&](std::string_view piece) { stream.feed(piece, on_record); });
+    LogRowReader reader(sink);
+    auto read = read_file_pieces(log_path, [&](std::string_view piece) { reader.feed(piece); });
     if (!read) return read;
-    stream.finish(on_record);
+    reader.finish();
     return success();
 }
 

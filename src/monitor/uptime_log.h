@@ -10,6 +10,7 @@
 
 #include "model/records.h"
 #include "platform/result.h"
+#include "text/csv_scanner.h"
 
 namespace hostlark {
 
@@ -21,10 +22,27 @@ inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs"
 // it whole; nothing when it cannot be read.
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path);
 
-// Every row of the log after its first line that is as wide as the first line, with its raw
-// bytes, read piece by piece. A broken row is skipped and reading goes on at the next line.
+// Hands every row of a log after its first line that is as wide as the first line to the
+// sink, with its raw bytes, as the log's bytes are fed piece by piece. A broken row is skipped
+// and reading goes on at the next line.
 using LogRowSink =
     std::function<void(const std::vector<std::string>& fields, std::string_view raw)>;
+class LogRowReader {
+  public:
+    explicit LogRowReader(LogRowSink sink) : sink_(std::move(sink)) {}
+    void feed(std::string_view bytes);
+    void finish();
+
+  private:
+    void record(std::string_view raw, bool malformed);
+
+    LogRowSink sink_;
+    csv::RecordStream stream_;
+    std::vector<std::string> fields_;
+    std::optional<std::size_t> width_;
+};
+
+// The same over the file at `log_path`.
 Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink);
 
 // The log row of one outcome, LF included.

@@ -1,5 +1,6 @@
 #include "storage/config.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -311,6 +312,32 @@ TEST(LoadConfig, MissingOrUnreadableFileGivesTheDefaults) {
     fs::create_directory(tmp / "dir.json");
     EXPECT_EQ(load_config(tmp / "dir.json"), default_config());
     EXPECT_FALSE(fs::exists(tmp / "moxlet.json")) << "loading never writes";
+}
+
+// A FIFO once left a blank screen forever and a link to /dev/zero ate the memory; both, and a
+// file beyond any real host list, read as unreadable files do.
+TEST(LoadConfig, AnythingButARegularFileOfASaneSizeGivesTheDefaults) {
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tmp / "zero.json");
+    write_file(tmp / "big.json", config_json(config({host("a", 1, "g")})));
+    fs::resize_file(tmp / "big.json", MAX_CONFIG_BYTES + 1);
+    for (const char* name : {"fifo.json", "zero.json", "big.json"})
+        EXPECT_EQ(load_config(tmp / name), default_config()) << name;
+}
+
+// What the next start could not read back is not written.
+TEST(SaveConfig, RefusesAConfigurationTooLargeToLoadBack) {
+    TempDir tmp;
+    write_file(tmp / "moxlet.json", "old json");
+    const std::string long_name(MAX_CONFIG_BYTES / 4, 'n');
+    Config c = config({host(long_name + "1", 1, "g"), host(long_name + "2", 1, "g"),
+                       host(long_name + "3", 1, "g"), host(long_name + "4", 1, "g")});
+    // The copy has nowhere to go, which keeps the test short; the first failure is named.
+    auto saved = save_config(c, tmp / "moxlet.json", tmp / "gone" / "hosts.csv");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: larger than 32 MiB");
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
 }
 
 TEST(SaveConfig, WritesBothFilesAndLoadsBack) {
