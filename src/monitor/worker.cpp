@@ -6,8 +6,8 @@
 #include <string>
 
 #include "monitor/probe.h"
-#include "platform/thread.h"
 #include "platform/local_time.h"
+#include "platform/thread.h"
 
 namespace hostlark {
 namespace {
