@@ -83,7 +83,8 @@ void history_frame(benchmark::State& state, WallClock::time_point now) {
     write_text(dir.log(), full_log(1, WallClock::to_time_t(now), 604'800 / LOG_KEEP_ROWS));
     const auto range = HistoryRange::Last7d;
     for (auto _ : state) {
-        const auto cutoff = now - std::chrono::seconds(history_range_span_s(range));
+        const auto cutoff = std::chrono::floor<std::chrono::seconds>(now) -
+                            std::chrono::seconds(history_range_span_s(range));
         auto entries = load_history(dir.log(), host_name(0), now);
         auto stats = history_stats(entries, cutoff);
         auto timeline = build_timeline(entries, cutoff, range, stats.uptime);

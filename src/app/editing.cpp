@@ -1,8 +1,11 @@
 #include "app/editing.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "model/defaults.h"
+#include "platform/files.h"
 #include "storage/config.h"
 #include "storage/host_csv.h"
 #include "text/number.h"
@@ -35,8 +38,18 @@ bool name_taken(const Config& config, const std::string& name) {
                        [&](const HostConfig& h) { return h.name == name; });
 }
 
-void persist(const App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
-    save_config(app.config, paths.config_path, paths.hosts_csv_path);
+// The change stays in memory whatever happens; a failed save is kept in view until a later
+// one succeeds, so that a change lost at quit never looks saved.
+void save(App& app, const DataPaths& paths) {
+    auto saved = save_config(app.config, paths.config_path, paths.hosts_csv_path);
+    if (saved)
+        app.save_failure.reset();
+    else
+        app.save_failure = saved.error().text;
+}
+
+void persist(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
+    save(app, paths);
     replace_schedule(schedule, app.config.hosts);
 }
 
@@ -47,7 +60,7 @@ void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const
     if (v.name.empty() || name_taken(app.config, v.name)) return;
     HostConfig host{v.name, v.interval_m, v.group, v.alias};
     app.config.hosts.push_back(host);
-    save_config(app.config, paths.config_path, paths.hosts_csv_path);
+    save(app, paths);
     app.host_states.push_back(new_host_state(host));
     replace_schedule(schedule, app.config.hosts);
 }
@@ -82,26 +95,40 @@ void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& pat
     auto at = static_cast<std::ptrdiff_t>(app.selected);
     app.host_states.erase(app.host_states.begin() + at);
     app.config.hosts.erase(app.config.hosts.begin() + at);
-    save_config(app.config, paths.config_path, paths.hosts_csv_path);
+    save(app, paths);
     if (app.selected >= app.host_states.size()) app.selected = app.host_states.size() - 1;
     replace_schedule(schedule, app.config.hosts);
 }
 
 void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeScheduleData& schedule,
                   const DataPaths& paths) {
+    if (auto stamp = file_stamp(csv_path); stamp && stamp->size > MAX_IMPORT_BYTES) {
+        app.update_state =
+            update::Failed{"import failed: the file is larger than " +
+                           std::to_string(MAX_IMPORT_BYTES / (1024 * 1024)) + " MiB"};
+        return;
+    }
     auto imported = read_hosts_csv(csv_path);
     if (!imported) return;
     auto& hosts = app.config.hosts;
+    // Reserved whole, so that the names the index looks at never move.
+    hosts.reserve(hosts.size() + imported->size());
+    app.host_states.reserve(hosts.size() + imported->size());
+    // The first host of each name, as a search from the front would find it; names added by
+    // the import go in too, so a name repeated in the file ends up once.
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(hosts.capacity());
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        index.emplace(hosts[i].name, i);
     for (auto& host : *imported) {
-        // Looked up in the list as it grows, so a name repeated in the file ends up once.
-        std::size_t i = 0;
-        while (i < hosts.size() && hosts[i].name != host.name)
-            ++i;
-        if (i == hosts.size()) {
+        auto found = index.find(host.name);
+        if (found == index.end()) {
             app.host_states.push_back(new_host_state(host));
             hosts.push_back(std::move(host));
+            index.emplace(hosts.back().name, hosts.size() - 1);
             continue;
         }
+        const std::size_t i = found->second;
         hosts[i].interval_m = host.interval_m;
         hosts[i].group = host.group;
         hosts[i].alias = host.alias;

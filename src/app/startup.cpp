@@ -6,6 +6,7 @@
 #include "app/main_loop.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/config.h"
 #include "storage/data_paths.h"
@@ -28,6 +29,9 @@ int run_program() {
     term::Terminal& terminal = *opened;
 
     const DataPaths& paths = data_paths();
+    // What a run that died between writing a file and renaming it left behind.
+    for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
+        remove_stale_temporary_files(*path);
     Config config = load_config(paths.config_path);
     std::vector<HostState> host_states;
     host_states.reserve(config.hosts.size());

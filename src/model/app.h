@@ -80,6 +80,9 @@ struct App {
     std::string last_check = "\xE2\x80\x94";  // an em dash until the first outcome
     std::optional<std::string> available_version;
     UpdateState update_state = update::Idle{};
+    // Why the last save of the host list failed ("moxlet.json: Read-only file system"); shown
+    // until a save succeeds.
+    std::optional<std::string> save_failure;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }

@@ -18,7 +18,7 @@ long long timeline_slot_width_s(HistoryRange range) {
     return history_range_span_s(range) / timeline_slots(range);
 }
 
-HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::time_point cutoff) {
+HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds cutoff) {
     HistoryStats stats;
     double latency_sum = 0;
     for (const auto& e : entries) {
@@ -39,8 +39,7 @@ HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::
 }
 
 std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
-                                           WallClock::time_point cutoff, HistoryRange range,
-                                           double uptime) {
+                                           WallSeconds cutoff, HistoryRange range, double uptime) {
     const auto slots = static_cast<std::size_t>(timeline_slots(range));
     const std::chrono::seconds width(timeline_slot_width_s(range));
     struct Count {

@@ -10,10 +10,13 @@
 namespace hostlark {
 
 using WallClock = std::chrono::system_clock;
+// Log rows name whole seconds; the clock's own nanoseconds reach only from 1678 to 2261, and a
+// row dated outside that span must not wrap into it.
+using WallSeconds = std::chrono::sys_seconds;
 
 // One log row of one host.
 struct HistoryEntry {
-    WallClock::time_point at;
+    WallSeconds at;
     double latency_ms = 0;
     bool up = false;
 };
@@ -24,7 +27,7 @@ struct HistoryStats {
     std::uint64_t downs = 0;
     double uptime = 0;
     double avg_latency_ms = 0;
-    std::optional<WallClock::time_point> last_down;
+    std::optional<WallSeconds> last_down;
 };
 
 enum class TimelineBucket { Up, Down };
@@ -33,10 +36,9 @@ int timeline_slots(HistoryRange range);
 long long timeline_slot_width_s(HistoryRange range);
 
 // Entries at or after `cutoff` count.
-HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallClock::time_point cutoff);
+HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds cutoff);
 
 std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
-                                           WallClock::time_point cutoff, HistoryRange range,
-                                           double uptime);
+                                           WallSeconds cutoff, HistoryRange range, double uptime);
 
 }  // namespace hostlark

@@ -8,9 +8,7 @@
 #include <variant>
 
 #include "monitor/uptime_log.h"
-#include "platform/files.h"
 #include "platform/local_time.h"
-#include "text/csv.h"
 #include "text/number.h"
 #include "text/utf8.h"
 
@@ -148,30 +146,20 @@ double parse_latency(std::string_view text) {
 std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
                                        std::string_view host_name, WallClock::time_point now) {
     std::vector<HistoryEntry> entries;
-    auto text = read_whole_file(log_path);
-    if (!text) return entries;
-
-    // A row takes at least 26 bytes; growing the list by doubling would copy it repeatedly.
-    entries.reserve(text->size() / 26);
-    CsvReader reader(*text);
-    std::vector<std::string> fields;
-    if (!reader.next(fields)) return entries;
-    const std::size_t field_count = fields.size();
     LocalTimeResolver resolver;
-    while (reader.next(fields)) {
-        if (fields.size() != field_count || fields.size() < 2 || fields[1] != host_name) continue;
-        const std::string_view raw(text->data() + reader.record_begin(),
-                                   reader.record_end() - reader.record_begin());
-        if (!is_valid_utf8(raw)) continue;
-        const auto civil = parse_timestamp(fields[0]);
-        if (!civil) continue;
-        const auto instant = resolver.instant(*civil);
-        HistoryEntry entry;
-        entry.at = instant ? WallClock::from_time_t(static_cast<std::time_t>(*instant)) : now;
-        entry.up = fields.size() > 2 && fields[2] == "UP";
-        entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
-        entries.push_back(entry);
-    }
+    const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
+    (void)for_each_log_row(
+        log_path, [&](const std::vector<std::string>& fields, std::string_view raw) {
+            if (fields.size() < 2 || fields[1] != host_name || !is_valid_utf8(raw)) return;
+            const auto civil = parse_timestamp(fields[0]);
+            if (!civil) return;
+            const auto instant = resolver.instant(*civil);
+            HistoryEntry entry;
+            entry.at = instant ? WallSeconds(std::chrono::seconds(*instant)) : now_s;
+            entry.up = fields.size() > 2 && fields[2] == "UP";
+            entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
+            entries.push_back(entry);
+        });
     // Rows are appended in time order, so the sort (and its buffer) is rarely needed.
     auto earlier = [](const HistoryEntry& a, const HistoryEntry& b) { return a.at < b.at; };
     if (!std::is_sorted(entries.begin(), entries.end(), earlier))

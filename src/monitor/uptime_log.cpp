@@ -31,6 +31,10 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
     return i < fields.size() ? std::string_view(fields[i]) : std::string_view();
 }
 
+Error about(const std::filesystem::path& path, const Error& error) {
+    return Error{path.string() + ": " + error.text};
+}
+
 }  // namespace
 
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path) {
@@ -38,6 +42,36 @@ std::optional<std::size_t> count_log_records(const std::filesystem::path& log_pa
     if (!read_file_pieces(log_path, [&](std::string_view piece) { counter.feed(piece); }))
         return std::nullopt;
     return counter.finish();
+}
+
+void LogRowReader::feed(std::string_view bytes) {
+    stream_.feed(bytes, [this](std::string_view raw, bool malformed) { record(raw, malformed); });
+}
+
+void LogRowReader::finish() {
+    stream_.finish([this](std::string_view raw, bool malformed) { record(raw, malformed); });
+}
+
+void LogRowReader::record(std::string_view raw, bool malformed) {
+    if (!width_) {
+        // The first line is the header whatever it says; only its width matters.
+        split_csv_fields(raw, fields_);
+        width_ = fields_.size();
+        return;
+    }
+    // A torn or foreign row is skipped: one bad line must cost that line only.
+    if (malformed) return;
+    split_csv_fields(raw, fields_);
+    if (fields_.size() != *width_) return;
+    sink_(fields_, raw);
+}
+
+Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink) {
+    LogRowReader reader(sink);
+    auto read = read_file_pieces(log_path, [&](std::string_view piece) { reader.feed(piece); });
+    if (!read) return read;
+    reader.finish();
+    return success();
 }
 
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
@@ -52,14 +86,13 @@ void append_row(const std::filesystem::path& log_path, std::string_view timestam
     // be taken for the header and lost.
     auto created = create_new_file(log_path, header_line() + row);
     if (!created || *created) return;
-    (void)append_to_file(log_path, row);
+    (void)append_line(log_path, row);
 }
 
 Result<void> restore_counters(const std::filesystem::path& log_path,
                               std::vector<HostState>& host_states) {
-    if (auto created = create_new_file(log_path, header_line()); !created) return created.error();
-    auto text = read_whole_file(log_path);
-    if (!text) return text.error();
+    if (auto created = create_new_file(log_path, header_line()); !created)
+        return about(log_path, created.error());
 
     // First host of each name, as a linear search would find it.
     std::unordered_map<std::string_view, HostState*> by_name;
@@ -67,24 +100,16 @@ Result<void> restore_counters(const std::filesystem::path& log_path,
     for (auto& state : host_states)
         by_name.emplace(state.name, &state);
 
-    CsvReader reader(*text);
-    std::vector<std::string> fields;
-    if (!reader.next(fields)) return success();
-    const std::size_t field_count = fields.size();
-    while (reader.next(fields)) {
-        // A torn or foreign row is skipped: one bad line must not keep the program from
-        // starting.
-        if (fields.size() != field_count) continue;
-        const std::string_view raw(text->data() + reader.record_begin(),
-                                   reader.record_end() - reader.record_begin());
-        if (!is_valid_utf8(raw)) continue;
-        auto it = by_name.find(field_or_empty(fields, 1));
-        if (it == by_name.end()) continue;
-        HostState& state = *it->second;
-        ++state.checks;
-        if (field_or_empty(fields, 2) == "UP") ++state.ups;
-        state.history.push_back(parse_u64(field_or_empty(fields, 3)).value_or(0));
-    }
+    auto read = for_each_log_row(
+        log_path, [&](const std::vector<std::string>& fields, std::string_view raw) {
+            auto it = by_name.find(field_or_empty(fields, 1));
+            if (it == by_name.end() || !is_valid_utf8(raw)) return;
+            HostState& state = *it->second;
+            ++state.checks;
+            if (field_or_empty(fields, 2) == "UP") ++state.ups;
+            state.history.push_back(parse_u64(field_or_empty(fields, 3)).value_or(0));
+        });
+    if (!read) return about(log_path, read.error());
     return success();
 }
 
@@ -101,30 +126,25 @@ void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     const auto records = count_log_records(log_path);
     if (!records || *records <= LOG_KEEP_ROWS + 1) return;
 
-    auto text = read_whole_file(log_path);
-    if (!text || !is_valid_utf8(*text)) return;
-    struct Span {
-        std::size_t begin, end;
-    };
-    std::vector<Span> spans;
-    spans.reserve(*records);
-    CsvReader reader(*text);
-    std::vector<std::string> fields;
-    while (reader.next(fields))
-        spans.push_back({reader.record_begin(), reader.record_end()});
-    // The file may have changed between the two reads.
-    if (spans.size() <= LOG_KEEP_ROWS + 1) return;
-
-    // Whole records, each ended by one LF: a quoted line break stays inside its record.
+    // Whole records, each ended by one LF: a quoted line break stays inside its record, and
+    // a broken row is kept as the one line it was read as. The file is streamed, so that a
+    // log that has grown large is brought back as well.
+    const std::size_t first_kept = *records - LOG_KEEP_ROWS;
     std::string content;
-    content.reserve(text->size());
-    auto keep = [&](Span s) {
-        content.append(*text, s.begin, s.end - s.begin);
-        content.push_back('\n');
+    std::size_t seen = 0;
+    auto keep = [&](std::string_view raw, bool) {
+        if (seen == 0 || seen >= first_kept) {
+            content.append(raw);
+            content.push_back('\n');
+        }
+        ++seen;
     };
-    keep(spans.front());
-    for (std::size_t i = spans.size() - LOG_KEEP_ROWS; i < spans.size(); ++i)
-        keep(spans[i]);
+    csv::RecordStream stream;
+    if (!read_file_pieces(log_path, [&](std::string_view piece) { stream.feed(piece, keep); }))
+        return;
+    stream.finish(keep);
+    // The file changed between the two reads: tried again at the next check.
+    if (seen != *records) return;
     if (!write_file_atomically(log_path, content)) return;
 
     reset_counters(host_states);

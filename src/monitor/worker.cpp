@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
-#include <regex>
 #include <shared_mutex>
 #include <string>
 
 #include "monitor/probe.h"
-#include "platform/thread.h"
 #include "platform/local_time.h"
+#include "platform/thread.h"
 
 namespace hostlark {
 namespace {
@@ -40,7 +39,6 @@ void write_back(ProbeScheduleData& schedule, const std::string& name,
 
 void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
                  std::uint64_t timeout_ms) {
-    const std::regex pattern = compile_latency_pattern();
     while (!stop_flag->load(std::memory_order_relaxed)) {
         const auto now = MonotonicClock::now();
         auto due = earliest_entry(*schedule);
@@ -55,7 +53,7 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
         }
 
         std::string timestamp = local_timestamp_now();
-        const ProbeResult result = run_probe(due->name, timeout_ms, pattern);
+        const ProbeResult result = run_probe(due->name, timeout_ms);
         const auto interval_s = interval_seconds(due->interval_m);
         const auto next_due = saturating_add(saturating_add(MonotonicClock::now(), interval_s),
                                              probe_offset(due->name, interval_s));

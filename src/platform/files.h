@@ -11,9 +11,12 @@
 
 namespace hostlark {
 
-// Every byte of the file, or the system's description of why it could not be read (a
-// directory fails at the read).
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// Data files are read only when they are regular files (symbolic links followed): a FIFO or
+// a device would block the program or feed it without end. Opening never blocks.
+
+// Every byte of the file, or why not: the system's description, "not a regular file", or
+// "larger than N MiB" when it holds more than `max_bytes`.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Hands the file's bytes to `sink` piece by piece, so that a large file can be scanned
 // without holding it whole.
@@ -21,16 +24,24 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink);
 
 // Replaces `target` with `content` through a temporary file in the same directory and a
-// rename, so that a crash or a full disk never leaves a truncated file behind. False (and the
-// target untouched) on any failure.
-bool write_file_atomically(const std::filesystem::path& target, std::string_view content);
+// rename, so that a crash or a full disk never leaves a truncated file behind; on any failure
+// the target is untouched and the temporary file gone. A symbolic link stays in place: the
+// file it points to is replaced, in that file's directory. An existing file keeps its
+// permissions; a new one is made readable by all and writable by its owner.
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content);
 
-// Creates `path` holding `content` when it does not exist yet. True when it was created,
-// false when it already existed.
+// Removes the temporary files of `target` (and of the file it links to) that an earlier run
+// left behind when it died between writing and renaming.
+void remove_stale_temporary_files(const std::filesystem::path& target);
+
+// Creates `path` holding `content` when it does not exist yet; a dangling symbolic link gets
+// the file it points to. True when it was created, false when it already existed.
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content);
 
-// Appends `bytes` to an existing file.
-Result<void> append_to_file(const std::filesystem::path& path, std::string_view bytes);
+// Appends `line` to an existing regular file, after a line feed of its own when the file does
+// not end with one, so that a row torn by a crash never swallows the next. All or nothing: a
+// write that fails part way is cut back.
+Result<void> append_line(const std::filesystem::path& path, std::string_view line);
 
 // Creates or truncates `path` and writes `content`, checking every step up to the close.
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);

@@ -15,6 +15,10 @@ std::string format_local(std::time_t t, const char* format);
 inline std::string format_local(std::chrono::system_clock::time_point t, const char* format) {
     return format_local(std::chrono::system_clock::to_time_t(t), format);
 }
+// Whole seconds reach beyond the years the clock's nanoseconds can hold.
+inline std::string format_local(std::chrono::sys_seconds t, const char* format) {
+    return format_local(static_cast<std::time_t>(t.time_since_epoch().count()), format);
+}
 inline std::string local_timestamp_now() {
     return format_local(std::chrono::system_clock::now(), TIMESTAMP_FORMAT);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,12 +19,16 @@ struct ProcessOutput {
 // Runs `program` (looked up on PATH) with `args`, standard input from the null device,
 // standard output and standard error captured. Waits until it has ended and both pipes are
 // drained. Nothing when it could not be started or waited for, and nothing when it is still
-// running after `time_limit`: it is then killed (with anything it started) and reaped.
+// running after `time_limit`: it is then killed (with anything it started) and reaped. Of
+// each stream the first `output_limit` bytes are kept; the rest is read and dropped, so that
+// the child is never blocked by a full pipe.
 std::optional<ProcessOutput> run_captured(
     const std::string& program, const std::vector<std::string>& args,
-    std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
+    std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
+    std::size_t output_limit = static_cast<std::size_t>(-1));
 
-// The argument list of the system's ping for one echo request to `host` with the time-out.
+// The argument list of the system's ping for one echo request to `host` with the time-out,
+// brought within what the system's ping accepts.
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms);
 
 }  // namespace hostlark::platform

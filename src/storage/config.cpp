@@ -30,7 +30,7 @@ Config default_config() {
 }
 
 Config load_config(const std::filesystem::path& config_path) {
-    auto text = read_whole_file(config_path);
+    auto text = read_whole_file(config_path, MAX_CONFIG_BYTES);
     if (!text) return default_config();
     return parse_config(*text);
 }
@@ -48,16 +48,25 @@ std::string hosts_csv(const std::vector<HostConfig>& hosts) {
     return out;
 }
 
-void save_config(const Config& config, const std::filesystem::path& config_path,
-                 const std::filesystem::path& hosts_csv_path) {
-    // The in-memory configuration stays authoritative; a failed write only costs persistence.
-    (void)write_file_atomically(config_path, config_json(config));
-    (void)write_file_atomically(hosts_csv_path, hosts_csv(config.hosts));
-}
-
-void save_config(const Config& config) {
-    const auto& paths = data_paths();
-    save_config(config, paths.config_path, paths.hosts_csv_path);
+Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
+                         const std::filesystem::path& hosts_csv_path) {
+    auto failed = [](const std::filesystem::path& path, const Error& error) {
+        return Error{path.filename().string() + ": " + error.text};
+    };
+    std::optional<Error> first_failure;
+    const std::string json = config_json(config);
+    // A file the next start could not read back would lose the whole list.
+    if (json.size() > MAX_CONFIG_BYTES) {
+        first_failure = Error{config_path.filename().string() + ": larger than " +
+                              std::to_string(MAX_CONFIG_BYTES / (1024 * 1024)) + " MiB"};
+    } else if (auto written = write_file_atomically(config_path, json); !written) {
+        first_failure = failed(config_path, written.error());
+    }
+    if (auto written = write_file_atomically(hosts_csv_path, hosts_csv(config.hosts));
+        !written && !first_failure)
+        first_failure = failed(hosts_csv_path, written.error());
+    if (first_failure) return *first_failure;
+    return success();
 }
 
 }  // namespace hostlark

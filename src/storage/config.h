@@ -8,14 +8,21 @@
 #include <vector>
 
 #include "model/records.h"
+#include "platform/result.h"
 
 namespace hostlark {
+
+// The largest moxlet.json read or written: a 100,000-host file is 8.5 MB. A file that is not
+// a regular file or is larger reads as an unreadable one.
+inline constexpr std::uint64_t MAX_CONFIG_BYTES = 32ull * 1024 * 1024;
 
 Config default_config();
 HostConfig new_host_config(std::string name, std::uint64_t interval_m, std::string group,
                            std::optional<std::string> alias);
 
-// Strict reading, then lenient reading, then the defaults.
+// Strict reading, then lenient reading, then the defaults. Of hosts that share a name only
+// the first is kept: everything else finds a host by name and would probe, count and show
+// the first alone, while the others flooded its schedule and never changed.
 Config parse_config(std::string_view text);
 Config load_config(const std::filesystem::path& config_path);
 Config load_config();  // from data_paths()
@@ -24,9 +31,10 @@ std::string config_json(const Config& config);
 // The host-list CSV layout: header, then one record per host.
 std::string hosts_csv(const std::vector<HostConfig>& hosts);
 
-// Writes the configuration and its CSV copy; failures are dropped.
-void save_config(const Config& config, const std::filesystem::path& config_path,
-                 const std::filesystem::path& hosts_csv_path);
-void save_config(const Config& config);  // to data_paths()
+// Writes the configuration and then its CSV copy, whatever became of the first. The
+// in-memory configuration stays authoritative either way; a failure names the file that was
+// not written and says why.
+Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
+                         const std::filesystem::path& hosts_csv_path);
 
 }  // namespace hostlark

@@ -1,5 +1,6 @@
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -143,15 +144,34 @@ Config lenient_config(const Json& root) {
     return config;
 }
 
+Config first_of_each_name(Config config) {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(config.hosts.size());
+    std::vector<HostConfig> unique;
+    // Reserved whole, so that the names `seen` looks at never move.
+    unique.reserve(config.hosts.size());
+    for (auto& host : config.hosts) {
+        if (seen.contains(host.name)) continue;
+        unique.push_back(std::move(host));
+        seen.insert(unique.back().name);
+    }
+    config.hosts = std::move(unique);
+    return config;
+}
+
 }  // namespace
 
 Config parse_config(std::string_view text) {
-    // The JSON reader would skip a byte-order mark, but the file format forbids one.
-    if (text.starts_with(UTF8_BOM) || !is_valid_utf8(text)) return default_config();
+    // The JSON reader would skip a byte-order mark, but the file format forbids one. It also
+    // takes a NUL byte for the end of its input, so that "{...}\0garbage" would pass; JSON
+    // has no place for one outside an escape.
+    if (text.starts_with(UTF8_BOM) || text.find('\0') != std::string_view::npos ||
+        !is_valid_utf8(text))
+        return default_config();
     auto parsed = parse_json(text);
     if (!parsed) return default_config();
-    if (auto config = strict_config(*parsed)) return *config;
-    return lenient_config(parsed->value);
+    if (auto config = strict_config(*parsed)) return first_of_each_name(std::move(*config));
+    return first_of_each_name(lenient_config(parsed->value));
 }
 
 }  // namespace hostlark

@@ -46,7 +46,7 @@ Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& ho
 }
 
 std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = read_whole_file(path, MAX_IMPORT_BYTES);
     if (!text) return std::nullopt;
     CsvReader reader(*text);
     std::vector<std::string> fields;
@@ -55,7 +55,7 @@ std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::pat
     const std::size_t width = fields.size();
     std::vector<HostConfig> hosts;
     while (reader.next(fields)) {
-        if (fields.size() != width) return std::nullopt;
+        if (reader.malformed() || fields.size() != width) return std::nullopt;
         for (const auto& field : fields) {
             if (!is_valid_utf8(field)) return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -19,7 +20,12 @@ std::string export_file_name(std::time_t now);
 Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
                                                const std::filesystem::path& directory);
 
-// Reads hosts from a CSV file; nothing when the file cannot be read or a record is malformed.
+// The largest file an import reads: the hosts.csv of a 100,000-host list is about 3 MB, and
+// what an import adds must still fit the configuration file.
+inline constexpr std::uint64_t MAX_IMPORT_BYTES = 8ull * 1024 * 1024;
+
+// Reads hosts from a CSV file; nothing when the file cannot be read (not a regular file, or
+// larger than MAX_IMPORT_BYTES) or a record is malformed.
 std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::path& path);
 
 }  // namespace hostlark

@@ -3,7 +3,14 @@
 namespace hostlark {
 
 void append_csv_field(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char c : field) {
+        if (csv::byte_class(c) != csv::ByteClass::Data) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
         out.append(field);
         return;
     }
@@ -27,17 +34,7 @@ std::string csv_record(std::initializer_list<std::string_view> fields) {
     return out;
 }
 
-bool CsvReader::next(std::vector<std::string>& fields) {
-    // Empty lines separate nothing.
-    while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r'))
-        ++pos_;
-    if (pos_ >= text_.size()) {
-        fields.clear();
-        return false;
-    }
-
-    // The strings of the previous record are reused: a log is read record by record, and
-    // fresh strings for every field would cost more than the parsing.
+void split_csv_fields(std::string_view record, std::vector<std::string>& fields) {
     std::size_t count = 0;
     auto next_field = [&]() -> std::string& {
         if (count == fields.size()) fields.emplace_back();
@@ -45,58 +42,45 @@ bool CsvReader::next(std::vector<std::string>& fields) {
         f.clear();
         return f;
     };
-
-    record_begin_ = pos_;
     std::string* field = &next_field();
-    bool in_quotes = false;
-    bool at_field_start = true;
-    const std::size_t size = text_.size();
-    while (pos_ < size) {
-        if (in_quotes) {
-            std::size_t quote = text_.find('"', pos_);
-            if (quote == std::string_view::npos) quote = size;
-            field->append(text_.substr(pos_, quote - pos_));
-            pos_ = quote + 1;
-            if (pos_ > size) {
-                pos_ = size;
-            } else if (pos_ < size && text_[pos_] == '"') {
+    csv::State state = csv::State::FieldStart;
+    for (std::size_t pos = 0; pos < record.size();) {
+        const std::size_t run = csv::plain_run(state, record, pos);
+        if (run > 0) {
+            field->append(record.substr(pos, run));
+            pos += run;
+            continue;
+        }
+        const char c = record[pos++];
+        const csv::Step s = csv::step(state, c);
+        switch (s.action) {
+            case csv::Action::Append:
+            case csv::Action::AppendAfterClose:
+                field->push_back(c);
+                break;
+            case csv::Action::AppendQuote:
                 field->push_back('"');
-                ++pos_;
-            } else {
-                in_quotes = false;
-            }
-            continue;
+                break;
+            case csv::Action::EndField:
+                field = &next_field();
+                break;
+            case csv::Action::EndRecord:
+            case csv::Action::Skip:
+                break;
         }
-        const char c = text_[pos_];
-        if (c == ',') {
-            field = &next_field();
-            at_field_start = true;
-            ++pos_;
-            continue;
-        }
-        if (c == '\n' || c == '\r') break;
-        if (c == '"' && at_field_start) {
-            in_quotes = true;
-            at_field_start = false;
-            ++pos_;
-            continue;
-        }
-        // A run of ordinary bytes; a quote inside a field is one of them.
-        std::size_t end = pos_ + 1;
-        while (end < size) {
-            const char e = text_[end];
-            if (e == ',' || e == '"' || e == '\n' || e == '\r') break;
-            ++end;
-        }
-        field->append(text_.substr(pos_, end - pos_));
-        at_field_start = false;
-        pos_ = end;
+        state = s.next;
     }
-    record_end_ = pos_;
     fields.resize(count);
-    // One line ending: LF, CR or CR LF.
-    if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+}
+
+bool CsvReader::next(std::vector<std::string>& fields) {
+    auto span = scanner_.next(text_, pos_, true);
+    if (!span) {
+        fields.clear();
+        return false;
+    }
+    span_ = *span;
+    split_csv_fields(text_.substr(span_.begin, span_.end - span_.begin), fields);
     return true;
 }
 

@@ -3,22 +3,26 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/csv_scanner.h"
+
 namespace hostlark {
 
 // Counts CSV records exactly as CsvReader splits them, fed in pieces of any size, so that a
 // file can be counted without holding it or copying its fields.
 class CsvRecordCounter {
   public:
-    void feed(std::string_view bytes);
-    // The count, the record still open at the end included.
-    std::size_t finish() const { return count_ + (in_record_ ? 1 : 0); }
+    void feed(std::string_view bytes) {
+        stream_.feed(bytes, [this](std::string_view, bool) { ++count_; });
+    }
+    // The count, the records still open at the end included.
+    std::size_t finish() {
+        stream_.finish([this](std::string_view, bool) { ++count_; });
+        return count_;
+    }
 
   private:
+    csv::RecordStream stream_;
     std::size_t count_ = 0;
-    bool in_record_ = false;
-    bool in_quotes_ = false;
-    bool quote_pending_ = false;  // a quote inside quotes: doubled, or the closing one
-    bool at_field_start_ = false;
 };
 
 }  // namespace hostlark

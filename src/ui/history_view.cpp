@@ -62,7 +62,8 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     const HostState* host =
         view.host_index < app.host_states.size() ? &app.host_states[view.host_index] : nullptr;
 
-    const auto cutoff = ctx.now - std::chrono::seconds(history_range_span_s(view.range));
+    const auto cutoff = std::chrono::floor<std::chrono::seconds>(ctx.now) -
+                        std::chrono::seconds(history_range_span_s(view.range));
     std::vector<HistoryEntry> entries;
     if (host && ctx.history) entries = *ctx.history;
     const HistoryStats stats = history_stats(entries, cutoff);

@@ -7,6 +7,7 @@
 #include "model/view.h"
 #include "platform/local_time.h"
 #include "ui/format.h"
+#include "ui/save_warning.h"
 #include "ui/segments.h"
 #include "widgets/block.h"
 #include "widgets/layout.h"
@@ -336,7 +337,9 @@ void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
     draw_stats(areas[next++], buf, app, ctx);
     if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
     draw_host_table(areas[next++], buf, app);
-    footer(app, ctx).render(areas[next], buf);
+    Line foot = footer(app, ctx);
+    prepend_save_warning(foot, app);
+    foot.render(areas[next], buf);
 }
 
 }  // namespace hostlark::ui

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -131,6 +133,7 @@ TEST_F(ImportHostsCsv, AnyMalformedRecordChangesNothing) {
         HEADER + "new,1,g,\nshort,1,g\n",
         HEADER + "8.8.8.8,9,g,\nbad,1,g,\xFF\n",
         HEADER + "new,1,g,\n\"unterminated,1,g,\n",
+        HEADER + "new,1,g,\n\"broken,1,g,\nnext,1,g,\n",
     };
     const Config before = app.config;
     write_file(config_path(), "old config");
@@ -143,6 +146,42 @@ TEST_F(ImportHostsCsv, AnyMalformedRecordChangesNothing) {
         EXPECT_FALSE(fs::exists(hosts_csv_path()));
         EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
     }
+}
+
+// A FIFO once froze the program until something was written into it, and a device fed it
+// without end.
+TEST_F(ImportHostsCsv, AnythingButARegularFileChangesNothing) {
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tmp / "zero");
+    for (const char* name : {"fifo", "zero"}) {
+        import_hosts(app, tmp / name, schedule, paths);
+        EXPECT_EQ(app.config.hosts.size(), 2u) << name;
+        EXPECT_FALSE(fs::exists(config_path())) << name;
+        EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
+        EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+    }
+}
+
+TEST_F(ImportHostsCsv, AFileTooLargeToImportSaysSoAndChangesNothing) {
+    write_file(tmp / "big.csv", HEADER + "a,1,g,\n");
+    fs::resize_file(tmp / "big.csv", MAX_IMPORT_BYTES + 1);
+    import_hosts(app, tmp / "big.csv", schedule, paths);
+    EXPECT_EQ(app.config.hosts.size(), 2u);
+    EXPECT_FALSE(fs::exists(config_path()));
+    EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
+    const auto* failed = std::get_if<update::Failed>(&app.update_state);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "import failed: the file is larger than 8 MiB");
+
+    // Exactly at the limit is read.
+    const std::string head = HEADER + "a,1,g,\nb";
+    const std::string tail = ",1,g,\n";
+    write_file(tmp / "big.csv",
+               head + std::string(MAX_IMPORT_BYTES - head.size() - tail.size(), ' ') + tail);
+    app.update_state = update::Idle{};
+    import_hosts(app, tmp / "big.csv", schedule, paths);
+    EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+    EXPECT_EQ(app.config.hosts.size(), 4u);
 }
 
 TEST_F(ImportHostsCsv, MissingFileChangesNothing) {

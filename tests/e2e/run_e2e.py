@@ -317,6 +317,67 @@ def test_stop_and_continue_give_the_terminal_back_and_take_it_again(binary):
         s.close()
 
 
+def test_odd_data_files_neither_hang_nor_stay(binary):
+    """A FIFO as the configuration once left a blank screen forever; stale temporary files
+    of a run that died between writing and renaming are removed at start-up."""
+    s = Session(binary)
+    try:
+        os.makedirs(s.data)
+        os.mkfifo(os.path.join(s.data, "moxlet.json"))
+        stale = os.path.join(s.data, "uptime-log.csv.tmp-a1B2c3")
+        with open(stale, "w") as f:
+            f.write("left by a crash")
+        shown = s.start()
+        assert "4 hosts" in shown, shown
+        assert not os.path.exists(stale)
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_a_name_given_twice_is_probed_as_one_host(binary):
+    """The second of two hosts with one name was due at every pass of the worker."""
+    name, = names_with_offset_zero("twice", 1)
+    s = Session(binary, config_of(host(name, 1), host(name, 5, "other")))
+    try:
+        shown = s.start()
+        s.wait_for("1 up")
+        time.sleep(2)
+        calls = open(s.calls).read().splitlines()
+        assert len(calls) == 1, calls
+        assert "1 hosts" in shown, shown
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_a_failed_save_says_so_and_start_up_errors_name_the_file(binary):
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        os.remove(os.path.join(s.data, "moxlet.json"))
+        os.mkdir(os.path.join(s.data, "moxlet.json"))  # cannot be replaced by a file
+        s.start()
+        s.send("a")
+        s.wait_for("Add host")
+        s.type("new.example")
+        s.send("Enter")
+        s.wait_for("changes not saved: moxlet.json: Is a directory")
+        s.send("q")
+        s.check_terminal_restored(0)
+
+        os.rmdir(os.path.join(s.data, "moxlet.json"))
+        log = os.path.join(s.data, "uptime-log.csv")
+        os.remove(log)
+        os.mkdir(log)
+        s.run_line(s.binary + '; echo "EXIT=$?"')
+        shown = s.wait_for("EXIT=1")
+        assert f"Error: {log}: Is a directory" in shown, shown
+    finally:
+        s.close()
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)

@@ -31,14 +31,14 @@ class ScopedTimeZone {
     std::optional<testing::ScopedEnv> env_;
 };
 
-WallClock::time_point utc(const char* text) {
+WallSeconds utc(const char* text) {
     std::tm tm{};
     EXPECT_NE(::strptime(text, "%Y-%m-%d %H:%M:%S", &tm), nullptr) << text;
-    return WallClock::from_time_t(::timegm(&tm));
+    return WallSeconds(std::chrono::seconds(::timegm(&tm)));
 }
 
-std::string utc_text(WallClock::time_point t) {
-    const std::time_t tt = WallClock::to_time_t(t);
+std::string utc_text(WallSeconds t) {
+    const auto tt = static_cast<std::time_t>(t.time_since_epoch().count());
     std::tm tm{};
     ::gmtime_r(&tt, &tm);
     char buf[32];
@@ -46,7 +46,7 @@ std::string utc_text(WallClock::time_point t) {
     return buf;
 }
 
-const WallClock::time_point NOW = utc("2030-01-01 00:00:00");
+const WallSeconds NOW = utc("2030-01-01 00:00:00");
 
 struct Expected {
     const char* at;  // UTC
@@ -112,6 +112,44 @@ TEST(LoadHistory, KeepsWellFormedRowsOfExactlyThatHostInTimeOrder) {
                                                           });
 }
 
+// A quote opened and never closed once hid every row after it.
+TEST(LoadHistory, ABrokenRowCostsThatRowOnly) {
+    ScopedTimeZone tz("UTC");
+    TempDir dir;
+    write_file(dir / "log",
+               "Timestamp,Host,Status,LatencyMs\n"
+               "2025-03-07 10:00:00,\"web,UP,1\n"
+               "2025-03-07 10:00:01,web,UP,2\n"
+               "2025-03-07 10:00:02,\"web\",DOWN,\n"
+               "2025-03-07 10:00:03,web,UP,4\n");
+    expect_entries(load_history(dir / "log", "web", NOW), {
+                                                              {"2025-03-07 10:00:01", true, 2},
+                                                              {"2025-03-07 10:00:02", false, 0},
+                                                              {"2025-03-07 10:00:03", true, 4},
+                                                          });
+}
+
+// The clock's nanoseconds reach only from 1678 to 2261; a row from 1600 once wrapped into
+// the 22nd century and showed as the last down.
+TEST(LoadHistory, RowsFarFromNowKeepTheirDates) {
+    ScopedTimeZone tz("UTC");
+    TempDir dir;
+    write_file(dir / "log",
+               "Timestamp,Host,Status,LatencyMs\n"
+               "1600-01-01 00:00:00,web,DOWN,\n"
+               "2025-03-07 10:00:00,web,UP,1\n"
+               "9999-12-31 23:59:59,web,UP,1\n");
+    const auto entries = load_history(dir / "log", "web", NOW);
+    expect_entries(entries, {
+                                {"1600-01-01 00:00:00", false, 0},
+                                {"2025-03-07 10:00:00", true, 1},
+                                {"9999-12-31 23:59:59", true, 1},
+                            });
+    const HistoryStats stats = history_stats(entries, utc("2025-01-01 00:00:00"));
+    EXPECT_EQ(stats.checks, 2u);
+    EXPECT_EQ(stats.last_down, std::nullopt);
+}
+
 TEST(LoadHistory, NothingFromAMissingOrEmptyLog) {
     TempDir dir;
     EXPECT_TRUE(load_history(dir / "missing", "web", NOW).empty());
@@ -169,7 +207,7 @@ TEST(LoadHistory, LocalTimesNamingNoOrTwoInstantsBecomeNow) {
     }
 }
 
-HistoryEntry entry(WallClock::time_point at, bool up, double latency = 0) {
+HistoryEntry entry(WallSeconds at, bool up, double latency = 0) {
     return {at, latency, up};
 }
 

@@ -38,9 +38,18 @@ TEST(ReadLatency, FirstMatchOfThePatternInStandardOutput) {
         {"time=abc ms time=9ms", 9},
         {"R\xe9ponse de 8.8.8.8\xff: temps time=7ms", 7},
     };
-    const auto pattern = compile_latency_pattern();
     for (const auto& [text, latency] : cases)
-        EXPECT_DOUBLE_EQ(read_latency(text, pattern), latency) << text;
+        EXPECT_DOUBLE_EQ(read_latency(text), latency) << text;
+}
+
+// Long runs once made the pattern match recurse until the stack ran out.
+TEST(ReadLatency, LongRunsAreReadWithoutRecursion) {
+    EXPECT_DOUBLE_EQ(read_latency("time=1" + std::string(50'000, ' ') + "ms"), 1);
+    EXPECT_DOUBLE_EQ(read_latency("time=" + std::string(30'000, '7')), 0);
+    EXPECT_DOUBLE_EQ(read_latency("time=0." + std::string(30'000, '5') + "ms"), 5.0 / 9);
+    EXPECT_DOUBLE_EQ(
+        read_latency(std::string(30'000, '.') + "time=" + std::string(30'000, '.') + "ms time=2ms"),
+        0);
 }
 
 // A fake ping that records its arguments and every call, then answers with the output and
@@ -85,7 +94,6 @@ class FakePing : public ::testing::Test {
 
     TempDir dir;
     PathPrefix path{dir.path()};
-    std::regex pattern = compile_latency_pattern();
 };
 
 TEST_F(FakePing, UpOnlyOnExitCodeZeroAndLatencyOnlyFromStandardOutput) {
@@ -105,11 +113,18 @@ TEST_F(FakePing, UpOnlyOnExitCodeZeroAndLatencyOnlyFromStandardOutput) {
         {"match only on stderr", "no reply line\n", "time=5ms\n", 0, true, 0},
         {"several matches", "time=3ms\ntime=40ms\n", "", 0, true, 3},
         {"not a number", "time=1.2.3ms\n", "", 0, true, 0},
+        // No reply takes longer than the 1 s time-out plus the grace the probe allows.
+        {"longest measurable", "time=6000ms\n", "", 0, true, 6000},
+        {"longer than measurable", "time=6000.5ms\n", "", 0, true, 0},
+        {"beyond 64 bits", "time=99999999999999999999999ms\n", "", 0, true, 0},
+        {"long blank run", "time=1" + std::string(50'000, ' ') + "ms\n", "", 0, true, 1},
+        {"match past what is kept", std::string(PROBE_OUTPUT_LIMIT, 'x') + "time=3ms\n", "", 0,
+         true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer(c.out, c.err, c.code);
-        auto result = run_probe("192.0.2.8", 1000, pattern);
+        auto result = run_probe("192.0.2.8", 1000);
         EXPECT_EQ(result.up, c.up);
         EXPECT_DOUBLE_EQ(result.latency_ms, c.latency);
     }
@@ -117,30 +132,33 @@ TEST_F(FakePing, UpOnlyOnExitCodeZeroAndLatencyOnlyFromStandardOutput) {
 
 TEST_F(FakePing, PassesTheHostAsOneArgumentAfterTheOptions) {
     answer("time=2ms\n", "", 0);
-    auto result = run_probe("my host, \"quoted\"", 1500, pattern);
+    auto result = run_probe("my host, \"quoted\"", 1500);
     EXPECT_TRUE(result.up);
     EXPECT_EQ(args(), (std::vector<std::string>{"-n", "-c", "1", "-W", "1.500", "--",
                                                 "my host, \"quoted\""}));
 }
 
-TEST_F(FakePing, HostStartingWithDashRunsNothing) {
+// ping would read these as options, or as a name cut at the NUL.
+TEST_F(FakePing, HostsPingWouldMisreadRunNothing) {
     answer("time=2ms\n", "", 0);
-    for (const char* host : {"-f", "--help", "-c 100 8.8.8.8", "-"}) {
-        auto result = run_probe(host, 1000, pattern);
-        EXPECT_FALSE(result.up) << host;
-        EXPECT_EQ(result.latency_ms, 0) << host;
+    for (const std::string& host :
+         {std::string("-f"), std::string("--help"), std::string("-c 100 8.8.8.8"), std::string("-"),
+          std::string("multi\0zzz", 9), std::string("\0", 1)}) {
+        auto result = run_probe(host, 1000);
+        EXPECT_FALSE(result.up) << ::testing::PrintToString(host);
+        EXPECT_EQ(result.latency_ms, 0) << ::testing::PrintToString(host);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "calls"));
 
     // A dash elsewhere in the name is ordinary.
-    EXPECT_TRUE(run_probe("my-host", 1000, pattern).up);
+    EXPECT_TRUE(run_probe("my-host", 1000).up);
     EXPECT_EQ(read_file(dir / "calls"), "call\n");
 }
 
 TEST(RunProbe, MissingPingIsDown) {
     TempDir empty;
     testing::ScopedEnv path("PATH", empty.path().string());
-    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    auto result = run_probe("127.0.0.1", 1000);
     EXPECT_FALSE(result.up);
     EXPECT_EQ(result.latency_ms, 0);
 }
@@ -150,7 +168,7 @@ TEST(RunProbe, SystemPingOfLoopbackIsUp) {
     if (!std::filesystem::exists("/usr/bin/ping") && !std::filesystem::exists("/bin/ping"))
         GTEST_SKIP() << "no system ping";
     testing::ScopedEnv path("PATH", "/usr/bin:/bin");
-    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    auto result = run_probe("127.0.0.1", 1000);
     EXPECT_TRUE(result.up);
     // iputils prints the round trip with three decimals; the loopback answers well within
     // the time-out.
@@ -166,7 +184,7 @@ TEST(RunProbe, APingThatHangsIsKilledAndDown) {
     PathPrefix path{dir.path()};
     EXPECT_EQ(probe_time_limit(100), std::chrono::milliseconds(100) + PROBE_GRACE);
     EXPECT_EQ(probe_time_limit(UINT64_MAX), std::chrono::milliseconds(INT32_MAX) + PROBE_GRACE);
-    auto result = run_probe("192.0.2.1", 100, compile_latency_pattern());
+    auto result = run_probe("192.0.2.1", 100);
     EXPECT_FALSE(result.up);
     EXPECT_EQ(result.latency_ms, 0);
 }

@@ -6,19 +6,41 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit_posix.h"
 #include "support/test_support.h"
 
 namespace hostlark {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
 constexpr std::string_view HEADER = "Timestamp,Host,Status,LatencyMs\n";
 constexpr const char* TS = "2025-03-07 14:05:09";
+
+std::vector<HostState> states(std::initializer_list<const char*> names) {
+    std::vector<HostState> out;
+    for (const char* n : names)
+        out.push_back(new_host_state({n, 1, "", {}}));
+    return out;
+}
+
+struct Counts {
+    std::uint64_t checks, ups;
+    std::deque<std::uint64_t> history;
+};
+
+void expect_counts(const HostState& s, const Counts& c) {
+    EXPECT_EQ(s.checks, c.checks) << s.name;
+    EXPECT_EQ(s.ups, c.ups) << s.name;
+    EXPECT_EQ(s.history, c.history) << s.name;
+}
 
 TEST(LogRow, LayoutAndLatencyRoundedHalfToEven) {
     struct Case {
@@ -73,22 +95,27 @@ TEST(AppendRow, WritesTheHeaderWhenItCreatesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
-std::vector<HostState> states(std::initializer_list<const char*> names) {
-    std::vector<HostState> out;
-    for (const char* n : names)
-        out.push_back(new_host_state({n, 1, "", {}}));
-    return out;
-}
+// A crash or a full disk can leave the last row without its line feed.
+TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    const std::string torn = std::string(HEADER) + "2026-12-13 15:46:28,a,UP,0\n2026-12";
+    write_file(log, torn);
+    append_row(log, TS, "a", true, 7);
+    EXPECT_EQ(read_file(log), torn + "\n2025-03-07 14:05:09,a,UP,7\n");
+    auto hosts = states({"a"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    expect_counts(hosts[0], {2, 2, {0, 7}});
 
-struct Counts {
-    std::uint64_t checks, ups;
-    std::deque<std::uint64_t> history;
-};
-
-void expect_counts(const HostState& s, const Counts& c) {
-    EXPECT_EQ(s.checks, c.checks) << s.name;
-    EXPECT_EQ(s.ups, c.ups) << s.name;
-    EXPECT_EQ(s.history, c.history) << s.name;
+    // The disk fills up part way through a row: the row is taken back whole.
+    write_file(log, HEADER);
+    {
+        FileSizeLimit limit(HEADER.size() + 10);
+        append_row(log, TS, "b", false, 0);
+    }
+    EXPECT_EQ(read_file(log), HEADER);
+    append_row(log, TS, "b", false, 0);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,b,DOWN,\n");
 }
 
 TEST(RestoreCounters, CreatesAMissingLogWithItsHeader) {
@@ -105,12 +132,13 @@ TEST(RestoreCounters, ReportsFilesItCannotCreateOrRead) {
     auto hosts = states({"a"});
     auto missing_dir = restore_counters(dir / "no" / "uptime-log.csv", hosts);
     ASSERT_FALSE(missing_dir.ok());
-    EXPECT_EQ(missing_dir.error().text, "No such file or directory");
+    EXPECT_EQ(missing_dir.error().text,
+              (dir / "no" / "uptime-log.csv").string() + ": No such file or directory");
 
     std::filesystem::create_directory(dir / "a-directory");
     auto directory = restore_counters(dir / "a-directory", hosts);
     ASSERT_FALSE(directory.ok());
-    EXPECT_EQ(directory.error().text, "Is a directory");
+    EXPECT_EQ(directory.error().text, (dir / "a-directory").string() + ": Is a directory");
 }
 
 TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
@@ -145,6 +173,62 @@ TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
     expect_counts(hosts[4], {0, 0, {}});
 }
 
+// A quote opened and never closed once took every row after it for one field.
+TEST(RestoreCounters, ABrokenQuoteCostsItsRowOnly) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    std::string content = std::string(HEADER) + "2025-01-01 00:00:00,\"x,\n";
+    for (int i = 0; i < 12000; ++i)
+        content += "2025-01-01 00:00:01,a,UP,1\n";
+    // A quoted name further down would have closed the broken field there.
+    content += "2025-01-01 00:00:02,\"b,c\",DOWN,\n";
+    write_file(log, content);
+    auto hosts = states({"a", "b,c", "x,"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    EXPECT_EQ(hosts[0].checks, 12000u);
+    EXPECT_EQ(hosts[0].ups, 12000u);
+    expect_counts(hosts[1], {1, 0, {0}});
+    expect_counts(hosts[2], {0, 0, {}});
+}
+
+TEST(RestoreCounters, ALogThatIsNoRegularFileIsAnErrorNotAWait) {
+    TempDir dir;
+    const auto fifo = dir / "uptime-log.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto hosts = states({"a"});
+    auto restored = restore_counters(fifo, hosts);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text, fifo.string() + ": not a regular file");
+
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.csv");
+    restored = restore_counters(dir / "zero.csv", hosts);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text, (dir / "zero.csv").string() + ": not a regular file");
+}
+
+// A missing log is created; behind a dangling link that means the file the link points to.
+TEST(RestoreCounters, ADanglingLinkGetsItsTargetCreatedOrSaysWhyNot) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    std::filesystem::create_directory(dir / "kept");
+    const auto log = dir / "data" / "uptime-log.csv";
+    std::filesystem::create_symlink("../kept/log.csv", log);
+    auto hosts = states({"a"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(log));
+    EXPECT_EQ(read_file(dir / "kept" / "log.csv"), HEADER);
+    append_row(log, TS, "a", true, 3);
+    EXPECT_EQ(read_file(dir / "kept" / "log.csv"),
+              std::string(HEADER) + "2025-03-07 14:05:09,a,UP,3\n");
+
+    std::filesystem::create_symlink(dir / "nowhere" / "log.csv", dir / "data" / "other.csv");
+    auto restored = restore_counters(dir / "data" / "other.csv", hosts);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text, (dir / "data" / "other.csv").string() + ": " +
+                                         (dir / "nowhere" / "log.csv").string() +
+                                         ": No such file or directory");
+}
+
 TEST(RestoreCounters, HeaderOnlyAndEmptyFilesCountNothing) {
     TempDir dir;
     for (std::string_view content :
@@ -172,7 +256,7 @@ TEST(CompactLog, LeavesALogOfAtMostTheKeptRowsAlone) {
     const auto log = dir / "uptime-log.csv";
     // CR LF line ends show that nothing was rewritten.
     for (std::string content : {make_log(LOG_KEEP_ROWS, "\r\n"), make_log(10, "\r\n"),
-                                std::string(), make_log(LOG_KEEP_ROWS + 1, "\n") + "\xff\n"}) {
+                                std::string(), make_log(LOG_KEEP_ROWS - 1, "\n") + "\xff\n"}) {
         write_file(log, content);
         auto hosts = states({"h0"});
         hosts[0].checks = 99;
@@ -240,6 +324,28 @@ TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {
     EXPECT_EQ(kept.substr(0, HEADER.size()), HEADER);
     EXPECT_EQ(kept.size(), content.size() - std::string("2025-03-07 14:05:09,h0,UP,0\n").size());
     expect_counts(hosts[0], {1, 1, {42}});
+}
+
+// Broken rows once stopped every compaction, and the log grew without limit.
+TEST(CompactLog, BrokenRowsDoNotStopIt) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    const std::vector<std::string> broken{"2025-01-01 00:00:00,\"x,\n",
+                                          "2025-01-01 00:00:00,\xff,UP,1\n",
+                                          "2025-01-01 00:00:00,h0,UP\n"};
+    for (const auto& row : broken) {
+        SCOPED_TRACE(row);
+        const std::string rows = make_log(12000).substr(HEADER.size());
+        write_file(log, std::string(HEADER) + row + rows);
+        auto hosts = states({"h0"});
+        compact_log(log, hosts);
+        // The broken row was among the oldest and went with them: rows 2000 to 11999 stay.
+        const std::string newest = make_log(2000).substr(HEADER.size());
+        const std::string kept = std::string(HEADER) + rows.substr(newest.size());
+        EXPECT_TRUE(read_file(log) == kept) << "not the header and the newest rows";
+        EXPECT_EQ(count_log_records(log), LOG_KEEP_ROWS + 1);
+        EXPECT_EQ(hosts[0].checks, 3333u);
+    }
 }
 
 TEST(CountLogRecords, CountsTheFileOrNothingWhenUnreadable) {

@@ -81,6 +81,17 @@ TEST(RunCaptured, DrainsLargeOutputOnBothStreams) {
     }
 }
 
+// Past the limit output is read and dropped: the child finishes as if it had been read whole.
+TEST(RunCaptured, KeepsNoMoreThanTheOutputLimitOfEachStream) {
+    const std::string script =
+        "head -c 1000000 /dev/zero | tr '\\000' o; head -c 1000000 /dev/zero | tr '\\000' e >&2";
+    auto result = run_captured("sh", {"-c", script}, std::nullopt, 1000);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_EQ(result->stdout_bytes, std::string(1000, 'o'));
+    EXPECT_EQ(result->stderr_bytes, std::string(1000, 'e'));
+}
+
 // A child that hangs, or leaves something behind that keeps its pipes open, is killed with
 // everything it started once its time is up.
 TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
@@ -172,10 +183,17 @@ TEST(RunCaptured, LeaksNoDescriptorIntoTheChild) {
 
 TEST(PingArguments, TimeoutInSecondsWithThreeDecimals) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases{
-        {1000, "1.000"},   {1500, "1.500"},
-        {999, "0.999"},    {1, "0.001"},
-        {0, "0.001"},      {12345, "12.345"},
-        {60000, "60.000"}, {UINT64_MAX, "18446744073709551.615"},
+        {1000, "1.000"},
+        {1500, "1.500"},
+        {999, "0.999"},
+        {1, "0.001"},
+        {0, "0.001"},
+        {12345, "12.345"},
+        {60000, "60.000"},
+        // iputils refuses a wait beyond INT_MAX milliseconds and would fail every probe.
+        {2147483647, "2147483.647"},
+        {2147483648, "2147483.647"},
+        {UINT64_MAX, "2147483.647"},
     };
     for (const auto& [ms, seconds] : cases) {
         EXPECT_EQ(ping_arguments("h", ms),
@@ -196,7 +214,8 @@ std::optional<std::string> system_ping() {
 TEST(PingArguments, SystemPingAcceptsThemOnLoopback) {
     auto ping = system_ping();
     if (!ping) GTEST_SKIP() << "no system ping";
-    for (std::uint64_t ms : {0, 1000, 1500}) {
+    for (std::uint64_t ms :
+         {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{1500}, std::uint64_t{UINT64_MAX}}) {
         SCOPED_TRACE(ms);
         auto result = run_captured(*ping, ping_arguments("127.0.0.1", ms));
         ASSERT_TRUE(result.has_value());

@@ -1,20 +1,21 @@
 #include "storage/config.h"
 
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "support/printers.h"
+#include "support/file_size_limit_posix.h"
 #include "support/test_support.h"
 
 namespace hostlark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -114,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"comment", "// hosts\n{}", default_config()},
         ParseCase{"trailing_text", strict_doc(ONE_HOST) + " x", default_config()},
         ParseCase{"second_value", "{} {}", default_config()},
+        // The JSON reader takes a NUL for the end of its input; only JSON white space may
+        // follow the value.
+        ParseCase{"nul_after_strict_value", strict_doc(ONE_HOST) + std::string("\0garbage]]]", 11),
+                  default_config()},
+        ParseCase{"nul_after_lenient_value", std::string("{}\0", 3), default_config()},
         ParseCase{"byte_order_mark", "\xEF\xBB\xBF" + strict_doc(ONE_HOST), default_config()},
         ParseCase{"invalid_utf8_in_string",
                   strict_doc("{\"name\": \"a\xFF\", \"interval_m\": 1, \"group\": \"g\"}"),
@@ -140,8 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "group": "g", "alias": ""}], "timeout_ms": 1500, "graph_width": 30,
                   "theme": {"x": 1}})",
                   config({host("a", 5, "g", "")}, 1500, 30)},
-        ParseCase{"strict_same_key_in_two_objects", strict_doc(ONE_HOST + ", " + ONE_HOST),
-                  config({host("a", 5, "g", ""), host("a", 5, "g", "")}, 1500, 30)},
+        ParseCase{"strict_same_key_in_two_objects",
+                  strict_doc(ONE_HOST + R"(, {"name": "b", "interval_m": 1, "group": "h"})"),
+                  config({host("a", 5, "g", ""), host("b", 1, "h")}, 1500, 30)},
+        // Hosts are found by name everywhere; a second of the same name would be probed
+        // without pause and never change on screen, so only the first is kept.
+        ParseCase{"strict_duplicate_names_keep_the_first",
+                  strict_doc(ONE_HOST + R"(, {"name": "b", "interval_m": 1, "group": "h"}, )" +
+                             R"({"name": "a", "interval_m": 1, "group": "x"})"),
+                  config({host("a", 5, "g", ""), host("b", 1, "h")}, 1500, 30)},
         ParseCase{"strict_empty_host_list", R"({"hosts": [], "timeout_ms": 0, "graph_width": 0})",
                   config({}, 0, 0)},
         // A key given twice anywhere fails the strict reading; the last value wins.
@@ -211,15 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
                   config({host("a", 2, "default")}, 1500)},
         ParseCase{"lenient_group_not_string", lenient_doc(R"({"name": "a", "group": 1})"),
                   config({host("a", 2, "default")}, 1500)},
-        ParseCase{"lenient_name_missing_or_not_string",
-                  lenient_doc(R"({"group": "g"}, {"name": 5, "group": "h"})"),
-                  config({host("", 2, "g"), host("", 2, "h")}, 1500)},
+        ParseCase{"lenient_name_missing", lenient_doc(R"({"group": "g"})"),
+                  config({host("", 2, "g")}, 1500)},
+        ParseCase{"lenient_name_not_string", lenient_doc(R"({"name": 5, "group": "h"})"),
+                  config({host("", 2, "h")}, 1500)},
         ParseCase{"lenient_bad_settings", R"({"hosts": [], "timeout_ms": -5, "graph_width": "30"})",
                   config({})},
         ParseCase{"lenient_float_settings",
                   R"({"hosts": [], "timeout_ms": 1500.0, "graph_width": 2.5})", config({})},
-        ParseCase{"lenient_keeps_duplicate_names", lenient_doc(R"("a", "a")"),
-                  config({host("a", 2, "default"), host("a", 2, "default")}, 1500)},
+        ParseCase{"lenient_duplicate_names_keep_the_first",
+                  lenient_doc(R"("a", {"name": "A"}, {"name": "a", "interval_m": 1}, "a")"),
+                  config({host("a", 2, "default"), host("A", 2, "default")}, 1500)},
         // Escapes in the file arrive as the characters they stand for.
         ParseCase{"escaped_and_non_ascii_names",
                   strict_doc(R"({"name": "tab\there\u0001\u001F\"\\\/", "interval_m": 1,
@@ -275,7 +290,7 @@ TEST(ConfigJson, RoundTripsThroughTheStrictReading) {
             host(every_control + "\"\\\x7F", 0, "", ""),
             host("\xE6\x97\xA5\xE6\x9C\xAC", UINT64_MAX, "g,\"h\"", "  "),
             host("plain", 7, "grp"),
-            host("plain", 8, "dup name kept"),
+            host("Plain", 8, "names differ in case only"),
         },
         UINT64_MAX, 0);
     EXPECT_EQ(parse_config(config_json(original)), original);
@@ -300,10 +315,36 @@ TEST(LoadConfig, MissingOrUnreadableFileGivesTheDefaults) {
     EXPECT_FALSE(fs::exists(tmp / "moxlet.json")) << "loading never writes";
 }
 
+// A FIFO once left a blank screen forever and a link to /dev/zero ate the memory; both, and a
+// file beyond any real host list, read as unreadable files do.
+TEST(LoadConfig, AnythingButARegularFileOfASaneSizeGivesTheDefaults) {
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", tmp / "zero.json");
+    write_file(tmp / "big.json", config_json(config({host("a", 1, "g")})));
+    fs::resize_file(tmp / "big.json", MAX_CONFIG_BYTES + 1);
+    for (const char* name : {"fifo.json", "zero.json", "big.json"})
+        EXPECT_EQ(load_config(tmp / name), default_config()) << name;
+}
+
+// What the next start could not read back is not written.
+TEST(SaveConfig, RefusesAConfigurationTooLargeToLoadBack) {
+    TempDir tmp;
+    write_file(tmp / "moxlet.json", "old json");
+    const std::string long_name(MAX_CONFIG_BYTES / 4, 'n');
+    Config c = config({host(long_name + "1", 1, "g"), host(long_name + "2", 1, "g"),
+                       host(long_name + "3", 1, "g"), host(long_name + "4", 1, "g")});
+    // The copy has nowhere to go, which keeps the test short; the first failure is named.
+    auto saved = save_config(c, tmp / "moxlet.json", tmp / "gone" / "hosts.csv");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: larger than 32 MiB");
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
+}
+
 TEST(SaveConfig, WritesBothFilesAndLoadsBack) {
     TempDir tmp;
     Config c = config({host("8.8.8.8", 1, "external"), host("x", 3, "", "a, \"b\"")}, 900, 33);
-    save_config(c, tmp / "moxlet.json", tmp / "hosts.csv");
+    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").ok());
     std::string json = read_file(tmp / "moxlet.json");
     EXPECT_EQ(json, config_json(c));
     EXPECT_EQ(json.back(), '}') << "no trailing line break";
@@ -320,7 +361,7 @@ TEST(SaveConfig, ReplacesALenientFileWithTheStrictForm) {
                R"({"hosts": [{"name": "a", "interval_s": 120, "old": 1}], "theme": "x"})");
     Config c = load_config(tmp / "moxlet.json");
     EXPECT_EQ(c, config({host("a", 2, "default")}));
-    save_config(c, tmp / "moxlet.json", tmp / "hosts.csv");
+    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").ok());
     std::string json = read_file(tmp / "moxlet.json");
     EXPECT_EQ(json.find("interval_s"), std::string::npos);
     EXPECT_EQ(json.find("theme"), std::string::npos);
@@ -333,52 +374,57 @@ TEST(SaveConfig, ReadOnlyDirectoryLeavesTheOldFilesIntact) {
     write_file(tmp / "moxlet.json", "old json");
     write_file(tmp / "hosts.csv", "old csv\n");
     fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+    auto saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
     fs::permissions(tmp.path(), fs::perms::owner_all);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: Permission denied");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
     EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
 }
-
-// Lets no write grow a file past `bytes` (a full disk, in effect) for the guard's lifetime.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = SIG_DFL;
-};
 
 TEST(SaveConfig, AFailedWriteLeavesTheOldFilesIntact) {
     TempDir tmp;
     write_file(tmp / "moxlet.json", "old json");
     write_file(tmp / "hosts.csv", "old csv\n");
+    Result<void> saved;
     {
         FileSizeLimit limit(16);
-        save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+        saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
     }
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: File too large");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
     EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2)
         << "temporary files are removed";
 }
 
-TEST(SaveConfig, MissingDirectoryIsSilentlyDropped) {
+TEST(SaveConfig, MissingDirectoryCreatesNothingAndSaysWhy) {
     TempDir tmp;
-    save_config(default_config(), tmp / "gone" / "moxlet.json", tmp / "gone" / "hosts.csv");
+    auto saved =
+        save_config(default_config(), tmp / "gone" / "moxlet.json", tmp / "gone" / "hosts.csv");
     EXPECT_FALSE(fs::exists(tmp / "gone"));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: No such file or directory");
+}
+
+// The copy is still written when the configuration could not be, and the other way round;
+// the failure named is the first one.
+TEST(SaveConfig, AFailureOfEitherFileIsReportedWithItsName) {
+    TempDir tmp;
+    fs::create_directory(tmp / "moxlet.json");
+    auto saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "moxlet.json: Is a directory");
+    EXPECT_EQ(read_file(tmp / "hosts.csv"), hosts_csv(default_config().hosts));
+
+    fs::remove(tmp / "moxlet.json");
+    fs::remove(tmp / "hosts.csv");
+    fs::create_directory(tmp / "hosts.csv");
+    saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().text, "hosts.csv: Is a directory");
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), config_json(default_config()));
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ class HistoryView : public ::testing::Test {
         entries.clear();
         for (const auto& r : rows) {
             if (r.host != "8.8.8.8") continue;
-            entries.push_back(HistoryEntry{
-                ctx.now - r.ago, r.latency.empty() ? 0 : std::stod(r.latency), r.status == "UP"});
+            entries.push_back(
+                HistoryEntry{std::chrono::floor<std::chrono::seconds>(ctx.now - r.ago),
+                             r.latency.empty() ? 0 : std::stod(r.latency), r.status == "UP"});
         }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return a.at < b.at; });

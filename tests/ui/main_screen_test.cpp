@@ -615,6 +615,41 @@ TEST_F(MainScreen, FooterPerMode) {
     EXPECT_EQ(s.text(1, 38, 14), "Delete ? [y/n]");
 }
 
+// A save that failed must not look like one that worked: the reason leads the footer in
+// every mode until a save succeeds.
+TEST_F(MainScreen, AFailedSaveLeadsTheFooter) {
+    auto h = host("db1", "");
+    App app = app_with({{h, state(h, true, 1, {1})}});
+    app.save_failure = "moxlet.json: Read-only file system";
+    const std::string warning = "changes not saved: moxlet.json: Read-only file system";
+    const Theme& t = app.theme();
+    struct Case {
+        std::uint16_t width, height;
+        Mode mode;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {80, 24, mode::Normal{}, "    ↑/↓ select"},
+        {120, 40, mode::Normal{}, "    ↑/↓ select"},
+        {120, 40, mode::AddHost{}, "   Add host"},
+        {80, 24, mode::ConfirmDelete{}, "   Delete db1"},
+    };
+    for (const auto& c : cases) {
+        app.mode = c.mode;
+        Screen s = render(app, c.width, c.height, ctx);
+        const auto row = static_cast<std::uint16_t>(c.height - 2);
+        const std::string line = warning + c.after;
+        EXPECT_EQ(s.text(1, row, term::text_width(line)), line) << s.dump();
+        EXPECT_EQ(s.at(1, row).fg, t.down);
+        EXPECT_TRUE(s.at(1, row).bold);
+    }
+
+    app.save_failure.reset();
+    app.mode = mode::Normal{};
+    Screen s = render(app, 80, 24, ctx);
+    EXPECT_FALSE(s.find("not saved")) << s.dump();
+}
+
 TEST_F(MainScreen, KeyBar) {
     const std::string keys =
         " ↑/↓ select [a] add [d] delete [e] edit [h] history [i] import csv [E] export "

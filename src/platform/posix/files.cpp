@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "platform/posix/fd.h"
 
@@ -17,60 +18,183 @@ using platform::posix::read_all;
 using platform::posix::UniqueFd;
 using platform::posix::write_all;
 
+// What the kernel allows in a chain of symbolic links on Linux.
+constexpr int MAX_LINK_DEPTH = 40;
+constexpr std::string_view TEMP_INFIX = ".tmp-";
+constexpr std::size_t TEMP_RANDOM_CHARS = 6;  // mkstemp's XXXXXX
+
 Error os_error() {
     return platform::posix::errno_error();
 }
 
+Error error_of(int code) {
+    return Error{std::generic_category().message(code)};
+}
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Anything but a regular file is refused before it is opened, so that opening a device has
+// no effect of its own; the descriptor is checked again, as the path may have changed.
+Result<UniqueFd> open_regular(const std::filesystem::path& path, struct stat& st) {
+    auto refuse = [&]() -> Error {
+        if (S_ISDIR(st.st_mode)) return error_of(EISDIR);
+        return Error{"not a regular file"};
+    };
+    if (::stat(path.c_str(), &st) != 0) return os_error();
+    if (!S_ISREG(st.st_mode)) return refuse();
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return os_error();
+    if (::fstat(fd.get(), &st) != 0) return os_error();
+    if (!S_ISREG(st.st_mode)) return refuse();
+    return fd;
+}
+
+// The file a chain of symbolic links ends at, or `path` itself when it is no link; it need
+// not exist.
+Result<std::filesystem::path> link_target(std::filesystem::path path) {
+    for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            return os_error();
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return os_error();
+        // A link that grew between the two calls is read again.
+        if (static_cast<std::size_t>(n) == target.size()) continue;
+        target.resize(static_cast<std::size_t>(n));
+        std::filesystem::path next(target);
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return error_of(ELOOP);
+}
+
+void remove_temporaries_of(const std::filesystem::path& file) {
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::string prefix = file.filename().string() + std::string(TEMP_INFIX);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + TEMP_RANDOM_CHARS || !name.starts_with(prefix)) continue;
+        bool random_part = true;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            const char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                random_part = false;
+        }
+        struct stat st {};
+        if (!random_part || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return os_error();
-    std::string text;
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        text.reserve(static_cast<std::size_t>(st.st_size));
-    if (!read_all(fd.get(), [&](std::string_view piece) { text.append(piece); })) return os_error();
-    return text;
+    auto fd = open_regular(path, st);
+    if (!fd) return fd.error();
+    const Error too_large{"larger than " + size_text(max_bytes)};
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd->get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return os_error();
+        if (n == 0) return text;
+        // The file may grow while it is read.
+        if (text.size() + static_cast<std::size_t>(n) > max_bytes) return too_large;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return os_error();
-    if (!read_all(fd.get(), sink)) return os_error();
+    struct stat st {};
+    auto fd = open_regular(path, st);
+    if (!fd) return fd.error();
+    if (!read_all(fd->get(), sink)) return os_error();
     return success();
 }
 
-bool write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-    std::string tmp = target.string() + ".tmp-XXXXXX";
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+    auto real = link_target(target);
+    if (!real) return real.error();
+    mode_t mode = 0644;
+    if (struct stat st{}; ::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+
+    std::string tmp =
+        real->string() + std::string(TEMP_INFIX) + std::string(TEMP_RANDOM_CHARS, 'X');
     UniqueFd fd(::mkstemp(tmp.data()));
-    if (!fd) return false;
-    bool ok = write_all(fd.get(), content);
-    // mkstemp creates 0600; data files are ordinary user files.
-    if (ok && ::fchmod(fd.get(), 0644) != 0) ok = false;
-    if (ok && ::fsync(fd.get()) != 0) ok = false;
-    if (!fd.close()) ok = false;
-    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (!fd) return os_error();
+    std::optional<Error> error;
+    if (!write_all(fd.get(), content)) error = os_error();
+    // mkstemp creates 0600.
+    if (!error && ::fchmod(fd.get(), mode) != 0) error = os_error();
+    if (!error && ::fsync(fd.get()) != 0) error = os_error();
+    if (!fd.close() && !error) error = os_error();
+    if (!error && std::rename(tmp.c_str(), real->c_str()) != 0) error = os_error();
+    if (error) {
+        ::unlink(tmp.c_str());
+        return *error;
+    }
+    return success();
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& target) {
+    remove_temporaries_of(target);
+    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    auto real = link_target(path);
+    if (!real) return real.error();
+    UniqueFd fd(::open(real->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd) {
         if (errno == EEXIST) return false;
-        return os_error();
+        Error error = os_error();
+        // Say which file could not be made when it is not the one named.
+        if (*real != path) error.text = real->string() + ": " + error.text;
+        return error;
     }
-    if (!write_all(fd.get(), content)) return os_error();
-    if (!fd.close()) return os_error();
+    // Half a file would stand for a whole one from now on.
+    if (!write_all(fd.get(), content) || !fd.close()) {
+        Error error = os_error();
+        ::unlink(real->c_str());
+        return error;
+    }
     return true;
 }
 
-Result<void> append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+Result<void> append_line(const std::filesystem::path& path, std::string_view line) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return os_error();
-    if (!write_all(fd.get(), bytes)) return os_error();
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return os_error();
+    if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+    const off_t size = st.st_size;
+    std::string bytes;
+    bytes.reserve(line.size() + 1);
+    char last = '\n';
+    if (size > 0 && ::pread(fd.get(), &last, 1, size - 1) == 1 && last != '\n')
+        bytes.push_back('\n');
+    bytes.append(line);
+    if (!write_all(fd.get(), bytes)) {
+        Error error = os_error();
+        // Should the cut fail too, the next append still starts on a line of its own.
+        [[maybe_unused]] const int cut = ::ftruncate(fd.get(), size);
+        return error;
+    }
     if (!fd.close()) return os_error();
     return success();
 }

@@ -95,7 +95,8 @@ enum class Drained { Done, Failed, TimedOut };
 // Reads both pipes until each reports end of file, so that a child filling one of them never
 // blocks while we wait on the other; gives up at `deadline`.
 Drained drain(int out_fd, int err_fd, std::string& out, std::string& err,
-              std::optional<std::chrono::steady_clock::time_point> deadline) {
+              std::optional<std::chrono::steady_clock::time_point> deadline,
+              std::size_t output_limit) {
     std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
     std::array<std::string*, 2> sinks{&out, &err};
     char buf[65536];
@@ -121,7 +122,9 @@ Drained drain(int out_fd, int err_fd, std::string& out, std::string& err,
                 --open_count;
                 continue;
             }
-            sinks[i]->append(buf, static_cast<std::size_t>(n));
+            std::string& sink = *sinks[i];
+            const std::size_t room = output_limit - std::min(output_limit, sink.size());
+            sink.append(buf, std::min(room, static_cast<std::size_t>(n)));
         }
     }
     return Drained::Done;
@@ -131,7 +134,8 @@ Drained drain(int out_fd, int err_fd, std::string& out, std::string& err,
 
 std::optional<ProcessOutput> run_captured(const std::string& program,
                                           const std::vector<std::string>& args,
-                                          std::optional<std::chrono::milliseconds> time_limit) {
+                                          std::optional<std::chrono::milliseconds> time_limit,
+                                          std::size_t output_limit) {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
     auto out_pipe = make_pipe();
@@ -169,7 +173,7 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
 
     ProcessOutput result;
     const Drained drained = drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes,
-                                  result.stderr_bytes, deadline);
+                                  result.stderr_bytes, deadline, output_limit);
     if (drained == Drained::TimedOut) ::kill(-pid, SIGKILL);
     // Closing the read ends first lets a child still writing die of SIGPIPE instead of
     // blocking the wait below.
@@ -182,8 +186,10 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
 }
 
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {
-    // iputils reads "-W 0" as "wait forever", so the shortest wait is one millisecond.
-    std::uint64_t ms = timeout_ms == 0 ? 1 : timeout_ms;
+    // iputils reads "-W 0" as "wait forever", so the shortest wait is one millisecond; it
+    // refuses waits beyond INT_MAX milliseconds ("bad linger time") and then fails every probe.
+    constexpr std::uint64_t LONGEST_MS = INT32_MAX;
+    const std::uint64_t ms = std::clamp<std::uint64_t>(timeout_ms, 1, LONGEST_MS);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%llu.%03llu",
                   static_cast<unsigned long long>(ms / 1000),
