@@ -64,7 +64,34 @@ void BM_MainScreenFrame20Hosts(benchmark::State& state) {
     draw_and_diff(state, false, 20, term::Rect{0, 0, 120, 40});
 }
 
+// The busy program: the selection moves down, down, up, up among 20 hosts at 120x40, one
+// frame a key. `bytes_per_key` is what the terminal receives for each move.
+void BM_SelectionMove20Hosts(benchmark::State& state) {
+    App app = app_with_hosts(20);
+    const term::Rect area{0, 0, 120, 40};
+    DrawContext ctx{std::chrono::system_clock::now(), false, nullptr};
+    term::Buffer previous(area), next(area);
+    draw_screen(previous, app, ctx);
+    term::WriterState writer;
+    (void)term::diff_frames(term::Buffer(), previous, true, writer);
+    constexpr std::size_t PATH[] = {1, 2, 1, 0};
+    std::size_t step = 0, bytes = 0, frames = 0;
+    for (auto _ : state) {
+        app.selected = PATH[step++ % std::size(PATH)];
+        next.reset();
+        draw_screen(next, app, ctx);
+        std::string out = term::diff_frames(previous, next, false, writer);
+        bytes += out.size();
+        ++frames;
+        benchmark::DoNotOptimize(out);
+        std::swap(previous, next);
+    }
+    state.counters["bytes_per_key"] = benchmark::Counter(
+        static_cast<double>(bytes) / static_cast<double>(std::max<std::size_t>(frames, 1)));
+}
+
 BENCHMARK(BM_MainScreenFrame200Hosts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectionMove20Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame20Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame200HostsGrouped)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,11 @@
 #include "term/diff.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -14,6 +18,13 @@ void append_number(std::string& out, unsigned value) {
     out.append(digits, end);
 }
 
+std::size_t digit_count(unsigned value) {
+    std::size_t n = 1;
+    for (; value >= 10; value /= 10)
+        ++n;
+    return n;
+}
+
 void append_rgb(std::string& out, std::string_view prefix, Rgb c) {
     out += prefix;
     append_number(out, c.r);
@@ -21,6 +32,17 @@ void append_rgb(std::string& out, std::string_view prefix, Rgb c) {
     append_number(out, c.g);
     out += ';';
     append_number(out, c.b);
+}
+
+// CSI n <final>, with the count left out where 1 is the default.
+void append_relative(std::string& out, unsigned n, char final_byte) {
+    out += "\x1b[";
+    if (n != 1) append_number(out, n);
+    out += final_byte;
+}
+
+std::size_t relative_length(unsigned n) {
+    return n == 1 ? 3 : 3 + digit_count(n);
 }
 
 bool is_wide_symbol(const std::string& symbol) {
@@ -48,78 +70,478 @@ int symbol_columns(std::string_view symbol) {
     return columns;
 }
 
-// Frames smaller than this are a few cells (a clock tick, a probe result): no terminal shows
-// them half-drawn, so they go without the synchronized-output marks.
-constexpr std::size_t SYNC_THRESHOLD = 256;
+bool is_blank(std::string_view symbol) {
+    return symbol.size() == 1 && symbol[0] == ' ';
+}
+
+// What a terminal shows: a blank shows only its background, so its foreground and weight do
+// not make it look different, and a frame need not rewrite it when only they changed.
+bool looks_same(const Cell& a, const Cell& b) {
+    if (a.bg != b.bg || a.symbol != b.symbol) return false;
+    return is_blank(a.symbol) || (a.fg == b.fg && a.bold == b.bold);
+}
+
+// The background most blank cells of `frame` have: a full redraw clears the screen in it, so
+// that only the cells in other colours remain to be written.
+std::optional<Rgb> dominant_background(const Buffer& frame) {
+    std::vector<std::pair<std::optional<Rgb>, std::size_t>> counts;
+    const std::optional<Rgb>* last = nullptr;
+    std::size_t* last_count = nullptr;
+    for (const Cell& c : frame.cells()) {
+        if (!is_blank(c.symbol)) continue;
+        if (last && *last == c.bg) {
+            ++*last_count;
+            continue;
+        }
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& entry) { return entry.first == c.bg; });
+        if (it == counts.end()) {
+            counts.emplace_back(c.bg, 0);
+            it = counts.end() - 1;
+        }
+        ++it->second;
+        last = &it->first;
+        last_count = &it->second;
+    }
+    std::optional<Rgb> best;
+    std::size_t best_count = 0;
+    for (const auto& [bg, n] : counts) {
+        if (n > best_count) {
+            best = bg;
+            best_count = n;
+        }
+    }
+    return best;
+}
+
+// Frames smaller than this are a few cells or rows (a clock tick, a probe result, a moved
+// selection): they reach the terminal in one write, which it reads whole, so they go without
+// the synchronized-output marks.
+constexpr std::size_t SYNC_THRESHOLD = 1024;
+constexpr std::string_view ERASE_TO_END = "\x1b[K";
+
+// The bytes that take the cursor from where `s` has it to (x, y): the shortest of an absolute
+// move and the relative ones. After a write into the last column the terminal waits to wrap
+// (`cursor_x` is then `right`), and terminals disagree on where relative moves start from
+// there, so only a carriage return or an absolute move leaves that state.
+std::string cursor_move(const WriterState& s, std::uint16_t right, std::uint16_t x,
+                        std::uint16_t y) {
+    std::string best = "\x1b[";
+    if (x > 0 || y > 0) append_number(best, y + 1u);
+    if (x > 0) {
+        best += ';';
+        append_number(best, x + 1u);
+    }
+    best += 'H';
+    if (!s.cursor_known) return best;
+
+    std::string vertical;
+    if (y > s.cursor_y) append_relative(vertical, static_cast<unsigned>(y - s.cursor_y), 'B');
+    if (y < s.cursor_y) append_relative(vertical, static_cast<unsigned>(s.cursor_y - y), 'A');
+    const bool wrapping = s.cursor_x >= right;
+    auto consider = [&best](std::string candidate) {
+        if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    if (!wrapping) {
+        std::string relative = vertical;
+        if (x > s.cursor_x) append_relative(relative, static_cast<unsigned>(x - s.cursor_x), 'C');
+        if (x < s.cursor_x) append_relative(relative, static_cast<unsigned>(s.cursor_x - x), 'D');
+        consider(std::move(relative));
+    }
+    if (wrapping || x < s.cursor_x) {
+        std::string from_line_start = "\r" + vertical;
+        if (x > 0) append_relative(from_line_start, x, 'C');
+        consider(std::move(from_line_start));
+    }
+    return best;
+}
 
 class FrameWriter {
   public:
-    explicit FrameWriter(const WriterState& state) : state_(state) {}
-    std::string& out() { return out_; }
+    FrameWriter(const WriterState& state, std::uint16_t right) : state_(state), right_(right) {}
+    const std::string& out() const { return out_; }
     const WriterState& state() const { return state_; }
 
+    bool at(std::uint16_t x, std::uint16_t y) const {
+        return state_.cursor_known && state_.cursor_x == x && state_.cursor_y == y;
+    }
+    // True when the cursor is on row `y` left of `x` and may move right by writing.
+    bool left_of(std::uint16_t x, std::uint16_t y) const {
+        return state_.cursor_known && state_.cursor_y == y && state_.cursor_x < x;
+    }
+    std::uint16_t cursor_x() const { return state_.cursor_x; }
+
+    std::size_t move_cost(std::uint16_t x, std::uint16_t y) const {
+        return at(x, y) ? 0 : cursor_move(state_, right_, x, y).size();
+    }
+    // The cost of the same move made from (from_x, y) instead.
+    std::size_t move_cost_from(std::uint16_t from_x, std::uint16_t x, std::uint16_t y) const {
+        WriterState there = state_;
+        there.cursor_known = true;
+        there.cursor_x = from_x;
+        there.cursor_y = y;
+        return from_x == x ? 0 : cursor_move(there, right_, x, y).size();
+    }
+
     void move_to(std::uint16_t x, std::uint16_t y) {
-        if (state_.cursor_known && y == state_.cursor_y && x == state_.cursor_x) return;
-        if (state_.cursor_known && y == state_.cursor_y && x > state_.cursor_x) {
-            out_ += "\x1b[";
-            if (x - state_.cursor_x > 1)
-                append_number(out_, static_cast<unsigned>(x - state_.cursor_x));
-            out_ += 'C';
-        } else {
-            out_ += "\x1b[";
-            append_number(out_, y + 1u);
-            out_ += ';';
-            append_number(out_, x + 1u);
-            out_ += 'H';
-        }
+        if (at(x, y)) return;
+        out_ += cursor_move(state_, right_, x, y);
         state_.cursor_known = true;
         state_.cursor_x = x;
         state_.cursor_y = y;
     }
 
-    void set_pen(const Cell& c) {
-        const std::size_t params = out_.size() + 2;
+    // Whether writing `c` needs no change of pen: a blank needs only its background.
+    bool pen_fits(const Cell& c) const {
+        if (c.bg != state_.bg) return false;
+        return is_blank(c.symbol) || (c.fg == state_.fg && c.bold == state_.bold);
+    }
+
+    // Sets what `c` needs, changing only what differs, or starting from a reset when that is
+    // shorter. A blank keeps the foreground and weight in use, which it does not show.
+    void set_pen(const Cell& c, bool blank) {
+        const std::string params = pen_params(c, blank);
+        if (params.empty()) return;
         out_ += "\x1b[";
-        auto separate = [&] {
-            if (out_.size() > params) out_ += ';';
-        };
-        if (c.bold != state_.bold) {
-            separate();
-            out_ += c.bold ? "1" : "22";
+        out_ += params;
+        out_ += 'm';
+        if (!blank) {
+            state_.fg = c.fg;
+            state_.bold = c.bold;
         }
-        if (c.fg != state_.fg) {
-            separate();
-            if (c.fg)
-                append_rgb(out_, "38;2;", *c.fg);
-            else
-                out_ += "39";
-        }
-        if (c.bg != state_.bg) {
-            separate();
-            if (c.bg)
-                append_rgb(out_, "48;2;", *c.bg);
-            else
-                out_ += "49";
-        }
-        if (out_.size() == params)
-            out_.resize(params - 2);  // nothing changed: no SGR at all
-        else
-            out_ += 'm';
-        state_.fg = c.fg;
         state_.bg = c.bg;
-        state_.bold = c.bold;
+    }
+
+    // The bytes set_pen would write.
+    std::size_t pen_cost(const Cell& c, bool blank) const {
+        const std::size_t params = pen_params(c, blank).size();
+        return params == 0 ? 0 : params + 3;
     }
 
     void put(std::string_view symbol, std::uint16_t width) {
         out_ += symbol;
-        // Past the last column the terminal waits to wrap; the next cell is on a later row and
-        // gets an absolute move, so the cursor is never trusted there.
-        state_.cursor_x = static_cast<std::uint16_t>(state_.cursor_x + width);
+        advance(width);
+    }
+    void put_spaces(std::uint16_t count) {
+        out_.append(count, ' ');
+        advance(count);
+    }
+
+    // Blanks `count` cells from the cursor in the current background; the cursor stays.
+    void erase(unsigned count) { append_relative(out_, count, 'X'); }
+    void erase_to_end() { out_ += ERASE_TO_END; }
+
+  private:
+    // The SGR parameters that take the pen to what `c` needs; empty when it already has it.
+    std::string pen_params(const Cell& c, bool blank) const {
+        const std::optional<Rgb>& fg = blank ? state_.fg : c.fg;
+        const bool bold = blank ? state_.bold : c.bold;
+        if (fg == state_.fg && c.bg == state_.bg && bold == state_.bold) return {};
+
+        std::string changed;
+        auto separate = [&changed] {
+            if (!changed.empty()) changed += ';';
+        };
+        if (bold != state_.bold) {
+            separate();
+            changed += bold ? "1" : "22";
+        }
+        if (fg != state_.fg) {
+            separate();
+            if (fg)
+                append_rgb(changed, "38;2;", *fg);
+            else
+                changed += "39";
+        }
+        if (c.bg != state_.bg) {
+            separate();
+            if (c.bg)
+                append_rgb(changed, "48;2;", *c.bg);
+            else
+                changed += "49";
+        }
+        if (blank) return changed;
+        std::string fresh = "0";
+        if (bold) fresh += ";1";
+        if (fg) append_rgb(fresh, ";38;2;", *fg);
+        if (c.bg) append_rgb(fresh, ";48;2;", *c.bg);
+        return fresh.size() < changed.size() ? fresh : changed;
+    }
+
+    void advance(std::uint16_t width) {
+        // Reaching the right edge leaves the terminal waiting to wrap: see cursor_move.
+        state_.cursor_x =
+            static_cast<std::uint16_t>(std::min<unsigned>(state_.cursor_x + width, right_));
+    }
+
+    std::string out_;
+    WriterState state_;
+    std::uint16_t right_;
+};
+
+// One thing on a row of the next frame: a cell, or a wide character with the cell it covers.
+struct Unit {
+    std::uint16_t x;
+    std::uint16_t width;
+    bool dirty;
+    bool blank;
+    const Cell* cell;
+};
+
+// Writes the rows of `next` over a screen that shows `base`.
+class RowWriter {
+  public:
+    RowWriter(const Buffer& next, const Buffer& base)
+        : next_(next), base_(base), area_(next.area()) {}
+
+    // Appends to `out` what row `y` needs, by the plan that costs the fewest bytes. The plain
+    // plan writes the changed cells left to right, erasing or writing runs of blanks as they
+    // come. The erasing plans first erase from the first change to the last (or to the end of
+    // the row) in the background most of those blanks have, then write every cell there that
+    // is not such a blank: cheaper when a row changes its background, as a moving highlight
+    // does. They write the rest left to right, or in the order that changes the pen least (a
+    // colour used twice in a row, or the last colour of the row above, is then set once);
+    // after the erase no write there disturbs another, so any order shows the same.
+    void write(std::uint16_t y, std::string& out, WriterState& state) {
+        if (!collect(y)) return;
+        FrameWriter best(state, area_.right());
+        write_units(best, units_, y);
+        for (const bool by_pen : {false, true}) {
+            FrameWriter erased(state, area_.right());
+            if (write_erased_first(erased, y, by_pen) && erased.out().size() < best.out().size())
+                best = std::move(erased);
+        }
+        out += best.out();
+        state = best.state();
     }
 
   private:
-    std::string out_;
-    WriterState state_;
+    // The units of row `y`; false when none of them changed.
+    bool collect(std::uint16_t y) {
+        units_.clear();
+        bool any = false;
+        const std::uint16_t right = area_.right();
+        for (std::uint16_t x = area_.x; x < right;) {
+            const Cell& cell = next_.cell(x, y);
+            const bool wide =
+                x + 1 < right && next_.cell(x + 1, y).symbol.empty() && is_wide_symbol(cell.symbol);
+            const bool dirty = !looks_same(cell, base_.cell(x, y)) ||
+                               (wide && !looks_same(next_.cell(x + 1, y), base_.cell(x + 1, y)));
+            const auto width = static_cast<std::uint16_t>(wide ? 2 : 1);
+            units_.push_back({x, width, dirty, !wide && is_blank(cell.symbol), &cell});
+            any = any || dirty;
+            x = static_cast<std::uint16_t>(x + width);
+        }
+        return any;
+    }
+
+    void write_units(FrameWriter& w, const std::vector<Unit>& units, std::uint16_t y) {
+        for (std::size_t i = 0; i < units.size();) {
+            const Unit& u = units[i];
+            if (!u.dirty) {
+                ++i;
+            } else if (u.blank) {
+                i = write_blanks(w, units, i, y);
+            } else {
+                go_to(w, u.x, y);
+                write_unit(w, u);
+                ++i;
+            }
+        }
+    }
+
+    // False when the changed span holds no blank to erase with.
+    bool write_erased_first(FrameWriter& w, std::uint16_t y, bool by_pen) {
+        const std::size_t n = units_.size();
+        std::size_t first = 0;
+        while (!units_[first].dirty)
+            ++first;
+        std::size_t last = n - 1;
+        while (!units_[last].dirty)
+            --last;
+        const Unit* fill = most_common_blank(first, last);
+        if (!fill) return false;
+        const std::optional<Rgb>& bg = fill->cell->bg;
+        auto erased_blank = [&bg](const Unit& u) { return u.blank && u.cell->bg == bg; };
+        bool to_end = true;
+        for (std::size_t i = last + 1; i < n && to_end; ++i)
+            to_end = erased_blank(units_[i]);
+
+        plan_ = units_;
+        const std::size_t end = to_end ? n : last + 1;
+        for (std::size_t i = first; i < end; ++i)
+            plan_[i].dirty = !erased_blank(units_[i]);
+
+        go_to(w, units_[first].x, y);
+        w.set_pen(*fill->cell, true);
+        if (to_end)
+            w.erase_to_end();
+        else
+            w.erase(static_cast<unsigned>(units_[last].x + units_[last].width - units_[first].x));
+        if (by_pen)
+            write_units_by_pen(w, y);
+        else
+            write_units(w, plan_, y);
+        return true;
+    }
+
+    // Writes what `plan_` marks: blanks left to right, then runs of text in one pen, each
+    // time the run cheapest to reach from where the cursor and the pen are.
+    void write_units_by_pen(FrameWriter& w, std::uint16_t y) {
+        const std::size_t n = plan_.size();
+        for (std::size_t i = 0; i < n;) {
+            if (plan_[i].dirty && plan_[i].blank)
+                i = write_blanks(w, plan_, i, y);
+            else
+                ++i;
+        }
+        runs_.clear();
+        for (std::size_t i = 0; i < n;) {
+            if (!plan_[i].dirty || plan_[i].blank) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < n && plan_[end].dirty && !plan_[end].blank &&
+                   same_pen(*plan_[end].cell, *plan_[i].cell))
+                ++end;
+            runs_.push_back({i, end});
+            i = end;
+        }
+        while (!runs_.empty()) {
+            auto cost = [&](const Run& r) {
+                const Unit& u = plan_[r.first];
+                return go_cost(w, u.x, y) + w.pen_cost(*u.cell, false);
+            };
+            // min_element keeps the leftmost of equal costs.
+            auto next =
+                std::min_element(runs_.begin(), runs_.end(),
+                                 [&](const Run& a, const Run& b) { return cost(a) < cost(b); });
+            go_to(w, plan_[next->first].x, y);
+            for (std::size_t i = next->first; i < next->end; ++i)
+                write_unit(w, plan_[i]);
+            runs_.erase(next);
+        }
+    }
+
+    static bool same_pen(const Cell& a, const Cell& b) {
+        return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold;
+    }
+
+    // The blank unit in [first, last] whose background most blanks there share.
+    const Unit* most_common_blank(std::size_t first, std::size_t last) const {
+        const Unit* best = nullptr;
+        std::size_t best_count = 0;
+        const Unit* candidate = nullptr;  // the last background looked at, as a fast path
+        std::size_t candidate_count = 0;
+        for (std::size_t i = first; i <= last; ++i) {
+            const Unit& u = units_[i];
+            if (!u.blank) continue;
+            if (!candidate || candidate->cell->bg != u.cell->bg) {
+                candidate = &u;
+                candidate_count = 0;
+                for (std::size_t k = first; k <= last; ++k)
+                    candidate_count += units_[k].blank && units_[k].cell->bg == u.cell->bg;
+                if (candidate_count > best_count) {
+                    best = candidate;
+                    best_count = candidate_count;
+                }
+            }
+        }
+        return best;
+    }
+
+    void write_unit(FrameWriter& w, const Unit& u) {
+        // A continuation without its wide character, a wide character without room for its
+        // right half, or anything but one printable character would shift the row on screen:
+        // such a cell is shown as blanks.
+        std::string_view symbol = u.cell->symbol;
+        if (symbol_columns(symbol) != u.width) symbol = u.width == 2 ? "  " : " ";
+        w.set_pen(*u.cell, false);
+        w.put(symbol, u.width);
+    }
+
+    // A changed blank at unit `first`, with the run of blanks in its background that follows:
+    // written as spaces, or erased (to the end of the row when the run reaches it), whichever
+    // with the move to the next change costs fewer bytes. Returns the unit to go on with.
+    std::size_t write_blanks(FrameWriter& w, const std::vector<Unit>& units, std::size_t first,
+                             std::uint16_t y) {
+        const std::size_t n = units.size();
+        const std::optional<Rgb>& bg = units[first].cell->bg;
+        std::size_t end = first, last = first;
+        for (; end < n && units[end].blank && units[end].cell->bg == bg; ++end)
+            if (units[end].dirty) last = end;
+        std::size_t after = end;
+        while (after < n && !units[after].dirty)
+            ++after;
+
+        const std::uint16_t x = units[first].x;
+        const auto count = static_cast<std::uint16_t>(units[last].x + 1 - x);
+        go_to(w, x, y);
+        w.set_pen(*units[first].cell, true);
+        std::size_t spaces = count;
+        std::size_t erase = end == n ? ERASE_TO_END.size() : relative_length(count);
+        if (after < n) {
+            spaces += w.move_cost_from(static_cast<std::uint16_t>(x + count), units[after].x, y);
+            erase += w.move_cost_from(x, units[after].x, y);
+        }
+        if (erase < spaces) {
+            if (end == n)
+                w.erase_to_end();
+            else
+                w.erase(count);
+        } else {
+            w.put_spaces(count);
+        }
+        return last + 1;
+    }
+
+    std::size_t go_cost(const FrameWriter& w, std::uint16_t x, std::uint16_t y) const {
+        if (w.at(x, y)) return 0;
+        const std::size_t move = w.move_cost(x, y);
+        if (w.left_of(x, y)) {
+            const std::size_t gap = x - w.cursor_x();
+            if (gap < move && bridgeable(w, w.cursor_x(), x, y)) return gap;
+        }
+        return move;
+    }
+
+    // Moves to (x, y). Left of x on the same row, a few cells that already show what they
+    // should and take the pen already set are cheaper to write again than a move over them.
+    void go_to(FrameWriter& w, std::uint16_t x, std::uint16_t y) const {
+        if (w.at(x, y)) return;
+        if (w.left_of(x, y)) {
+            const std::uint16_t from = w.cursor_x();
+            const std::size_t gap = x - from;
+            if (gap < w.move_cost(x, y) && bridgeable(w, from, x, y)) {
+                for (std::uint16_t gx = from; gx < x; ++gx)
+                    w.put(next_.cell(gx, y).symbol, 1);
+                return;
+            }
+        }
+        w.move_to(x, y);
+    }
+
+    bool bridgeable(const FrameWriter& w, std::uint16_t from, std::uint16_t to,
+                    std::uint16_t y) const {
+        for (std::uint16_t gx = from; gx < to; ++gx) {
+            const Cell& c = next_.cell(gx, y);
+            if (symbol_columns(c.symbol) != 1 || c.symbol.size() != 1 || !w.pen_fits(c))
+                return false;
+        }
+        return true;
+    }
+
+    const Buffer& next_;
+    const Buffer& base_;
+    Rect area_;
+    struct Run {
+        std::size_t first, end;
+    };
+
+    std::vector<Unit> units_;
+    std::vector<Unit> plan_;
+    std::vector<Run> runs_;
 };
 
 }  // namespace
@@ -129,50 +551,27 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, W
     const bool whole = full || previous.area() != area;
     Buffer blank;
     const Buffer* base = &previous;
+    std::string clear;
     if (whole) {
-        // After a clear every cell is blank, so the clear plus a diff against blank cells
-        // writes exactly the cells that are not blank.
+        // The screen is cleared in the background most blanks have; after that every cell
+        // shows a blank in it, and a diff against such cells writes exactly the rest.
+        const std::optional<Rgb> fill = dominant_background(next);
         blank.resize(area);
+        if (fill) blank.set_style(area, Style{std::nullopt, fill, std::nullopt});
         base = &blank;
+        state = WriterState{};  // the reset below sets the pen; the cursor is unknown
+        clear = "\x1b[0";
+        if (fill) append_rgb(clear, ";48;2;", *fill);
+        clear += "m\x1b[2J";
+        state.bg = fill;
     }
 
-    if (whole) state = WriterState{};  // the clear below resets the pen; the cursor is unknown
-    FrameWriter writer(state);
-    if (whole) writer.out() += "\x1b[0m\x1b[2J";
-    for (std::uint16_t y = area.y; y < area.bottom(); ++y) {
-        bool covered = false;  // this cell is the right half of a wide character
-        for (std::uint16_t x = area.x; x < area.right(); ++x) {
-            const Cell& cell = next.cell(x, y);
-            if (covered) {
-                covered = false;
-                continue;
-            }
-            bool has_right = x + 1 < area.right();
-            bool wide =
-                has_right && next.cell(x + 1, y).symbol.empty() && is_wide_symbol(cell.symbol);
-            bool dirty =
-                cell != base->cell(x, y) || (wide && next.cell(x + 1, y) != base->cell(x + 1, y));
-            covered = wide;
-            if (!dirty) continue;
-            // A continuation without its wide character, a wide character without room for
-            // its right half, or anything but one printable character would shift the row
-            // on screen: such a cell is shown as a space.
-            const Cell* shown = &cell;
-            Cell patched;
-            if (symbol_columns(cell.symbol) != (wide ? 2 : 1)) {
-                patched = cell;
-                patched.symbol = wide ? "  " : " ";
-                shown = &patched;
-            }
-            writer.move_to(x, y);
-            writer.set_pen(*shown);
-            writer.put(shown->symbol, wide ? 2 : 1);
-        }
-    }
+    std::string body = std::move(clear);
+    RowWriter rows(next, *base);
+    for (std::uint16_t y = area.y; y < area.bottom(); ++y)
+        rows.write(y, body, state);
 
-    state = writer.state();
-    std::string& body = writer.out();
-    if (body.size() < SYNC_THRESHOLD) return std::move(body);
+    if (body.size() < SYNC_THRESHOLD) return body;
     std::string out;
     out.reserve(body.size() + 16);
     out += "\x1b[?2026h";

@@ -63,7 +63,16 @@ struct DiffCase {
     Buffer next;
     bool full;
     int cells_written;  // -1: not checked (full redraws)
+    int erases = 0;     // erase-character and erase-to-end sequences; -1: not checked
 };
+
+// A row as a table shows it: text in a few colours over a background, blanks between.
+void table_row(Buffer& b, std::uint16_t y, Rgb background, Rgb text) {
+    b.set_style(Rect{0, y, SCREEN.width, 1}, Style{text, background, false});
+    b.set_string(1, y, "web-01", fg_bold(WHITE));
+    b.set_string(12, y, "\xE2\x97\x8F UP", fg(GREEN));
+    b.set_string(19, y, "5ms", {});
+}
 
 std::vector<DiffCase> diff_cases() {
     const Buffer base = sample();
@@ -74,8 +83,16 @@ std::vector<DiffCase> diff_cases() {
                     "a\xE4\xB8\xAD"
                     "d",
                     {});
+    Buffer rows(SCREEN);
+    for (std::uint16_t y = 0; y < 3; ++y)
+        table_row(rows, y, y == 1 ? BLUE : Rgb{}, WHITE);
+    Buffer wide_row = base;
+    wide_row.set_string(10, 1, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD x", fg(GREEN));
+    Buffer blue_screen(SCREEN);
+    blue_screen.set_style(SCREEN, bg(BLUE));
+    blue_screen.set_string(2, 2, "ok", fg(WHITE));
     return {
-        {"first frame", Buffer{}, base, true, -1},
+        {"first frame", Buffer{}, base, true, -1, -1},
         {"one changed cell", base,
          edited(base, [](Buffer& b) { b.set_string(4, 1, "9", fg(GREEN)); }), false, 1},
         {"colour only", base,
@@ -90,12 +107,77 @@ std::vector<DiffCase> diff_cases() {
                     b.set_style(Rect{1, 0, 8, 1}, Style{{}, {}, false});
                 }),
          false, 8},
-        {"background back to default", base,
+        {"background back to default to the end of the row", base,
          edited(base,
                 [](Buffer& b) {
                     b.reset_area(Rect{10, 0, 14, 1});
                 }),
-         false, 14},
+         false, 0, 1},
+        {"a long blank run in a new background", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{2, 3, 12, 1}, bg(RED));
+                    b.set_string(20, 3, "z", {});
+                }),
+         false, 1, 1},
+        {"a short blank run is written as spaces", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{2, 3, 2, 1}, bg(RED));
+                }),
+         false, 2, 0},
+        {"only the foreground of blanks changes", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_style(Rect{0, 4, 24, 1}, fg(RED));
+                }),
+         false, 0, 0},
+        {"the highlight moves down a row", rows,
+         edited(rows,
+                [](Buffer& b) {
+                    table_row(b, 1, Rgb{}, WHITE);
+                    table_row(b, 2, BLUE, WHITE);
+                }),
+         false, -1, -1},
+        {"wide characters erased into a background", wide_row,
+         edited(wide_row,
+                [](Buffer& b) {
+                    b.reset_area(Rect{9, 1, 15, 1});
+                    b.set_style(Rect{9, 1, 15, 1}, bg(RED));
+                }),
+         false, 0, 1},
+        {"a blank run ends on the left half of a wide character", wide_row,
+         edited(wide_row,
+                [](Buffer& b) {
+                    b.reset_area(Rect{0, 1, 11, 1});
+                    b.set_style(Rect{0, 1, 11, 1}, bg(RED));
+                    b.set_string(20, 1, "q", {});
+                }),
+         false, -1, -1},
+        {"a blank run starts on the right half of a wide character", wide_row,
+         edited(wide_row,
+                [](Buffer& b) {
+                    b.reset_area(Rect{13, 1, 11, 1});
+                    b.set_style(Rect{13, 1, 11, 1}, bg(RED));
+                }),
+         false, -1, -1},
+        {"the last column, then the next row", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_string(22, 1, "ab", fg(RED));
+                    b.set_string(0, 2, "c", fg(RED));
+                    b.set_string(23, 2, "d", fg(RED));
+                    b.set_string(23, 3, "e", fg(RED));
+                }),
+         false, 5, 0},
+        {"a wide character in the last two columns", base,
+         edited(base,
+                [](Buffer& b) {
+                    b.set_string(22, 3, "\xE4\xB8\xAD", fg(RED));
+                    b.set_string(22, 4, "\xE4\xB8\xAD", fg(RED));
+                }),
+         false, 2, 0},
+        {"a full redraw clears in the common background", Buffer{}, blue_screen, true, 2, 0},
         {"wide over two narrow", narrow, wide, false, 1},
         {"narrow back over a wide", wide, narrow, false, 2},
         {"narrow over the right half of a wide", wide,
@@ -112,10 +194,10 @@ std::vector<DiffCase> diff_cases() {
          false, 1},
         {"combining mark added", narrow,
          edited(narrow, [](Buffer& b) { b.set_string(1, 3, "b\xCC\x81", {}); }), false, 1},
-        {"cleared to blank", base, Buffer(SCREEN), false, -1},
-        {"full flag at the same size", base, base, true, -1},
-        {"shrink", base, sample(Rect{0, 0, 12, 3}), false, -1},
-        {"grow", sample(Rect{0, 0, 12, 3}), base, false, -1},
+        {"cleared to blank", base, Buffer(SCREEN), false, -1, -1},
+        {"full flag at the same size", base, base, true, -1, -1},
+        {"shrink", base, sample(Rect{0, 0, 12, 3}), false, -1, -1},
+        {"grow", sample(Rect{0, 0, 12, 3}), base, false, -1, -1},
     };
 }
 
@@ -127,6 +209,9 @@ TEST(DiffFrames, ReplayGivesTheNextFrame) {
         expect_replay(model, c.previous, c.next, c.full, c.name);
         if (c.cells_written >= 0) {
             EXPECT_EQ(model.cells_written, c.cells_written) << c.name;
+        }
+        if (c.erases >= 0) {
+            EXPECT_EQ(model.erases, c.erases) << c.name;
         }
         EXPECT_EQ(model.clears, redraw ? 1 : 0) << c.name;
     }
@@ -187,59 +272,80 @@ TEST(DiffFrames, CellsThatWouldMoveTheCursorAreSpaces) {
     }
 }
 
-TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
-    const char* symbols[] = {"a", "Z", " ", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "e\xCC\x81", "-"};
-    const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
-    std::mt19937 rng(7);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+// Random edits of the kinds screens make: text with wide and combining characters (often
+// against the right edge), colour changes, and blank runs in a background, which the writer
+// erases or writes as spaces.
+struct RandomEdits {
+    std::mt19937 rng;
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
-    Buffer previous;
-    ScreenModel model = garbage_screen(SCREEN);
-    for (int frame = 0; frame < 60; ++frame) {
-        Buffer current = frame == 0 ? Buffer(SCREEN) : previous;
-        for (int edit = pick(6); edit >= 0; --edit) {
-            auto x = static_cast<std::uint16_t>(pick(SCREEN.width));
+    void apply(Buffer& b, int edits) {
+        static const char* symbols[] = {"a",         "Z", " ", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                        "e\xCC\x81", "-"};
+        const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
+        for (int edit = pick(edits); edit >= 0; --edit) {
+            // Every third edit starts near the right edge.
+            auto x = static_cast<std::uint16_t>(pick(3) == 0 ? SCREEN.width - 1 - pick(3)
+                                                             : pick(SCREEN.width));
             auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
-            std::string text;
-            for (int n = pick(4); n >= 0; --n)
-                text += symbols[pick(7)];
+            auto span = static_cast<std::uint16_t>(pick(SCREEN.width));
             Style style{colours[pick(4)], colours[pick(4)], pick(2) == 1};
-            if (pick(4) == 0)
-                current.set_style(Rect{x, y, static_cast<std::uint16_t>(pick(5)), 1}, style);
-            else
-                current.set_string(x, y, text, style);
+            switch (pick(6)) {
+                case 0:
+                    b.set_style(Rect{x, y, static_cast<std::uint16_t>(pick(5)), 1}, style);
+                    break;
+                case 1:
+                    b.reset_area(Rect{x, y, span, 1});
+                    b.set_style(Rect{x, y, span, 1}, Style{{}, colours[pick(4)], {}});
+                    break;
+                case 2:
+                    b.set_string(x, y, std::string(span, ' '), style);
+                    break;
+                default: {
+                    std::string text;
+                    for (int n = pick(4); n >= 0; --n)
+                        text += symbols[pick(7)];
+                    b.set_string(x, y, text, style);
+                }
+            }
         }
-        expect_replay(model, previous, current, frame == 0, "frame " + std::to_string(frame));
-        if (::testing::Test::HasFailure()) break;
-        previous = current;
+    }
+};
+
+TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
+    for (unsigned seed = 7; seed < 27; ++seed) {
+        RandomEdits edits{std::mt19937(seed)};
+        Buffer previous;
+        ScreenModel model = garbage_screen(SCREEN);
+        for (int frame = 0; frame < 60; ++frame) {
+            Buffer current = frame == 0 ? Buffer(SCREEN) : previous;
+            edits.apply(current, 6);
+            expect_replay(model, previous, current, frame == 0,
+                          "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+            if (::testing::Test::HasFailure()) return;
+            previous = current;
+        }
     }
 }
 
 TEST(DiffFrames, CarriedStateReplaysFrameAfterFrame) {
-    // The same random edits as above, written by one writer that remembers the pen and the
+    // The same kind of random edits, written by one writer that remembers the pen and the
     // cursor between frames, replayed into one screen.
-    const char* symbols[] = {"a", "Z", " ", "\xE4\xB8\xAD", "e\xCC\x81", "-"};
-    const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
-    std::mt19937 rng(11);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-
-    WriterState state;
-    Buffer previous(SCREEN);
-    ScreenModel model = garbage_screen(SCREEN);
-    for (int frame = 0; frame < 80; ++frame) {
-        Buffer current = previous;
-        for (int edit = pick(4); edit >= 0; --edit) {
-            auto x = static_cast<std::uint16_t>(pick(SCREEN.width));
-            auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
-            std::string text;
-            for (int n = pick(3); n >= 0; --n)
-                text += symbols[pick(6)];
-            current.set_string(x, y, text, Style{colours[pick(4)], colours[pick(4)], pick(2) == 1});
+    for (unsigned seed = 11; seed < 31; ++seed) {
+        RandomEdits edits{std::mt19937(seed)};
+        WriterState state;
+        Buffer previous(SCREEN);
+        ScreenModel model = garbage_screen(SCREEN);
+        for (int frame = 0; frame < 80; ++frame) {
+            Buffer current = previous;
+            edits.apply(current, 4);
+            model.apply(diff_frames(previous, current, frame == 0, state));
+            const std::string where =
+                "seed " + std::to_string(seed) + " frame " + std::to_string(frame);
+            ASSERT_TRUE(model.errors.empty()) << where << ": " << model.errors.front();
+            ASSERT_EQ(model.mismatch(current), "") << where;
+            previous = current;
         }
-        model.apply(diff_frames(previous, current, frame == 0, state));
-        ASSERT_TRUE(model.errors.empty()) << "frame " << frame << ": " << model.errors.front();
-        ASSERT_EQ(model.mismatch(current), "") << "frame " << frame;
-        previous = current;
     }
 }
 
@@ -259,8 +365,9 @@ TEST(DiffFrames, AClockTickIsAMoveAndADigit) {
     std::string tick = diff_frames(second, third, false, state);
     model.apply(tick);
     EXPECT_EQ(model.mismatch(third), "");
-    // The pen was left on the clock's colours: a move and the digit, no colours, no marks.
-    EXPECT_EQ(tick, "\x1b[2;18H3");
+    // The pen was left on the clock's colours and the cursor just after the digit: one step
+    // back and the digit, no colours, no marks.
+    EXPECT_EQ(tick, "\x1b[D3");
     EXPECT_EQ(diff_frames(third, third, false, state), "");
 }
 

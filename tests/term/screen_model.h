@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,13 @@
 namespace hostlark::term {
 
 // A tiny terminal: just the sequences the frame writer and the session emit. Anything else,
-// a control byte in text, or a write past the right edge is recorded as an error, so the
+// a control byte in text, or a write or move past an edge is recorded as an error, so the
 // writer is checked by the effect of its bytes rather than their exact spelling.
+//
+// Like xterm, a character written into the last column leaves the cursor there, waiting to
+// wrap. Terminals disagree on what relative moves and erases do from that state, so the
+// model takes only a carriage return or an absolute move out of it and records anything
+// else as an error.
 class ScreenModel {
   public:
     explicit ScreenModel(Rect area) : screen(area) {}
@@ -24,6 +30,7 @@ class ScreenModel {
     int moves = 0;
     int sgr_count = 0;
     int clears = 0;
+    int erases = 0;  // erase-character and erase-to-end-of-line sequences
     // Private modes as last set.
     std::optional<bool> synchronized, alternate_screen, cursor_visible;
 
@@ -32,6 +39,12 @@ class ScreenModel {
         while (pos < bytes.size()) {
             if (bytes[pos] == '\x1b') {
                 pos = apply_escape(bytes, pos);
+            } else if (bytes[pos] == '\r') {
+                ++moves;
+                cursor_x_ = 0;
+                wrap_pending_ = false;
+                last_ = nullptr;
+                ++pos;
             } else {
                 pos = apply_text(bytes, pos);
             }
@@ -52,9 +65,11 @@ class ScreenModel {
         return "";
     }
 
-    // The right half of a wide character shows the left half's colours, whatever it holds.
+    // What a viewer sees: the right half of a wide character shows the left half's colours,
+    // whatever it holds, and a blank shows only its background.
     static bool same_on_screen(const Cell& a, const Cell& b) {
         if (a.symbol.empty() || b.symbol.empty()) return a.symbol == b.symbol;
+        if (a.symbol == " " && b.symbol == " ") return a.bg == b.bg;
         return a == b;
     }
 
@@ -94,6 +109,9 @@ class ScreenModel {
         auto param = [&](std::size_t n, int fallback) {
             return n < params.size() && params[n] >= 0 ? params[n] : fallback;
         };
+        // A count of 0 means 1 for moves and erases.
+        auto count = [&] { return std::max(param(0, 1), 1); };
+        const Rect a = screen.area();
         if (priv) {
             if (final_byte != 'h' && final_byte != 'l')
                 errors.push_back("unknown private sequence");
@@ -113,13 +131,35 @@ class ScreenModel {
             }
         } else if (final_byte == 'H') {
             ++moves;
-            cursor_y_ = static_cast<std::uint16_t>(param(0, 1) - 1);
-            cursor_x_ = static_cast<std::uint16_t>(param(1, 1) - 1);
+            const int row = param(0, 1) - 1, col = param(1, 1) - 1;
+            if (row >= a.bottom() || col >= a.right()) errors.push_back("move off the screen");
+            cursor_y_ = static_cast<std::uint16_t>(row);
+            cursor_x_ = static_cast<std::uint16_t>(col);
+            wrap_pending_ = false;
             last_ = nullptr;
-        } else if (final_byte == 'C') {
+        } else if (final_byte >= 'A' && final_byte <= 'D') {
             ++moves;
-            cursor_x_ = static_cast<std::uint16_t>(
-                std::min<int>(cursor_x_ + param(0, 1), screen.area().right() - 1));
+            if (wrap_pending_) errors.push_back("relative move from the wrapping column");
+            const int n = count();
+            int x = cursor_x_, y = cursor_y_;
+            if (final_byte == 'A') y -= n;
+            if (final_byte == 'B') y += n;
+            if (final_byte == 'C') x += n;
+            if (final_byte == 'D') x -= n;
+            // Terminals stop at the edge; a writer that relies on that has lost its place.
+            if (x < a.x || x >= a.right() || y < a.y || y >= a.bottom())
+                errors.push_back("relative move past the edge");
+            cursor_x_ = static_cast<std::uint16_t>(std::clamp<int>(x, a.x, a.right() - 1));
+            cursor_y_ = static_cast<std::uint16_t>(std::clamp<int>(y, a.y, a.bottom() - 1));
+            last_ = nullptr;
+        } else if (final_byte == 'X' || final_byte == 'K') {
+            ++erases;
+            if (wrap_pending_) errors.push_back("erase from the wrapping column");
+            if (final_byte == 'K' && param(0, 0) != 0)
+                errors.push_back("only an erase to the end of the line is expected");
+            const int end =
+                final_byte == 'K' ? a.right() : std::min<int>(cursor_x_ + count(), a.right());
+            erase(cursor_x_, static_cast<std::uint16_t>(end));
             last_ = nullptr;
         } else if (final_byte == 'J') {
             if (param(0, 0) != 2) errors.push_back("only a whole-screen clear is expected");
@@ -164,6 +204,25 @@ class ScreenModel {
         }
     }
 
+    // Overwriting or erasing half of a wide character blanks its other half, as terminals do.
+    void detach(std::uint16_t x) {
+        const Rect a = screen.area();
+        Cell& c = screen.cell(x, cursor_y_);
+        if (c.symbol.empty() && x > a.x) screen.cell(x - 1, cursor_y_).symbol = " ";
+        if (!c.symbol.empty() && x + 1 < a.right() && screen.cell(x + 1, cursor_y_).symbol.empty())
+            screen.cell(x + 1, cursor_y_).symbol = " ";
+    }
+
+    // Erased cells are blanks in the current background and nothing else (xterm's
+    // back-colour erase, which tmux and most terminals share).
+    void erase(std::uint16_t from, std::uint16_t to) {
+        if (from >= to) return;
+        detach(from);
+        detach(static_cast<std::uint16_t>(to - 1));
+        for (std::uint16_t x = from; x < to; ++x)
+            screen.cell(x, cursor_y_) = Cell{" ", std::nullopt, bg_, false};
+    }
+
     std::size_t apply_text(std::string_view bytes, std::size_t pos) {
         // The widths are utf8proc's: the text module's table is held to it.
         const DecodedChar decoded = decode_utf8(bytes, pos);
@@ -184,19 +243,11 @@ class ScreenModel {
             if (last_) last_->symbol.append(symbol);
             return pos + n;
         }
-        if (cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
+        if (wrap_pending_ || cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
             errors.push_back("text written past the edge at " + std::to_string(cursor_x_) + "," +
                              std::to_string(cursor_y_));
             return pos + n;
         }
-        // Overwriting half of a wide character blanks its other half, as terminals do.
-        auto detach = [&](std::uint16_t x) {
-            Cell& c = screen.cell(x, cursor_y_);
-            if (c.symbol.empty() && x > a.x) screen.cell(x - 1, cursor_y_).symbol = " ";
-            if (!c.symbol.empty() && x + 1 < a.right() &&
-                screen.cell(x + 1, cursor_y_).symbol.empty())
-                screen.cell(x + 1, cursor_y_).symbol = " ";
-        };
         detach(cursor_x_);
         if (width == 2) detach(static_cast<std::uint16_t>(cursor_x_ + 1));
         Cell& c = screen.cell(cursor_x_, cursor_y_);
@@ -204,12 +255,15 @@ class ScreenModel {
         if (width == 2) screen.cell(cursor_x_ + 1, cursor_y_) = Cell{"", fg_, bg_, bold_};
         last_ = &c;
         ++cells_written;
-        // Parked at the right edge the cursor may not be trusted: a later write must move.
-        cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
+        if (cursor_x_ + width == a.right())
+            wrap_pending_ = true;  // the cursor stays in the last column
+        else
+            cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
         return pos + n;
     }
 
     std::uint16_t cursor_x_ = 0, cursor_y_ = 0;
+    bool wrap_pending_ = false;
     std::optional<Rgb> fg_, bg_;
     bool bold_ = false;
     Cell* last_ = nullptr;
