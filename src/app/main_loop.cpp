@@ -47,4 +47,23 @@ void FrameInputs::drawn(const DrawContext& ctx) {
     second = std::chrono::floor<std::chrono::seconds>(ctx.now);
 }
 
+std::chrono::milliseconds pass_wait(std::chrono::system_clock::time_point now,
+                                    bool woken_by_messages) {
+    const auto next_second =
+        std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1);
+    // Rounded up: waking before the second would draw the old one and wait once more.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_second - now);
+    return woken_by_messages ? wait : std::min(wait, EVENT_WAIT);
+}
+
+CompactionTimer::CompactionTimer(std::chrono::system_clock::time_point now)
+    : next(std::chrono::floor<std::chrono::seconds>(now) + COMPACT_INTERVAL) {}
+
+bool CompactionTimer::due(std::chrono::system_clock::time_point now) {
+    // A clock set back by more than an interval would otherwise hold the compaction off.
+    if (now < next && now >= next - COMPACT_INTERVAL) return false;
+    next = std::chrono::floor<std::chrono::seconds>(now) + COMPACT_INTERVAL;
+    return true;
+}
+
 }  // namespace hostlark

@@ -12,12 +12,15 @@
 #include "monitor/uptime_log.h"
 #include "monitor/worker.h"
 #include "platform/result.h"
+#include "platform/wake_event.h"
 #include "term/buffer.h"
 #include "term/event.h"
 #include "ui/draw.h"
 
 namespace hostlark {
 
+// The longest wait of a pass when the channel has no wake event, so that messages are seen
+// by looking for them.
 inline constexpr std::chrono::milliseconds EVENT_WAIT{50};
 
 using WallClockNow = std::function<std::chrono::system_clock::time_point()>;
@@ -42,9 +45,9 @@ DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& 
 
 // A frame is a pure function of App and its DrawContext, and App changes only through events,
 // messages and the compaction. So a pass where none of those happened and the clock shows the
-// same second would draw exactly the frame on screen: it skips the drawing. This keeps an idle
-// program near zero CPU although it passes 20 times a second. Portable mode is asked afresh for
-// every frame drawn, so a marker file shows at the latest with the next second.
+// same second would draw exactly the frame on screen: it skips the drawing. Portable mode and
+// the uptime log are asked afresh for every frame drawn, so a marker file or a changed log
+// shows at the latest with the next second.
 struct FrameInputs {
     bool app_changed = true;
     std::chrono::system_clock::time_point second;
@@ -53,14 +56,32 @@ struct FrameInputs {
     void drawn(const DrawContext& ctx);
 };
 
+// How long a pass may wait for input or a message at `now`: until the clock shows the next
+// second, and, when no wake event tells of messages, EVENT_WAIT at most.
+std::chrono::milliseconds pass_wait(std::chrono::system_clock::time_point now,
+                                    bool woken_by_messages);
+
+// The uptime log is compacted about every COMPACT_INTERVAL. The times fall on whole seconds,
+// so a compaction shares the wake-up of the clock's tick instead of having its own.
+struct CompactionTimer {
+    std::chrono::system_clock::time_point next;
+
+    explicit CompactionTimer(std::chrono::system_clock::time_point now);
+    // True once a compaction is due at `now`, which then sets the next one.
+    bool due(std::chrono::system_clock::time_point now);
+};
+
 // The main loop over any terminal that can draw a frame and wait for one event (the real one,
-// or a stand-in in tests). It returns when the user quits, when a finished update asks the
-// program to end, or with the terminal's error.
+// or a stand-in in tests). Each pass draws what can have changed, then sleeps until a key, a
+// resize, a message (the channel's wake event) or the next second of the clock, handles what
+// came, and compacts the log when it is due. It returns when the user quits, when a finished
+// update asks the program to end, or with the terminal's error.
 template <class Terminal>
 Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
-    unsigned passes = 0;
     FrameInputs inputs;
+    CompactionTimer compaction(h.now());
     HistorySource history;
+    platform::WakeEventObject* wake = h.receiver.wake_event();
     auto draw = [&](const DrawContext& ctx) {
         return terminal.draw([&](term::Buffer& frame) { draw_screen(frame, app, ctx); });
     };
@@ -71,12 +92,12 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
             inputs.drawn(ctx);
         }
 
-        auto event = terminal.next_event(EVENT_WAIT);
+        auto event = terminal.next_event(pass_wait(h.now(), wake != nullptr), wake);
         if (!event) return event.error();
         if (*event) {
             inputs.app_changed = true;  // a resize too: the next frame is drawn at the new size
             if (handle_event(app, **event, h.keys)) {
-                h.stop_flag->store(true, std::memory_order_relaxed);
+                stop_probe_worker(h.stop_flag, h.keys.schedule);
                 return success();
             }
         }
@@ -90,11 +111,8 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
             }
         }
 
-        if (++passes == COMPACT_EVERY_PASSES) {
-            passes = 0;
-            compact_log(h.keys.paths.uptime_log_path, app.host_states);
+        if (compaction.due(h.now()) && compact_log(h.keys.paths.uptime_log_path, app.host_states))
             inputs.app_changed = true;
-        }
     }
 }
 

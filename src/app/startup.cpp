@@ -60,7 +60,7 @@ int run_program() {
     LoopHandles handles{keys, receiver, stop_flag};
     Result<void> result = run_main_loop(terminal, app, handles);
 
-    stop_flag->store(true, std::memory_order_relaxed);
+    stop_probe_worker(stop_flag, *schedule);
     if (worker->joinable()) worker->join();
 
     if (auto restored = terminal.restore(); !restored) result = restored.error();

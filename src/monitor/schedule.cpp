@@ -109,8 +109,19 @@ ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts, MonotonicClock
 }
 
 void replace_schedule(ProbeScheduleData& schedule, const std::vector<HostConfig>& hosts) {
-    std::unique_lock lock(schedule.lock);
-    schedule.entries = build_schedule(hosts, MonotonicClock::now());
+    {
+        std::unique_lock lock(schedule.lock);
+        schedule.entries = build_schedule(hosts, MonotonicClock::now());
+    }
+    notify_schedule_changed(schedule);
+}
+
+void notify_schedule_changed(ProbeScheduleData& schedule) {
+    {
+        std::lock_guard lock(schedule.wake.mutex);
+        ++schedule.wake.changes;
+    }
+    schedule.wake.changed.notify_all();
 }
 
 }  // namespace hostlark

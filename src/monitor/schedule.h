@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,20 @@ struct ScheduleEntry {
     std::uint64_t interval_m = 0;
 };
 
+// What the probe worker sleeps on until the next host is due: a replaced list or a stop
+// request counts one change and wakes it, so that it looks at the list again at once.
+struct ScheduleWake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t changes = 0;
+};
+
 // Shared between the UI thread (replaces the whole list) and the probe worker (moves one
 // entry's due time after each probe).
 struct ProbeScheduleData {
     RwLock lock;
     std::vector<ScheduleEntry> entries;
+    ScheduleWake wake;
 };
 using ProbeSchedule = std::shared_ptr<ProbeScheduleData>;
 
@@ -43,6 +54,10 @@ std::uint64_t interval_seconds(std::uint64_t interval_m);
 std::vector<ScheduleEntry> build_schedule(const std::vector<HostConfig>& hosts,
                                           MonotonicClock::time_point now);
 ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts, MonotonicClock::time_point now);
+// Puts a new list in place and wakes the worker.
 void replace_schedule(ProbeScheduleData& schedule, const std::vector<HostConfig>& hosts);
+
+// Counts one change and wakes the worker.
+void notify_schedule_changed(ProbeScheduleData& schedule);
 
 }  // namespace hostlark

@@ -121,10 +121,10 @@ void reset_counters(std::vector<HostState>& host_states) {
     }
 }
 
-void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
-    // The check runs every 100 passes and nearly always ends here, so it only counts.
+bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
+    // The check runs every few seconds and nearly always ends here, so it only counts.
     const auto records = count_log_records(log_path);
-    if (!records || *records <= LOG_KEEP_ROWS + 1) return;
+    if (!records || *records <= LOG_KEEP_ROWS + 1) return false;
 
     // Whole records, each ended by one LF: a quoted line break stays inside its record, and
     // a broken row is kept as the one line it was read as. The file is streamed, so that a
@@ -141,14 +141,15 @@ void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     };
     csv::RecordStream stream;
     if (!read_file_pieces(log_path, [&](std::string_view piece) { stream.feed(piece, keep); }))
-        return;
+        return false;
     stream.finish(keep);
     // The file changed between the two reads: tried again at the next check.
-    if (seen != *records) return;
-    if (!write_file_atomically(log_path, content)) return;
+    if (seen != *records) return false;
+    if (!write_file_atomically(log_path, content)) return false;
 
     reset_counters(host_states);
     (void)restore_counters(log_path, host_states);
+    return true;
 }
 
 }  // namespace hostlark

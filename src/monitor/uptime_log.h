@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,8 @@
 namespace hostlark {
 
 inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
-inline constexpr unsigned COMPACT_EVERY_PASSES = 100;
+// How often the main loop compacts the log while the program runs.
+inline constexpr std::chrono::seconds COMPACT_INTERVAL{5};
 inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
 
 // The number of CSV records in the log (the first line included), counted without reading
@@ -61,7 +63,8 @@ Result<void> restore_counters(const std::filesystem::path& log_path,
 void reset_counters(std::vector<HostState>& host_states);
 
 // Keeps the first record and the newest LOG_KEEP_ROWS records when there are more, then
-// rebuilds the counters. Every failure is dropped.
-void compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states);
+// rebuilds the counters. Every failure is dropped. True when it rewrote the log and so may
+// have changed the counters.
+bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states);
 
 }  // namespace hostlark

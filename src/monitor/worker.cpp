@@ -12,8 +12,6 @@
 namespace hostlark {
 namespace {
 
-constexpr auto MAX_SLEEP = std::chrono::milliseconds(100);
-
 std::optional<ScheduleEntry> earliest_entry(ProbeScheduleData& schedule) {
     std::shared_lock lock(schedule.lock);
     const auto& entries = schedule.entries;
@@ -37,18 +35,32 @@ void write_back(ProbeScheduleData& schedule, const std::string& name,
     }
 }
 
+std::uint64_t changes_so_far(ScheduleWake& wake) {
+    std::lock_guard lock(wake.mutex);
+    return wake.changes;
+}
+
+// Sleeps until `due` (with nothing due, until woken), or until a change counted after `seen`.
+void sleep_until(ScheduleWake& wake, std::uint64_t seen,
+                 std::optional<MonotonicClock::time_point> due) {
+    std::unique_lock lock(wake.mutex);
+    auto changed = [&] { return wake.changes != seen; };
+    if (!due || *due == MonotonicClock::time_point::max())
+        wake.changed.wait(lock, changed);
+    else
+        wake.changed.wait_until(lock, *due, changed);
+}
+
 void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
                  std::uint64_t timeout_ms) {
-    while (!stop_flag->load(std::memory_order_relaxed)) {
+    for (;;) {
+        // Read before the flag and the list: a change after this point ends the sleep below.
+        const std::uint64_t seen = changes_so_far(schedule->wake);
+        if (stop_flag->load(std::memory_order_relaxed)) return;
         const auto now = MonotonicClock::now();
         auto due = earliest_entry(*schedule);
-        if (!due) {
-            std::this_thread::sleep_for(MAX_SLEEP);
-            continue;
-        }
-        if (due->next_due > now) {
-            std::this_thread::sleep_for(
-                std::min<MonotonicClock::duration>(due->next_due - now, MAX_SLEEP));
+        if (!due || due->next_due > now) {
+            sleep_until(schedule->wake, seen, due ? std::optional(due->next_due) : std::nullopt);
             continue;
         }
 
@@ -66,6 +78,11 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
 }
 
 }  // namespace
+
+void stop_probe_worker(const StopFlag& stop_flag, ProbeScheduleData& schedule) {
+    stop_flag->store(true, std::memory_order_relaxed);
+    notify_schedule_changed(schedule);
+}
 
 std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,
                                               ProbeSchedule schedule, std::uint64_t timeout_ms) {

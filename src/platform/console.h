@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/wake_event.h"
 
 namespace hostlark::platform {
 
@@ -25,13 +26,17 @@ Result<void> write_console(std::string_view bytes);
 
 Result<ConsoleSize> console_size();
 
-// Quit: the console asked the program to end, which it does from any mode (Windows: Ctrl+C
-// or Ctrl+Break reaching the console control handler, or the console window closing). POSIX
-// never reports it: there Ctrl+C is an input byte and a signal from outside is handled as one.
-enum class InputWait { Ready, Resized, Timeout, Quit };
+// Woken: the wake event given to the wait was raised. Quit: the console asked the program to
+// end, which it does from any mode (Windows: Ctrl+C or Ctrl+Break reaching the console control
+// handler, or the console window closing). POSIX never reports Quit: there Ctrl+C is an input
+// byte and a signal from outside is handled as one.
+enum class InputWait { Ready, Resized, Woken, Timeout, Quit };
 
-// Waits at most `timeout` for input bytes, a size change or a request to quit.
-Result<InputWait> wait_console_input(std::chrono::milliseconds timeout);
+// Waits at most `timeout` for input bytes, a size change, a request to quit or, when given,
+// the wake event to be raised. A wait that finds the event raised lowers it, whatever it then
+// reports (input comes first): the caller looks at what the event stands for after every wait.
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout,
+                                     WakeEventObject* wake = nullptr);
 
 // Reads the bytes that are available now without blocking (may be empty).
 Result<std::string> read_console_input();

@@ -123,12 +123,14 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
     return success();
 }
 
-Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout) {
+Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout,
+                                                  platform::WakeEventObject* wake) {
     if (events_.empty()) {
-        auto waited = platform::wait_console_input(timeout);
+        auto waited = platform::wait_console_input(timeout, wake);
         if (!waited) return waited.error();
         switch (*waited) {
             case platform::InputWait::Timeout:
+            case platform::InputWait::Woken:
                 break;
             case platform::InputWait::Resized:
                 full_redraw_ = true;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/result.h"
+#include "platform/wake_event.h"
 #include "term/buffer.h"
 #include "term/diff.h"
 #include "term/event.h"
@@ -39,9 +40,11 @@ class Terminal {
     // previous one; nothing at all when nothing changed.
     Result<void> draw(const std::function<void(Buffer&)>& render);
 
-    // One event: a queued one at once, else waits at most `timeout` for input. Nothing when
-    // the wait ran out or the bytes held no key.
-    Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout);
+    // One event: a queued one at once, else waits at most `timeout` for input or for `wake`
+    // to be raised (which it lowers). Nothing when the wait ran out, the wake event ended it,
+    // or the bytes held no key.
+    Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout,
+                                            platform::WakeEventObject* wake = nullptr);
 
     Rect area() const { return previous_.area(); }
     bool cursor_hidden() const { return cursor_hidden_; }

@@ -15,14 +15,19 @@ using term::key;
 using term::KeyCode;
 using testing::TempDir;
 
-// Stands in for the terminal: scripted events, one per pass, and a record of the frames.
+// Stands in for the terminal: scripted events, one per pass, and a record of the frames and
+// of the waits asked for. A pass with no scripted event is a wait that ran out: `sleep` is
+// then handed its length.
 struct FakeTerminal {
     std::deque<std::optional<term::Event>> events;
     std::function<void(unsigned pass)> before_pass;
+    std::function<void(std::chrono::milliseconds)> sleep;
     unsigned passes = 0;
     unsigned draws = 0;
     std::optional<unsigned> fail_draw_at;
     std::vector<std::string> last_frame;
+    std::vector<std::chrono::milliseconds> waits;
+    std::vector<platform::WakeEventObject*> wakes;
 
     Result<void> draw(const std::function<void(term::Buffer&)>& render) {
         ++draws;
@@ -34,10 +39,16 @@ struct FakeTerminal {
             last_frame.push_back(frame.row_text(y));
         return success();
     }
-    Result<std::optional<term::Event>> next_event(std::chrono::milliseconds) {
+    Result<std::optional<term::Event>> next_event(std::chrono::milliseconds timeout,
+                                                  platform::WakeEventObject* wake) {
         ++passes;
+        waits.push_back(timeout);
+        wakes.push_back(wake);
         if (before_pass) before_pass(passes);
-        if (events.empty()) return std::optional<term::Event>{};
+        if (events.empty()) {
+            if (sleep) sleep(timeout);
+            return std::optional<term::Event>{};
+        }
         auto e = events.front();
         events.pop_front();
         return e;
@@ -141,22 +152,81 @@ TEST_F(MainLoopTest, DrawErrorEndsTheLoop) {
     EXPECT_EQ(result.error().text, "draw broke");
 }
 
-TEST_F(MainLoopTest, CompactsTheLogEveryHundredPasses) {
+TEST_F(MainLoopTest, CompactsTheLogAboutEveryFiveSeconds) {
     std::string log = "Timestamp,Host,Status,LatencyMs\n";
     for (int i = 0; i < 10002; ++i)
         log += "2025-03-07 14:05:09,h1,UP,5\n";
     testing::write_file(keys.paths.uptime_log_path, log);
+    terminal.sleep = [&](std::chrono::milliseconds wait) { clock += wait; };
     std::vector<std::size_t> sizes;
     terminal.before_pass = [&](unsigned pass) {
-        if (pass == 100 || pass == 101)
-            sizes.push_back(testing::read_file(keys.paths.uptime_log_path).size());
-        if (pass == 101) terminal.events.push_back(char_key("q"));
+        // Each pass sleeps out its wait: a second from a whole second.
+        sizes.push_back(testing::read_file(keys.paths.uptime_log_path).size());
+        if (pass == 6) testing::write_file(keys.paths.uptime_log_path, log);
+        if (pass == 12) terminal.events.push_back(char_key("q"));
     };
     ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
-    ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_EQ(sizes[0], log.size());  // 99 passes done: untouched
-    EXPECT_LT(sizes[1], log.size());  // the 100th pass compacted it
+    ASSERT_EQ(sizes.size(), 12u);
+    const std::size_t compacted = sizes[5];
+    EXPECT_LT(compacted, log.size());
+    // Untouched for five seconds, compacted in the pass that ends at 5 s; the log written
+    // anew in the pass after it is compacted at 10 s.
+    const std::size_t full = log.size();
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{full, full, full, full, full, compacted, full, full,
+                                               full, full, compacted, compacted}));
     EXPECT_EQ(app.host_states[0].checks, 10000u);
+}
+
+TEST(PassWait, UntilTheNextSecondOrTheMessageLookWithoutAWakeEvent) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds into_second;
+        milliseconds with_wake, without_wake;
+    };
+    const Case cases[] = {
+        {milliseconds(0), milliseconds(1000), EVENT_WAIT},
+        {milliseconds(300), milliseconds(700), EVENT_WAIT},
+        {milliseconds(980), milliseconds(20), milliseconds(20)},
+    };
+    const std::chrono::system_clock::time_point second{std::chrono::hours(24 * 365 * 50)};
+    for (const auto& c : cases) {
+        EXPECT_EQ(pass_wait(second + c.into_second, true), c.with_wake) << c.into_second.count();
+        EXPECT_EQ(pass_wait(second + c.into_second, false), c.without_wake)
+            << c.into_second.count();
+    }
+    // A wait that ended a hair early would draw the old second and wait once more.
+    EXPECT_EQ(pass_wait(second + std::chrono::microseconds(999'700), true), milliseconds(1));
+}
+
+TEST_F(MainLoopTest, SleepsUntilTheNextSecondWatchingTheChannel) {
+    clock += std::chrono::milliseconds(250);
+    terminal.sleep = [&](std::chrono::milliseconds wait) { clock += wait; };
+    terminal.before_pass = [&](unsigned pass) {
+        if (pass == 3) channel.first.send(msg::NewVersion{"9.9"});
+        if (pass == 4) terminal.events.push_back(char_key("q"));
+    };
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    using std::chrono::milliseconds;
+    // A message does not cut a stand-in's wait short, so every pass sleeps to the next second.
+    EXPECT_EQ(terminal.waits, (std::vector<milliseconds>{milliseconds(750), milliseconds(1000),
+                                                         milliseconds(1000), milliseconds(1000)}));
+    ASSERT_NE(channel.second.wake_event(), nullptr);
+    for (auto* wake : terminal.wakes)
+        EXPECT_EQ(wake, channel.second.wake_event());
+    // One frame a second, and none more for the message, which came with a new second.
+    EXPECT_EQ(terminal.draws, 4u);
+    EXPECT_EQ(app.available_version, "9.9");
+}
+
+TEST_F(MainLoopTest, WithoutAWakeEventThePassesLookForMessages) {
+    auto [sender, receiver] = Channel<UiMessage>::make(platform::WakeEvent{});
+    LoopHandles polling{keys, receiver, stop, [this] { return clock; }};
+    terminal.before_pass = [&](unsigned pass) {
+        if (pass == 3) terminal.events.push_back(char_key("q"));
+    };
+    ASSERT_TRUE(run_main_loop(terminal, app, polling).ok());
+    EXPECT_EQ(terminal.waits, std::vector<std::chrono::milliseconds>(3, EVENT_WAIT));
+    EXPECT_EQ(terminal.wakes, std::vector<platform::WakeEventObject*>(3, nullptr));
 }
 
 TEST_F(MainLoopTest, PassesRedrawOnlyWhenWhatTheFrameShowsCanHaveChanged) {

@@ -260,14 +260,14 @@ TEST(CompactLog, LeavesALogOfAtMostTheKeptRowsAlone) {
         write_file(log, content);
         auto hosts = states({"h0"});
         hosts[0].checks = 99;
-        compact_log(log, hosts);
+        EXPECT_FALSE(compact_log(log, hosts));
         EXPECT_EQ(read_file(log), content);
         EXPECT_EQ(hosts[0].checks, 99u);
     }
     // No file: nothing is created.
     std::filesystem::remove(log);
     auto hosts = states({"h0"});
-    compact_log(log, hosts);
+    EXPECT_FALSE(compact_log(log, hosts));
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
@@ -281,7 +281,7 @@ TEST(CompactLog, KeepsTheFirstRecordAndTheNewestRowsWithLineFeedsAndRebuildsCoun
         hosts[0].checks = 5;
         hosts[0].history = {1, 2, 3, 4, 5};
         hosts[1].up = true;
-        compact_log(log, hosts);
+        EXPECT_TRUE(compact_log(log, hosts));
 
         const std::string kept = read_file(log);
         EXPECT_EQ(kept.find('\r'), std::string::npos);
@@ -312,13 +312,13 @@ TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {
     std::string content = make_log(LOG_KEEP_ROWS - 1) + odd_row;
     write_file(log, content);
     auto hosts = states({"two\nlines, \"quoted\""});
-    compact_log(log, hosts);
+    EXPECT_FALSE(compact_log(log, hosts));
     EXPECT_EQ(read_file(log), content);
 
     // One row more, and the quoted row, now near the end, survives whole.
     content = make_log(LOG_KEEP_ROWS - 5) + odd_row + make_log(5).substr(HEADER.size());
     write_file(log, content);
-    compact_log(log, hosts);
+    EXPECT_TRUE(compact_log(log, hosts));
     const std::string kept = read_file(log);
     EXPECT_NE(kept.find(odd_row), std::string::npos);
     EXPECT_EQ(kept.substr(0, HEADER.size()), HEADER);

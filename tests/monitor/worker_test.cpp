@@ -65,7 +65,7 @@ class Worker : public ::testing::Test {
 
     void TearDown() override {
         if (worker) {
-            stop->store(true);
+            stop_probe_worker(stop, *schedule);
             worker->join();
         }
     }
@@ -80,7 +80,7 @@ class Worker : public ::testing::Test {
     bool ends_by_itself() {
         auto joined = std::async(std::launch::async, [this] { worker->join(); });
         const bool ended = joined.wait_for(PATIENCE) == std::future_status::ready;
-        if (!ended) stop->store(true);
+        if (!ended) stop_probe_worker(stop, *schedule);
         joined.get();
         worker.reset();
         return ended;
@@ -185,7 +185,7 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         std::filesystem::remove(dir / "gate");
         auto outcomes = receive(rx, 1);
         const auto after = MonotonicClock::now();
-        local_stop->store(true);
+        stop_probe_worker(local_stop, *shared);
         thread->join();
 
         EXPECT_EQ(names(outcomes), std::vector<std::string>{"192.0.2.11"});
@@ -203,25 +203,49 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
     }
 }
 
-TEST_F(Worker, IdleWorkerStopsSoonAfterTheFlag) {
-    const std::vector<std::vector<ScheduleEntry>> idle_lists{
-        {},
-        {{"later", MonotonicClock::now() + 3600s, 1}},
-    };
-    for (const auto& entries : idle_lists) {
+// A waiting worker sleeps until its next host is due; these lists have none due for an hour,
+// so only the wake-up of a stop request or of a new schedule can end its sleep within
+// PATIENCE.
+const std::vector<std::pair<const char*, std::vector<ScheduleEntry>>> IDLE_LISTS{
+    {"empty list", {}},
+    {"nothing due for an hour", {{"later", MonotonicClock::now() + 3600s, 1}}},
+};
+
+TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
+    for (const auto& [name, entries] : IDLE_LISTS) {
+        SCOPED_TRACE(name);
         auto [tx, rx] = Channel<UiMessage>::make();
         auto local_stop = std::make_shared<std::atomic<bool>>(false);
-        auto thread = start_probe_worker(tx, local_stop, schedule_of(entries), 1000);
+        auto shared = schedule_of(entries);
+        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
         ASSERT_TRUE(thread.has_value());
         std::this_thread::sleep_for(250ms);
-        const auto stopped_at = std::chrono::steady_clock::now();
-        local_stop->store(true);
-        thread->join();
-        // The worker sleeps at most 100 ms at a time; a generous bound for a loaded machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 1s) << entries.size();
+        auto joined = std::async(std::launch::async, [&] { thread->join(); });
+        stop_probe_worker(local_stop, *shared);
+        EXPECT_EQ(joined.wait_for(PATIENCE), std::future_status::ready);
+        joined.get();
         EXPECT_FALSE(rx.try_recv().has_value());
     }
     EXPECT_EQ(calls(), "");
+}
+
+TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
+    for (const auto& [name, entries] : IDLE_LISTS) {
+        SCOPED_TRACE(name);
+        auto [tx, rx] = Channel<UiMessage>::make();
+        auto local_stop = std::make_shared<std::atomic<bool>>(false);
+        auto shared = schedule_of(entries);
+        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
+        ASSERT_TRUE(thread.has_value());
+        std::this_thread::sleep_for(250ms);
+        EXPECT_EQ(calls(), "");
+        // Interval 0: offset 0, so the new host is due the moment the list is in place.
+        replace_schedule(*shared, {{"now", 0, "", {}}});
+        EXPECT_EQ(names(receive(rx, 1)), std::vector<std::string>{"now"});
+        stop_probe_worker(local_stop, *shared);
+        thread->join();
+        std::filesystem::remove(dir / "calls");
+    }
 }
 
 TEST_F(Worker, EndsWhenNobodyReceives) {

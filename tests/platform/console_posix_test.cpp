@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "platform/channel.h"
 #include "platform/console_pty.h"
 
 namespace hostlark::platform {
@@ -25,6 +27,8 @@ std::string wait_name(const Result<InputWait>& w) {
             return "Ready";
         case InputWait::Resized:
             return "Resized";
+        case InputWait::Woken:
+            return "Woken";
         case InputWait::Timeout:
             return "Timeout";
         case InputWait::Quit:
@@ -102,6 +106,54 @@ TEST(Console, InputWaitsReadsAndSeesResizes) {
     child.resize(100, 30);
     EXPECT_EQ(child.read_line(), "Resized");
     EXPECT_EQ(child.read_line(), "100x30");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Console, AWakeEventEndsTheWaitAndTheWaitLowersIt) {
+    PtyChild child([](const ChildLink& link) {
+        using namespace std::chrono_literals;
+        if (!enable_raw_mode()) return 1;
+        auto [sender, receiver] = Channel<int>::make();
+        WakeEventObject* wake = receiver.wake_event();
+        if (!wake) return 2;
+        link.report(wait_name(wait_console_input(30ms, wake)));
+        // A message sent from another thread while the wait sleeps ends it.
+        std::thread sending([&sender] {
+            std::this_thread::sleep_for(100ms);
+            sender.send(7);
+        });
+        link.report(wait_name(wait_console_input(30s, wake)));
+        sending.join();
+        auto message = receiver.try_recv();
+        link.report(message ? "message " + std::to_string(*message) : "no message");
+        link.report(wait_name(wait_console_input(30ms, wake)));
+        // Raised twice: one wake-up.
+        raise_wake_event(*wake);
+        raise_wake_event(*wake);
+        link.report(wait_name(wait_console_input(30s, wake)));
+        link.report(wait_name(wait_console_input(30ms, wake)));
+        // Input comes first, and the event is lowered all the same.
+        link.report("type");
+        if (wait_console_input(30s).ok()) raise_wake_event(*wake);
+        link.report(wait_name(wait_console_input(30s, wake)));
+        auto bytes = read_console_input();
+        link.report(bytes ? "read " + hex(*bytes) : "error");
+        link.report(wait_name(wait_console_input(30ms, wake)));
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read_line(), "Timeout");
+    EXPECT_EQ(child.read_line(), "Woken");
+    EXPECT_EQ(child.read_line(), "message 7");
+    EXPECT_EQ(child.read_line(), "Timeout");
+    EXPECT_EQ(child.read_line(), "Woken");
+    EXPECT_EQ(child.read_line(), "Timeout");
+    ASSERT_EQ(child.read_line(), "type");
+    child.type("k");
+    EXPECT_EQ(child.read_line(), "Ready");
+    EXPECT_EQ(child.read_line(), "read 6b");
+    EXPECT_EQ(child.read_line(), "Timeout");
     int status = child.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -310,6 +310,12 @@ TEST(Terminal, EventsComeOneAtATimeInOrder) {
         if (!t) return 1;
         auto none = t->next_event(std::chrono::milliseconds(20));
         link.report(!none ? "error" : *none ? describe(**none) : "none");
+        // A raised wake event ends the wait with no event.
+        auto wake = platform::create_wake_event();
+        if (!wake) return 3;
+        platform::raise_wake_event(**wake);
+        auto woken = t->next_event(std::chrono::seconds(30), wake->get());
+        link.report(!woken ? "error" : *woken ? describe(**woken) : "woken");
         link.report("ready");
         while (true) {
             auto event = t->next_event(std::chrono::seconds(5));
@@ -325,6 +331,7 @@ TEST(Terminal, EventsComeOneAtATimeInOrder) {
     });
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.read_line(), "none");
+    EXPECT_EQ(child.read_line(), "woken");
     ASSERT_EQ(child.read_line(), "ready");
 
     // Several keys in one read all arrive, one per call.

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "platform/posix/crash_stack.h"
+#include "platform/posix/wake_event.h"
 
 // The console is one per process, and a signal handler has to find the saved mode and the
 // restore bytes without help, so this file keeps them in process-wide state.
@@ -210,24 +211,29 @@ Result<ConsoleSize> console_size() {
     return ConsoleSize{ws.ws_col, ws.ws_row};
 }
 
-Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEventObject* wake) {
     if (auto watched = watch_resize(); !watched) return watched.error();
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + timeout;
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
-        int n = ::poll(fds, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        // Rounded up: a wait that ends before its time only makes the caller wait again.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                         {resize_pipe[0], POLLIN, 0},
+                         {wake ? wake->fd.get() : -1, POLLIN, 0}};
+        int n = ::poll(fds, 3, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (n < 0) {
             if (errno == EINTR) continue;
             return os_error("failed to wait for terminal input");
         }
+        const bool woken = (fds[2].revents & POLLIN) && posix::lower_wake_event(*wake);
         if (fds[1].revents & POLLIN) {
             if (drain_resize_pipe()) return InputWait::Resized;
         }
         if (fds[0].revents & POLLNVAL) return Error{"failed to wait for terminal input: no input"};
         // A hang-up counts as input so that the read reports the end of it.
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return InputWait::Ready;
+        if (woken) return InputWait::Woken;
         if (n == 0 || Clock::now() >= deadline) return InputWait::Timeout;
     }
 }
