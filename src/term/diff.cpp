@@ -77,7 +77,11 @@ bool is_blank(std::string_view symbol) {
 // What a terminal shows: a blank shows only its background, so its foreground and weight do
 // not make it look different, and a frame need not rewrite it when only they changed.
 bool looks_same(const Cell& a, const Cell& b) {
-    if (a.bg != b.bg || a.symbol != b.symbol) return false;
+    // Most symbols are one byte: compared inline, not through memcmp.
+    const bool same_symbol =
+        a.symbol.size() == b.symbol.size() &&
+        (a.symbol.size() == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol);
+    if (!same_symbol || a.bg != b.bg) return false;
     return is_blank(a.symbol) || (a.fg == b.fg && a.bold == b.bold);
 }
 
@@ -120,40 +124,63 @@ std::optional<Rgb> dominant_background(const Buffer& frame) {
 constexpr std::size_t SYNC_THRESHOLD = 1024;
 constexpr std::string_view ERASE_TO_END = "\x1b[K";
 
-// The bytes that take the cursor from where `s` has it to (x, y): the shortest of an absolute
-// move and the relative ones. After a write into the last column the terminal waits to wrap
-// (`cursor_x` is then `right`), and terminals disagree on where relative moves start from
-// there, so only a carriage return or an absolute move leaves that state.
-std::string cursor_move(const WriterState& s, std::uint16_t right, std::uint16_t x,
-                        std::uint16_t y) {
-    std::string best = "\x1b[";
-    if (x > 0 || y > 0) append_number(best, y + 1u);
-    if (x > 0) {
-        best += ';';
-        append_number(best, x + 1u);
-    }
-    best += 'H';
+// How the cursor gets from where `s` has it to (x, y): the shortest of an absolute move, a
+// relative one, and a carriage return with a relative one. After a write into the last column
+// the terminal waits to wrap (`cursor_x` is then `right`), and terminals disagree on where
+// relative moves start from there, so only a carriage return or an absolute move leaves that
+// state. Lengths are counted, not built, since every plan of a row asks for many.
+enum class MoveKind { Absolute, Relative, FromLineStart };
+struct Move {
+    MoveKind kind;
+    std::size_t length;
+};
+
+Move plan_move(const WriterState& s, std::uint16_t right, std::uint16_t x, std::uint16_t y) {
+    std::size_t absolute = 3;
+    if (x > 0 || y > 0) absolute += digit_count(y + 1u);
+    if (x > 0) absolute += 1 + digit_count(x + 1u);
+    Move best{MoveKind::Absolute, absolute};
     if (!s.cursor_known) return best;
 
-    std::string vertical;
-    if (y > s.cursor_y) append_relative(vertical, static_cast<unsigned>(y - s.cursor_y), 'B');
-    if (y < s.cursor_y) append_relative(vertical, static_cast<unsigned>(s.cursor_y - y), 'A');
+    const std::size_t vertical =
+        y == s.cursor_y ? 0
+                        : relative_length(static_cast<unsigned>(y > s.cursor_y ? y - s.cursor_y
+                                                                               : s.cursor_y - y));
     const bool wrapping = s.cursor_x >= right;
-    auto consider = [&best](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
     if (!wrapping) {
-        std::string relative = vertical;
-        if (x > s.cursor_x) append_relative(relative, static_cast<unsigned>(x - s.cursor_x), 'C');
-        if (x < s.cursor_x) append_relative(relative, static_cast<unsigned>(s.cursor_x - x), 'D');
-        consider(std::move(relative));
+        const unsigned dx = x > s.cursor_x ? x - s.cursor_x : s.cursor_x - x;
+        const std::size_t relative = vertical + (dx == 0 ? 0 : relative_length(dx));
+        if (relative < best.length) best = {MoveKind::Relative, relative};
     }
     if (wrapping || x < s.cursor_x) {
-        std::string from_line_start = "\r" + vertical;
-        if (x > 0) append_relative(from_line_start, x, 'C');
-        consider(std::move(from_line_start));
+        const std::size_t from_line_start = 1 + vertical + (x == 0 ? 0 : relative_length(x));
+        if (from_line_start < best.length) best = {MoveKind::FromLineStart, from_line_start};
     }
     return best;
+}
+
+void append_move(std::string& out, const WriterState& s, Move move, std::uint16_t x,
+                 std::uint16_t y) {
+    if (move.kind == MoveKind::Absolute) {
+        out += "\x1b[";
+        if (x > 0 || y > 0) append_number(out, y + 1u);
+        if (x > 0) {
+            out += ';';
+            append_number(out, x + 1u);
+        }
+        out += 'H';
+        return;
+    }
+    const std::uint16_t from_x = move.kind == MoveKind::FromLineStart ? 0 : s.cursor_x;
+    if (move.kind == MoveKind::FromLineStart) out += '\r';
+    if (y > s.cursor_y) append_relative(out, static_cast<unsigned>(y - s.cursor_y), 'B');
+    if (y < s.cursor_y) append_relative(out, static_cast<unsigned>(s.cursor_y - y), 'A');
+    if (x > from_x) append_relative(out, static_cast<unsigned>(x - from_x), 'C');
+    if (x < from_x) append_relative(out, static_cast<unsigned>(from_x - x), 'D');
+}
+
+std::size_t rgb_length(Rgb c) {
+    return digit_count(c.r) + digit_count(c.g) + digit_count(c.b) + 2;
 }
 
 class FrameWriter {
@@ -172,7 +199,7 @@ class FrameWriter {
     std::uint16_t cursor_x() const { return state_.cursor_x; }
 
     std::size_t move_cost(std::uint16_t x, std::uint16_t y) const {
-        return at(x, y) ? 0 : cursor_move(state_, right_, x, y).size();
+        return at(x, y) ? 0 : plan_move(state_, right_, x, y).length;
     }
     // The cost of the same move made from (from_x, y) instead.
     std::size_t move_cost_from(std::uint16_t from_x, std::uint16_t x, std::uint16_t y) const {
@@ -180,12 +207,12 @@ class FrameWriter {
         there.cursor_known = true;
         there.cursor_x = from_x;
         there.cursor_y = y;
-        return from_x == x ? 0 : cursor_move(there, right_, x, y).size();
+        return from_x == x ? 0 : plan_move(there, right_, x, y).length;
     }
 
     void move_to(std::uint16_t x, std::uint16_t y) {
         if (at(x, y)) return;
-        out_ += cursor_move(state_, right_, x, y);
+        append_move(out_, state_, plan_move(state_, right_, x, y), x, y);
         state_.cursor_known = true;
         state_.cursor_x = x;
         state_.cursor_y = y;
@@ -212,10 +239,33 @@ class FrameWriter {
         state_.bg = c.bg;
     }
 
-    // The bytes set_pen would write.
+    // The bytes set_pen would write, counted the way pen_params builds them.
     std::size_t pen_cost(const Cell& c, bool blank) const {
-        const std::size_t params = pen_params(c, blank).size();
-        return params == 0 ? 0 : params + 3;
+        const std::optional<Rgb>& fg = blank ? state_.fg : c.fg;
+        const bool bold = blank ? state_.bold : c.bold;
+        std::size_t changed = 0, items = 0;
+        auto colour = [](const std::optional<Rgb>& rgb) { return rgb ? 5 + rgb_length(*rgb) : 2; };
+        if (bold != state_.bold) {
+            changed += bold ? 1 : 2;
+            ++items;
+        }
+        if (fg != state_.fg) {
+            changed += colour(fg);
+            ++items;
+        }
+        if (c.bg != state_.bg) {
+            changed += colour(c.bg);
+            ++items;
+        }
+        if (items == 0) return 0;
+        changed += items - 1;
+        if (!blank) {
+            std::size_t fresh = 1 + (bold ? 2 : 0);
+            if (fg) fresh += 6 + rgb_length(*fg);
+            if (c.bg) fresh += 6 + rgb_length(*c.bg);
+            changed = std::min(changed, fresh);
+        }
+        return changed + 3;
     }
 
     void put(std::string_view symbol, std::uint16_t width) {
@@ -269,7 +319,7 @@ class FrameWriter {
     }
 
     void advance(std::uint16_t width) {
-        // Reaching the right edge leaves the terminal waiting to wrap: see cursor_move.
+        // Reaching the right edge leaves the terminal waiting to wrap: see plan_move.
         state_.cursor_x =
             static_cast<std::uint16_t>(std::min<unsigned>(state_.cursor_x + width, right_));
     }
@@ -319,6 +369,10 @@ class RowWriter {
     // The units of row `y`; false when none of them changed.
     bool collect(std::uint16_t y) {
         units_.clear();
+        // Most rows of most frames are unchanged: a plain scan finds them.
+        const Cell* next_row = &next_.cell(area_.x, y);
+        const Cell* base_row = &base_.cell(area_.x, y);
+        if (std::equal(next_row, next_row + area_.width, base_row, looks_same)) return false;
         bool any = false;
         const std::uint16_t right = area_.right();
         for (std::uint16_t x = area_.x; x < right;) {
