@@ -138,7 +138,7 @@ std::vector<DiffCase> diff_cases() {
                     table_row(b, 1, Rgb{}, WHITE);
                     table_row(b, 2, BLUE, WHITE);
                 }),
-         false, -1, -1},
+         false, -1, 2},
         {"wide characters erased into a background", wide_row,
          edited(wide_row,
                 [](Buffer& b) {
@@ -215,6 +215,26 @@ TEST(DiffFrames, ReplayGivesTheNextFrame) {
         }
         EXPECT_EQ(model.clears, redraw ? 1 : 0) << c.name;
     }
+}
+
+TEST(DiffFrames, AMovedHighlightErasesEachRowAndWritesItsTextOnly) {
+    Buffer before(SCREEN);
+    for (std::uint16_t y = 0; y < 3; ++y)
+        table_row(before, y, y == 1 ? BLUE : Rgb{}, WHITE);
+    Buffer after = before;
+    table_row(after, 1, Rgb{}, WHITE);
+    table_row(after, 2, BLUE, WHITE);
+    ScreenModel model(SCREEN);
+    model.screen = before;
+    expect_replay(model, before, after, false, "highlight");
+    EXPECT_EQ(model.erases, 2);
+    // Each row holds 12 cells of text in its 24; besides those, only gaps too short to be
+    // worth a move are written.
+    EXPECT_GE(model.cells_written, 24);
+    EXPECT_LE(model.cells_written, 32);
+    // Per row at most a background and three colours (white bold, green, the default), and
+    // the closing reset.
+    EXPECT_LE(model.sgr_count, 9);
 }
 
 TEST(DiffFrames, UnchangedFrameWritesNothing) {
