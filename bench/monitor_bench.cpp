@@ -1,5 +1,5 @@
-// The uptime log work of the UI thread: the start-up restore, the compaction check every 100
-// passes, and the history view's read of one host on every frame.
+// The uptime log work of the UI thread: the start-up restore, the compaction check every 5
+// seconds, and the history view's read of one host on every frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,8 +73,7 @@ void BM_CompactionCheckWithoutRewrite(benchmark::State& state) {
     for (std::size_t i = 0; i < 100; ++i)
         hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
     for (auto _ : state)
-        compact_log(dir.log(), hosts);
-    if (hosts[0].checks != 0) state.SkipWithError("the log was rewritten");
+        if (compact_log(dir.log(), hosts)) state.SkipWithError("the log was rewritten");
 }
 
 // One host's 10000 rows spread over the last seven days, read as the 7d view does.

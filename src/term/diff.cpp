@@ -74,14 +74,20 @@ bool is_blank(std::string_view symbol) {
     return symbol.size() == 1 && symbol[0] == ' ';
 }
 
+// Symbols are a few bytes: a plain loop beats a call to memcmp, and the diff compares every
+// cell of every frame.
+bool same_symbol(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // What a terminal shows: a blank shows only its background, so its foreground and weight do
 // not make it look different, and a frame need not rewrite it when only they changed.
 bool looks_same(const Cell& a, const Cell& b) {
-    // Most symbols are one byte: compared inline, not through memcmp.
-    const bool same_symbol =
-        a.symbol.size() == b.symbol.size() &&
-        (a.symbol.size() == 1 ? a.symbol[0] == b.symbol[0] : a.symbol == b.symbol);
-    if (!same_symbol || a.bg != b.bg) return false;
+    if (a.bg != b.bg || !same_symbol(a.symbol, b.symbol)) return false;
     return is_blank(a.symbol) || (a.fg == b.fg && a.bold == b.bold);
 }
 
