@@ -106,7 +106,11 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
             if (c.symbol.empty() ||
                 (cx + 1 < area_.right() && cells_[index(cx + 1, y)].symbol.empty()))
                 detach_wide(cx, y);
-            c.symbol.assign(1, text[pos]);
+            // In place when the cell holds one byte already, as most do.
+            if (c.symbol.size() == 1)
+                c.symbol[0] = text[pos];
+            else
+                c.symbol.assign(1, text[pos]);
             c.apply(style);
             last = &c;
             ++used;

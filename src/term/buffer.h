@@ -26,7 +26,12 @@ struct Cell {
         if (style.bold) bold = *style.bold;
     }
     void reset() {
-        symbol.assign(1, ' ');
+        // Every frame starts from blanks: most symbols are one byte and are overwritten in
+        // place rather than through a string assignment.
+        if (symbol.size() == 1)
+            symbol[0] = ' ';
+        else
+            symbol.assign(1, ' ');
         fg.reset();
         bg.reset();
         bold = false;

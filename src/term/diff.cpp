@@ -378,7 +378,10 @@ class RowWriter {
         // Most rows of most frames are unchanged: a plain scan finds them.
         const Cell* next_row = &next_.cell(area_.x, y);
         const Cell* base_row = &base_.cell(area_.x, y);
-        if (std::equal(next_row, next_row + area_.width, base_row, looks_same)) return false;
+        std::uint16_t same = 0;
+        while (same < area_.width && looks_same(next_row[same], base_row[same]))
+            ++same;
+        if (same == area_.width) return false;
         bool any = false;
         const std::uint16_t right = area_.right();
         for (std::uint16_t x = area_.x; x < right;) {
