@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/windows/console_input.h"
+#include "platform/windows/wake_event.h"
 #include "platform/windows/win32.h"
 
 // The console is one per process, and the console control handler, the crash filter and the
@@ -226,7 +227,7 @@ Result<ConsoleSize> console_size() {
                        static_cast<std::uint16_t>(std::max(0, w.Bottom - w.Top + 1))};
 }
 
-Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
+Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEventObject* wake) {
     if (console_input == nullptr) console_input = ::GetStdHandle(STD_INPUT_HANDLE);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
@@ -234,17 +235,28 @@ Result<InputWait> wait_console_input(std::chrono::milliseconds timeout) {
         if (quit_requested.load()) return InputWait::Quit;
         auto pending = inspect_pending_input();
         if (!pending) return pending.error();
-        if (*pending == Pending::Keys) return InputWait::Ready;
-        if (*pending == Pending::Resize) return InputWait::Resized;
+        if (*pending != Pending::Nothing) {
+            // Input comes first, and the wake event is lowered all the same: the caller looks
+            // for messages after every wait.
+            if (wake != nullptr) ::ResetEvent(wake->event.get());
+            return *pending == Pending::Keys ? InputWait::Ready : InputWait::Resized;
+        }
 
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        HANDLE waitables[2] = {console_input, quit_event};
-        const DWORD count = quit_event != nullptr ? 2 : 1;
+        // Rounded up: a wait that ends before its time only makes the caller wait again.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        HANDLE waitables[3] = {console_input};
+        DWORD count = 1;
+        if (quit_event != nullptr) waitables[count++] = quit_event;
+        const DWORD wake_index = count;
+        if (wake != nullptr) waitables[count++] = wake->event.get();
         const DWORD waited = ::WaitForMultipleObjects(
             count, waitables, FALSE, static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
         if (waited == WAIT_TIMEOUT) return InputWait::Timeout;
         if (waited == WAIT_FAILED) return last_error("failed to wait for terminal input");
+        if (wake != nullptr && waited == WAIT_OBJECT_0 + wake_index) {
+            ::ResetEvent(wake->event.get());
+            return InputWait::Woken;
+        }
     }
 }
 
