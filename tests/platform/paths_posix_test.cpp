@@ -13,7 +13,7 @@ using hostlark::testing::ScopedEnv;
 
 TEST(ExecutablePath, NamesThisTestProgram) {
     auto path = executable_path();
-    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(path.ok()) << path.error().text;
     EXPECT_TRUE(path->is_absolute()) << *path;
     EXPECT_EQ(path->filename(), "test_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
