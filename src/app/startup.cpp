@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/main_loop.h"
+#include "app/update_starter.h"
 #include "model/version.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
@@ -15,7 +16,6 @@
 #include "term/terminal.h"
 #include "ui/theme.h"
 #include "update/release_check.h"
-#include "update/update_run.h"
 
 namespace hostlark {
 namespace {
@@ -71,9 +71,7 @@ int run_program(const Endpoint& endpoint) {
                     sender,
                     [] { return portable_dir(); },
                     platform::profile_dir,
-                    [&update_setup](UiSender to_ui, std::string version) {
-                        start_update_thread(std::move(to_ui), std::move(version), update_setup);
-                    }};
+                    update_starter(update_setup)};
     LoopHandles handles{keys, receiver, stop_flag};
     Result<void> result = run_main_loop(terminal, app, handles);
 

@@ -47,6 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AppDataCase{"empty_home", "relative", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(TempDirectory, TmpdirWhenAbsoluteElseTmp) {
+    struct Case {
+        std::optional<std::string> tmpdir;
+        std::filesystem::path expected;
+    };
+    for (const auto& c : std::vector<Case>{{"/var/tmp/u1", "/var/tmp/u1"},
+                                           {std::nullopt, "/tmp"},
+                                           {"", "/tmp"},
+                                           {"relative/tmp", "/tmp"}}) {
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(temp_directory(), c.expected) << c.tmpdir.value_or("<unset>");
+    }
+}
+
 TEST(ProfileDir, IsHomeWhenSet) {
     ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(profile_dir(), std::filesystem::path("/home/someone"));

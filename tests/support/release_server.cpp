@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -58,13 +56,27 @@ void ReleaseServer::release_held() {
 
 std::vector<ReleaseServer::Request> ReleaseServer::requests() const {
     std::vector<Request> out;
-    std::ifstream log(dir_ / "requests.log");
-    for (std::string line; std::getline(log, line);) {
-        auto entry = nlohmann::json::parse(line);
+    if (!std::filesystem::exists(dir_ / "requests.log")) return out;
+    std::string_view log_text;
+    const std::string text = read_file(dir_ / "requests.log");
+    log_text = text;
+    // A line still being written has no line feed yet; it is left for the next look.
+    for (std::size_t end; (end = log_text.find('\n')) != std::string_view::npos;) {
+        auto entry = nlohmann::json::parse(log_text.substr(0, end));
+        log_text.remove_prefix(end + 1);
         out.push_back(
             {entry.at("path").get<std::string>(), entry.at("user_agent").get<std::string>()});
     }
     return out;
+}
+
+void ReleaseServer::wait_for_requests(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (requests().size() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the server never saw the request");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace hostlark::testing

@@ -39,6 +39,8 @@ class ReleaseServer {
         friend bool operator==(const Request&, const Request&) = default;
     };
     std::vector<Request> requests() const;
+    // Waits until the server has seen `count` requests in all.
+    void wait_for_requests(std::size_t count) const;
 
   private:
     TempDir dir_;
