@@ -1,8 +1,9 @@
 #include "update/release_check.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
+#include "platform/thread.h"
 #include "update/https_client.h"
 #include "update/version_compare.h"
 
@@ -47,12 +48,11 @@ void run_release_check(UiSender sender, std::string current_version, StopFlag st
 
 std::optional<std::thread> start_release_check(UiSender sender, std::string current_version,
                                                StopFlag stop, Endpoint endpoint) {
-    try {
-        return std::thread(run_release_check, std::move(sender), std::move(current_version),
-                           std::move(stop), std::move(endpoint), RELEASE_CHECK_PAUSE);
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
+    return platform::start_thread([sender = std::move(sender),
+                                   current_version = std::move(current_version),
+                                   stop = std::move(stop), endpoint = std::move(endpoint)] {
+        run_release_check(sender, current_version, stop, endpoint);
+    });
 }
 
 }  // namespace hostlark

@@ -1,9 +1,7 @@
 #include "update/update_run.h"
 
-#include <system_error>
-#include <thread>
-
 #include "platform/files.h"
+#include "platform/thread.h"
 #include "update/download.h"
 #include "update/extract.h"
 #include "update/install.h"
@@ -83,14 +81,16 @@ void run_update(UiSender sender, std::string version, UpdateSetup setup) {
 
 bool start_update_thread(UiSender sender, std::string version, const UpdateSetup& setup) {
     if (setup.running->exchange(true)) return false;
-    try {
-        std::thread(run_update, sender, std::move(version), setup).detach();
-        return true;
-    } catch (const std::system_error&) {
+    auto thread = platform::start_thread(
+        [sender, version = std::move(version), setup] { run_update(sender, version, setup); });
+    if (!thread) {
         setup.running->store(false);
         send_update_state(sender, update::Failed{"failed to spawn thread"});
         return false;
     }
+    // Nobody waits for it: it ends by itself after its last message, or with the process.
+    thread->detach();
+    return true;
 }
 
 }  // namespace hostlark
