@@ -40,6 +40,8 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
     send_update_state(sender, update::Checking{});
     const auto release = fetch_release(version, setup.endpoint);
     if (!release) return update::Failed{"could not find release asset"};
+    // Code that cannot be checked is not installed, so it is not fetched either.
+    if (!release->checksum) return update::Failed{"checksum missing"};
 
     send_update_state(sender, update::Downloading{version});
     // A fresh directory of our own: a predictable name in a shared place could be prepared
@@ -53,8 +55,6 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
         !downloaded)
         return failed("download failed", downloaded.error());
 
-    // Code that cannot be checked is not installed.
-    if (!release->checksum) return update::Failed{"checksum missing"};
     auto digest = sha256_file_hex(archive);
     if (!digest) return failed("checksum error", digest.error());
     if (*digest != *release->checksum) return update::Failed{"checksum mismatch"};

@@ -172,6 +172,9 @@ def test_checksum_missing_keeps_the_old_executable(binaries):
         s.check_terminal_restored(0)
         with open(exe, "rb") as new, open(test_binary, "rb") as old:
             assert new.read() == old.read(), "the executable changed"
+        # An archive that cannot be checked is not even fetched.
+        paths = [r["path"] for r in server.requests()]
+        assert paths == [RELEASE_PATH, RELEASE_PATH], paths
     finally:
         s.close()
         server.close()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,10 +147,10 @@ TEST_F(UpdateRunTest, FailuresEndTheRunAndLeaveTheExecutable) {
     for (const auto& c : std::vector<Case>{
              {"no checksum in the notes",
               [](Publication& p) { p.checksum_line = "Built on Debian 12."; },
-              then(fetched, {"Failed: checksum missing"})},
+              {"Checking", "Failed: checksum missing"}},
              {"checksum line names another file",
               [](Publication& p) { p.checksum_line = "{digest}  hostlark-macos-arm64.zip"; },
-              then(fetched, {"Failed: checksum missing"})},
+              {"Checking", "Failed: checksum missing"}},
              {"wrong digest",
               [](Publication& p) {
                   p.checksum_line = std::string(64, '0') + " " + std::string(ASSET_NAME);
@@ -190,10 +191,16 @@ TEST_F(UpdateRunTest, FailuresEndTheRunAndLeaveTheExecutable) {
         c.change(p);
         publish(p);
         setup.running->store(true);
+        const std::size_t asked_before = server.requests().size();
         run_update(channel.first, "0.2.0", setup);
-        EXPECT_EQ(states(), c.states);
+        const auto seen = states();
+        EXPECT_EQ(seen, c.states);
         EXPECT_FALSE(setup.running->load());
         expect_app_dir_holds(OLD_PROGRAM);
+        // Only a run that said it was downloading asked for the archive.
+        const bool downloading =
+            std::find(seen.begin(), seen.end(), "Downloading 0.2.0") != seen.end();
+        EXPECT_EQ(server.requests().size() > asked_before + 1, downloading);
     }
 }
 
