@@ -72,12 +72,13 @@ bool set(CURL* easy, CURLoption option, Value value) {
 }  // namespace
 
 Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
+    // Declared before the handles, which may still write to them while they are cleaned up.
+    Transfer transfer{sink, request.stop, std::nullopt};
+    char message[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
     if (!easy || !multi) return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
 
-    Transfer transfer{sink, request.stop, std::nullopt};
-    char message[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
     // Every setting is checked: a libcurl that cannot keep the request to verified https must
     // not send it at all.
