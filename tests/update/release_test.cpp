@@ -97,9 +97,17 @@ TEST(ParseRelease, TakesTheNamedAssetOfTheExpectedVersion) {
     }
 }
 
+// The names the releases are published under, as the build for each system looks for them.
 TEST(Asset, NamesThisPlatformsArchiveAndExecutable) {
+#if defined(_WIN32)
+    EXPECT_EQ(ASSET_NAME, "hostlark-windows-x86_64.zip");
+    EXPECT_EQ(EXECUTABLE_NAME, "hostlark.exe");
+#elif defined(__linux__) && defined(__x86_64__)
     EXPECT_EQ(ASSET_NAME, ASSET);
     EXPECT_EQ(EXECUTABLE_NAME, "hostlark");
+#else
+    GTEST_SKIP() << "no published release for this system to compare with";
+#endif
 }
 
 }  // namespace
