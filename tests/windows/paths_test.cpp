@@ -42,7 +42,7 @@ TEST(TempDirectory, FollowsTmp) {
     const fs::path dir = tmp.path() / "temp here";
     fs::create_directories(dir);
     testing::ScopedEnv variable("TMP", platform::path_to_utf8(dir));
-    EXPECT_TRUE(fs::equivalent(platform::temp_directory(), dir)) << platform::temp_directory();
+    EXPECT_EQ(platform::temp_directory(), dir);
 }
 
 // ScopedEnv sets variables through the C runtime's narrow interface, so the values stay ASCII.

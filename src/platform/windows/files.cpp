@@ -140,9 +140,11 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-    UniqueHandle file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file) return last_error();
-    return OutputFile(reinterpret_cast<std::intptr_t>(std::exchange(*file.out(), nullptr)));
+    // Owned by the OutputFile from here; 0, never a file's handle, marks it closed.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}

@@ -63,6 +63,9 @@ std::filesystem::path temp_directory() {
     const DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length == 0 || length > buffer.size()) return std::filesystem::path(L".");
     buffer.resize(length);
+    // GetTempPathW ends the folder with a backslash; the path names it without one, as any
+    // other folder, unless it is a drive's root.
+    if (buffer.size() > 3 && buffer.back() == L'\\') buffer.pop_back();
     return std::filesystem::path(buffer);
 }
 
