@@ -1,5 +1,31 @@
 #include "app/startup.h"
 
-int main() {
-    return hostlark::run_program();
+#ifdef HOSTLARK_TEST_ENDPOINTS
+#include "platform/environment.h"
+
+namespace {
+
+// Only the test build reads these, and it still speaks nothing but verified https: the base
+// must be an https address, and the CA file is trusted beside the system's roots.
+hostlark::Endpoint endpoint_from_environment() {
+    hostlark::Endpoint endpoint;
+    auto base = hostlark::platform::environment_variable("HOSTLARK_API_BASE");
+    if (base && base->starts_with("https://")) endpoint.api_base = *base;
+    if (auto ca = hostlark::platform::environment_variable("HOSTLARK_CA_FILE"))
+        endpoint.extra_ca_file = *ca;
+    return endpoint;
 }
+
+}  // namespace
+
+int main() {
+    return hostlark::run_program(endpoint_from_environment());
+}
+
+#else
+
+int main() {
+    return hostlark::run_program(hostlark::Endpoint{});
+}
+
+#endif

@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/main_loop.h"
+#include "app/update_starter.h"
+#include "model/version.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
 #include "platform/files.h"
@@ -12,6 +15,7 @@
 #include "storage/data_paths.h"
 #include "term/terminal.h"
 #include "ui/theme.h"
+#include "update/release_check.h"
 
 namespace hostlark {
 namespace {
@@ -23,7 +27,7 @@ int fail(const Error& error) {
 
 }  // namespace
 
-int run_program() {
+int run_program(const Endpoint& endpoint) {
     auto opened = term::Terminal::open();
     if (!opened) return fail(opened.error());
     term::Terminal& terminal = *opened;
@@ -52,20 +56,36 @@ int run_program() {
         (void)terminal.restore();
         return fail(Error{"failed to spawn thread"});
     }
+    auto release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
+    if (!release_check) {
+        stop_flag->store(true, std::memory_order_relaxed);
+        worker->join();
+        (void)terminal.restore();
+        return fail(Error{"failed to spawn thread"});
+    }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
-    KeyContext keys{*schedule, paths, sender, [] { return portable_dir(); }, platform::profile_dir,
-                    // The update install does not exist yet: the u key can only report.
-                    nullptr};
+    const UpdateSetup update_setup{endpoint};
+    KeyContext keys{*schedule,
+                    paths,
+                    sender,
+                    [] { return portable_dir(); },
+                    platform::profile_dir,
+                    update_starter(update_setup)};
     LoopHandles handles{keys, receiver, stop_flag};
     Result<void> result = run_main_loop(terminal, app, handles);
 
     stop_probe_worker(stop_flag, *schedule);
     if (worker->joinable()) worker->join();
+    if (release_check->joinable()) release_check->join();
 
     if (auto restored = terminal.restore(); !restored) result = restored.error();
-    if (!result) return fail(result.error());
-    return 0;
+    const int status = result ? 0 : fail(result.error());
+    // An update thread still downloading must not meet the libraries' clean-up at exit
+    // (OpenSSL frees its tables in an exit handler under its feet): the process ends here, as
+    // the thread was never to be waited for. Everything written is already out.
+    if (update_setup.running->load()) std::_Exit(status);
+    return status;
 }
 
 }  // namespace hostlark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,9 +20,10 @@ namespace hostlark {
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Hands the file's bytes to `sink` piece by piece, so that a large file can be scanned
-// without holding it whole.
+// without holding it whole. No piece is longer than `piece_size`.
 Result<void> read_file_pieces(const std::filesystem::path& path,
-                              const std::function<void(std::string_view)>& sink);
+                              const std::function<void(std::string_view)>& sink,
+                              std::size_t piece_size = 65536);
 
 // Replaces `target` with `content` through a temporary file in the same directory and a
 // rename, so that a crash or a full disk never leaves a truncated file behind; on any failure
@@ -53,5 +55,40 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+// A file written from its start in pieces, for content that arrives piece by piece. The
+// destructor closes it without a word; close() says whether everything reached the file.
+class OutputFile {
+  public:
+    // Creates `path`, or truncates it when it exists.
+    static Result<OutputFile> create(const std::filesystem::path& path);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    Result<void> write(std::string_view bytes);
+    Result<void> close();
+
+  private:
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
+};
+
+// Creates a new directory in `parent` named `prefix` followed by random characters, open to
+// its owner alone (POSIX: mkdtemp, mode 0700). It is always a new directory, never one that
+// someone else could have prepared.
+Result<std::filesystem::path> create_private_directory(const std::filesystem::path& parent,
+                                                       std::string_view prefix);
+
+// Puts a copy of `source` in place of `target`, executable by everyone and writable by its
+// owner (POSIX 0755): the copy is written to a temporary file beside `target`, flushed to the
+// disk and renamed over `target`, so that `target` is always either the old file or the whole
+// new one. POSIX allows this while `target` runs. On failure `target` is left as it was and
+// the temporary file is removed.
+Result<void> replace_with_executable_copy(const std::filesystem::path& source,
+                                          const std::filesystem::path& target);
 
 }  // namespace hostlark

@@ -121,6 +121,22 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t piece_start = 0;
+    bool in_piece = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t len = 0;
+        const bool white = is_white_space(decode(text, pos, len));
+        if (white && in_piece) pieces.push_back(text.substr(piece_start, pos - piece_start));
+        if (!white && !in_piece) piece_start = pos;
+        in_piece = !white;
+        pos += len;
+    }
+    if (in_piece) pieces.push_back(text.substr(piece_start));
+    return pieces;
+}
+
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         auto c = static_cast<unsigned char>(text[pos]);

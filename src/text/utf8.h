@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostlark {
 
@@ -24,6 +25,9 @@ int code_point_width(std::int32_t code_point);
 
 // Trims Unicode White_Space from both ends (invalid UTF-8 is left as it is).
 std::string_view trim(std::string_view text);
+
+// The pieces of `text` between runs of Unicode White_Space; none for an empty or blank text.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 

@@ -47,7 +47,7 @@ def names_with_offset_zero(prefix, count):
 class Session:
     """One tmux server with one shell in a 120x40 window and a private HOME."""
 
-    def __init__(self, binary, config=None, down=(), cols=120, rows=40):
+    def __init__(self, binary, config=None, down=(), cols=120, rows=40, extra_env=None):
         self.binary = binary
         self.root = tempfile.mkdtemp(prefix="hostlark-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -74,6 +74,10 @@ class Session:
             "PS1": "$ ",
             "FAKEPING_DOWN": " ".join(down),
             "FAKEPING_CALLS": self.calls,
+            # The release check asks GitHub through the proxy the environment names; a closed
+            # local port keeps every test on this machine.
+            "https_proxy": "http://127.0.0.1:1",
+            **(extra_env or {}),
         }
         if "TZ" in os.environ:
             env["TZ"] = os.environ["TZ"]

@@ -13,7 +13,7 @@ using hostlark::testing::ScopedEnv;
 
 TEST(ExecutablePath, NamesThisTestProgram) {
     auto path = executable_path();
-    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(path.ok()) << path.error().text;
     EXPECT_TRUE(path->is_absolute()) << *path;
     EXPECT_EQ(path->filename(), "test_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
@@ -46,6 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AppDataCase{"nothing", std::nullopt, std::nullopt, std::nullopt},
                       AppDataCase{"empty_home", "relative", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TempDirectory, TmpdirWhenAbsoluteElseTmp) {
+    struct Case {
+        std::optional<std::string> tmpdir;
+        std::filesystem::path expected;
+    };
+    for (const auto& c : std::vector<Case>{{"/var/tmp/u1", "/var/tmp/u1"},
+                                           {std::nullopt, "/tmp"},
+                                           {"", "/tmp"},
+                                           {"relative/tmp", "/tmp"}}) {
+        ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(temp_directory(), c.expected) << c.tmpdir.value_or("<unset>");
+    }
+}
 
 TEST(ProfileDir, IsHomeWhenSet) {
     ScopedEnv home("HOME", "/home/someone");

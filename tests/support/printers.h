@@ -22,6 +22,23 @@ inline void PrintTo(const Config& c, std::ostream* os) {
         << ", graph_width " << c.graph_width;
 }
 
+// An update state as the dialog's words would name it, for comparing sequences of states.
+inline std::string describe(const UpdateState& state) {
+    struct Namer {
+        std::string operator()(const update::Idle&) const { return "Idle"; }
+        std::string operator()(const update::Checking&) const { return "Checking"; }
+        std::string operator()(const update::Downloading& s) const {
+            return "Downloading " + s.version;
+        }
+        std::string operator()(const update::Installing& s) const {
+            return "Installing " + s.version;
+        }
+        std::string operator()(const update::Failed& s) const { return "Failed: " + s.message; }
+        std::string operator()(const update::Done& s) const { return "Done " + s.version; }
+    };
+    return std::visit(Namer{}, state);
+}
+
 inline HostConfig host(std::string name, std::uint64_t interval_m, std::string group,
                        std::optional<std::string> alias = std::nullopt) {
     return HostConfig{std::move(name), interval_m, std::move(group), std::move(alias)};

@@ -30,6 +30,27 @@ TEST(Trim, UnicodeWhiteSpaceOnBothEnds) {
     }
 }
 
+TEST(SplitWhiteSpace, PiecesBetweenRunsOfUnicodeWhiteSpace) {
+    struct Case {
+        std::string in;
+        std::vector<std::string_view> out;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"abc  file.zip", {"abc", "file.zip"}},
+             {"\t lead and trail \r", {"lead", "and", "trail"}},
+             {"a\xC2\xA0"
+              "b\xE3\x80\x80\xE2\x80\x83"
+              "c",
+              {"a", "b", "c"}},                       // U+00A0, then U+3000 and U+2003 in one run
+             {"x\xE2\x80\x8By", {"x\xE2\x80\x8By"}},  // U+200B does not split
+             {"\xFF \xFE", {"\xFF", "\xFE"}},         // invalid bytes are kept in their piece
+             {" \n\v\f ", {}},
+             {"", {}},
+         }) {
+        EXPECT_EQ(split_white_space(c.in), c.out) << c.in;
+    }
+}
+
 TEST(ParseU64, PlusDigitsNoOverflow) {
     struct Case {
         std::string in;

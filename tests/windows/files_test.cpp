@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -76,6 +77,58 @@ TEST(Files, StampFollowsSizeAndTime) {
     EXPECT_LT(std::abs(stamp->modified_ns - now), DAY_NS);
     write_file(dir / "f", "123456");
     EXPECT_NE(file_stamp(dir / "f"), stamp);
+}
+
+TEST(Files, OutputFileWritesPiecesAfterTruncating) {
+    TempDir dir;
+    write_file(dir / "f", "a much longer old content");
+    auto file = OutputFile::create(dir / "f");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("one "));
+    ASSERT_TRUE(file->write("two"));
+    ASSERT_TRUE(file->close());
+    EXPECT_FALSE(file->write("late"));
+    EXPECT_EQ(read_file(dir / "f"), "one two");
+    EXPECT_FALSE(OutputFile::create(dir / "missing" / "f"));
+
+    std::string pieces;
+    std::size_t longest = 0;
+    write_file(dir / "g", std::string(20000, 'q'));
+    ASSERT_TRUE(read_file_pieces(
+        dir / "g",
+        [&](std::string_view p) {
+            pieces += p;
+            longest = std::max(longest, p.size());
+        },
+        8192));
+    EXPECT_EQ(pieces, std::string(20000, 'q'));
+    EXPECT_EQ(longest, 8192u);
+}
+
+TEST(Files, PrivateDirectoriesAreNewEachTime) {
+    TempDir dir;
+    auto first = create_private_directory(dir.path(), "hostlark-update-0.2.0-");
+    auto second = create_private_directory(dir.path(), "hostlark-update-0.2.0-");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const auto& made : {*first, *second}) {
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_EQ(made.parent_path(), dir.path());
+        EXPECT_EQ(made.filename().wstring().rfind(L"hostlark-update-0.2.0-", 0), 0u);
+    }
+    EXPECT_FALSE(create_private_directory(dir / "missing", "x-"));
+}
+
+TEST(Files, ExecutableCopyReplacesTheTargetAndLeavesNoTemporary) {
+    TempDir dir;
+    write_file(dir / "new.exe", "new program");
+    write_file(dir / "hostlark.exe", "old program");
+    ASSERT_TRUE(replace_with_executable_copy(dir / "new.exe", dir / "hostlark.exe"));
+    EXPECT_EQ(read_file(dir / "hostlark.exe"), "new program");
+    EXPECT_EQ(read_file(dir / "new.exe"), "new program");
+    EXPECT_FALSE(replace_with_executable_copy(dir / "absent.exe", dir / "hostlark.exe"));
+    EXPECT_EQ(read_file(dir / "hostlark.exe"), "new program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

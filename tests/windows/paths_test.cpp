@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "support/test_support.h"
 #include "windows/support.h"
@@ -34,6 +35,23 @@ TEST(KnownFolders, AreTheUsersRoamingDataAndProfile) {
     // The environment says the same as the known-folder lookups.
     EXPECT_EQ(*roaming, env_path("APPDATA"));
     EXPECT_EQ(*profile, env_path("USERPROFILE"));
+}
+
+TEST(TempDirectory, FollowsTmp) {
+    TempDir tmp;
+    const fs::path dir = tmp.path() / "temp here";
+    fs::create_directories(dir);
+    testing::ScopedEnv variable("TMP", platform::path_to_utf8(dir));
+    EXPECT_EQ(platform::temp_directory(), dir);
+}
+
+// ScopedEnv sets variables through the C runtime's narrow interface, so the values stay ASCII.
+TEST(Environment, ValuesAndNothingWhenUnsetOrEmpty) {
+    testing::ScopedEnv set("HOSTLARK_TEST_VALUE", "https://127.0.0.1:8443");
+    EXPECT_EQ(platform::environment_variable("HOSTLARK_TEST_VALUE"), "https://127.0.0.1:8443");
+    testing::ScopedEnv empty("HOSTLARK_TEST_EMPTY", "");
+    EXPECT_EQ(platform::environment_variable("HOSTLARK_TEST_EMPTY"), std::nullopt);
+    EXPECT_EQ(platform::environment_variable("HOSTLARK_TEST_UNSET"), std::nullopt);
 }
 
 TEST(Utf8Paths, RoundTripAndReplaceWhatIsInvalid) {

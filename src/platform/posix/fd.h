@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -61,16 +62,16 @@ inline bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Hands everything up to the end of the file to `sink`, piece by piece.
+// Hands everything up to the end of the file to `sink`, in pieces of at most `piece_size`.
 template <class Sink>
-bool read_all(int fd, Sink&& sink) {
-    char buf[65536];
+bool read_all(int fd, Sink&& sink, std::size_t piece_size = 65536) {
+    std::vector<char> buf(piece_size > 0 ? piece_size : 1);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        sink(std::string_view(buf, static_cast<std::size_t>(n)));
+        sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
     }
 }
 

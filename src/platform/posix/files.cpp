@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/fd.h"
 
@@ -95,6 +97,13 @@ void remove_temporaries_of(const std::filesystem::path& file) {
     }
 }
 
+// Best effort: a rename is only durable once its directory is flushed too, but a file system
+// that cannot flush a directory has still done the rename.
+void sync_directory(const std::filesystem::path& dir) {
+    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.get());
+}
+
 }  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
@@ -118,11 +127,12 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint
 }
 
 Result<void> read_file_pieces(const std::filesystem::path& path,
-                              const std::function<void(std::string_view)>& sink) {
+                              const std::function<void(std::string_view)>& sink,
+                              std::size_t piece_size) {
     struct stat st {};
     auto fd = open_regular(path, st);
     if (!fd) return fd.error();
-    if (!read_all(fd->get(), sink)) return os_error();
+    if (!read_all(fd->get(), sink, piece_size)) return os_error();
     return success();
 }
 
@@ -218,6 +228,74 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
 #endif
     return FileStamp{static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec};
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return os_error();
+    return OutputFile(fd);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        (void)close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    (void)close();
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+    if (handle_ < 0) return Error{std::generic_category().message(EBADF)};
+    if (!write_all(static_cast<int>(handle_), bytes)) return os_error();
+    return success();
+}
+
+Result<void> OutputFile::close() {
+    if (handle_ < 0) return success();
+    const int fd = static_cast<int>(std::exchange(handle_, -1));
+    if (::close(fd) != 0) return os_error();
+    return success();
+}
+
+Result<std::filesystem::path> create_private_directory(const std::filesystem::path& parent,
+                                                       std::string_view prefix) {
+    std::string name = (parent / prefix).string() + "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return os_error();
+    return std::filesystem::path(name);
+}
+
+Result<void> replace_with_executable_copy(const std::filesystem::path& source,
+                                          const std::filesystem::path& target) {
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return os_error();
+    std::string tmp = target.string() + ".new-XXXXXX";
+    UniqueFd out(::mkstemp(tmp.data()));
+    if (!out) return os_error();
+    auto fail = [&] {
+        const int saved = errno;
+        out.close();
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return os_error();
+    };
+    bool written = true;
+    if (!read_all(in.get(), [&](std::string_view piece) {
+            if (written) written = write_all(out.get(), piece);
+        }))
+        return fail();
+    if (!written) return fail();
+    if (::fchmod(out.get(), 0755) != 0) return fail();
+    if (::fsync(out.get()) != 0) return fail();
+    if (!out.close()) return fail();
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+    sync_directory(target.parent_path());
+    return success();
 }
 
 }  // namespace hostlark

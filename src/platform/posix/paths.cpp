@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/environment.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -15,13 +17,6 @@
 
 namespace hostlark::platform {
 namespace {
-
-// An unset and an empty variable mean the same: nothing to go by.
-std::optional<std::string> env_value(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<std::filesystem::path> passwd_home() {
     long size_hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -42,12 +37,13 @@ std::optional<std::filesystem::path> passwd_home() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> executable_path() {
+Result<std::filesystem::path> executable_path() {
 #ifdef __APPLE__
     std::uint32_t size = 0;
     ::_NSGetExecutablePath(nullptr, &size);
     std::string buffer(size, '\0');
-    if (::_NSGetExecutablePath(buffer.data(), &size) != 0) return std::nullopt;
+    if (::_NSGetExecutablePath(buffer.data(), &size) != 0)
+        return Error{"the executable's path does not fit its buffer"};
     buffer.resize(std::char_traits<char>::length(buffer.c_str()));
     std::error_code ec;
     auto resolved = std::filesystem::weakly_canonical(buffer, ec);
@@ -56,23 +52,24 @@ std::optional<std::filesystem::path> executable_path() {
 #else
     std::error_code ec;
     auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || target.empty()) return std::nullopt;
+    if (ec) return Error{ec.message()};
+    if (target.empty()) return Error{std::generic_category().message(ENOENT)};
     return target;
 #endif
 }
 
 std::optional<std::filesystem::path> app_data_base() {
     // A relative XDG_CONFIG_HOME is invalid by the XDG rules and must be ignored.
-    if (auto xdg = env_value("XDG_CONFIG_HOME")) {
+    if (auto xdg = environment_variable("XDG_CONFIG_HOME")) {
         std::filesystem::path base(*xdg);
         if (base.is_absolute()) return base;
     }
-    if (auto home = env_value("HOME")) return std::filesystem::path(*home) / ".config";
+    if (auto home = environment_variable("HOME")) return std::filesystem::path(*home) / ".config";
     return std::nullopt;
 }
 
 std::optional<std::filesystem::path> profile_dir() {
-    if (auto home = env_value("HOME")) return std::filesystem::path(*home);
+    if (auto home = environment_variable("HOME")) return std::filesystem::path(*home);
     return passwd_home();
 }
 
@@ -82,6 +79,15 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 
 std::string path_to_utf8(const std::filesystem::path& path) {
     return path.native();
+}
+
+std::filesystem::path temp_directory() {
+    // A relative TMPDIR would move with the working directory; it is not trusted.
+    if (auto tmpdir = environment_variable("TMPDIR")) {
+        std::filesystem::path dir(*tmpdir);
+        if (dir.is_absolute()) return dir;
+    }
+    return "/tmp";
 }
 
 }  // namespace hostlark::platform

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "platform/windows/win32.h"
 
@@ -33,13 +34,14 @@ bool write_all(HANDLE file, std::string_view bytes) {
 }
 
 template <class Sink>
-bool read_all(HANDLE file, Sink&& sink) {
-    char buf[65536];
+bool read_all(HANDLE file, Sink&& sink, std::size_t piece_size = 65536) {
+    std::vector<char> buf(std::clamp<std::size_t>(piece_size, 1, 1u << 30));
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) return false;
+        if (!::ReadFile(file, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr))
+            return false;
         if (got == 0) return true;
-        sink(std::string_view(buf, got));
+        sink(std::string_view(buf.data(), got));
     }
 }
 
@@ -74,10 +76,11 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
 }
 
 Result<void> read_file_pieces(const std::filesystem::path& path,
-                              const std::function<void(std::string_view)>& sink) {
+                              const std::function<void(std::string_view)>& sink,
+                              std::size_t piece_size) {
     UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
     if (!file) return last_error();
-    if (!read_all(file.get(), sink)) return last_error();
+    if (!read_all(file.get(), sink, piece_size)) return last_error();
     return success();
 }
 
@@ -134,6 +137,79 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
         data.ftLastWriteTime.dwLowDateTime);
     return FileStamp{size, (ticks - EPOCH_1970_IN_FILETIME) * 100};
+}
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    // Owned by the OutputFile from here; 0, never a file's handle, marks it closed.
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return last_error();
+    return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        (void)close();
+        handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    (void)close();
+}
+
+Result<void> OutputFile::write(std::string_view bytes) {
+    if (handle_ == 0) return Error{platform::windows::describe_error(ERROR_INVALID_HANDLE)};
+    if (!write_all(reinterpret_cast<HANDLE>(handle_), bytes)) return last_error();
+    return success();
+}
+
+Result<void> OutputFile::close() {
+    if (handle_ == 0) return success();
+    UniqueHandle file(reinterpret_cast<HANDLE>(std::exchange(handle_, 0)));
+    if (!file.close()) return last_error();
+    return success();
+}
+
+Result<std::filesystem::path> create_private_directory(const std::filesystem::path& parent,
+                                                       std::string_view prefix) {
+    // The user's temporary folder is the user's own; a new name keeps out whatever is there.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t suffix[16];
+        std::swprintf(suffix, std::size(suffix), L"%08x", random());
+        std::filesystem::path candidate = parent / platform::windows::to_utf16(prefix);
+        candidate += suffix;
+        if (::CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return last_error();
+    }
+    return last_error();
+}
+
+Result<void> replace_with_executable_copy(const std::filesystem::path& source,
+                                          const std::filesystem::path& target) {
+    UniqueHandle in = open_file(source, GENERIC_READ, OPEN_EXISTING);
+    if (!in) return last_error();
+    auto temporary = create_temporary(target);
+    if (!temporary) return last_error();
+    auto& [tmp, file] = *temporary;
+    bool written = true;
+    bool ok = read_all(in.get(), [&](std::string_view piece) {
+        if (written) written = write_all(file.get(), piece);
+    });
+    ok = ok && written && ::FlushFileBuffers(file.get());
+    if (!file.close()) ok = false;
+    // Windows refuses this while `target` runs; the error says so.
+    if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ok = false;
+    if (ok) return success();
+    Error error = last_error();
+    ::DeleteFileW(tmp.c_str());
+    return error;
 }
 
 }  // namespace hostlark

@@ -32,19 +32,20 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> executable_path() {
+Result<std::filesystem::path> executable_path() {
     // Windows paths reach 32767 characters; MAX_PATH is only where the buffer starts.
     constexpr std::size_t LONGEST = 32768;
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return std::nullopt;
+        if (length == 0) return windows::last_error();
         if (length < buffer.size()) {
             buffer.resize(length);
             return std::filesystem::path(buffer);
         }
-        if (buffer.size() >= LONGEST) return std::nullopt;
+        if (buffer.size() >= LONGEST)
+            return Error{windows::describe_error(ERROR_INSUFFICIENT_BUFFER)};
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -55,6 +56,17 @@ std::optional<std::filesystem::path> app_data_base() {
 
 std::optional<std::filesystem::path> profile_dir() {
     return known_folder(FOLDERID_Profile);
+}
+
+std::filesystem::path temp_directory() {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    const DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length > buffer.size()) return std::filesystem::path(L".");
+    buffer.resize(length);
+    // GetTempPathW ends the folder with a backslash; the path names it without one, as any
+    // other folder, unless it is a drive's root.
+    if (buffer.size() > 3 && buffer.back() == L'\\') buffer.pop_back();
+    return std::filesystem::path(buffer);
 }
 
 std::filesystem::path path_from_utf8(std::string_view text) {

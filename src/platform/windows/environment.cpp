@@ -1,0 +1,18 @@
+#include "platform/environment.h"
+
+#include "platform/windows/win32.h"
+
+namespace hostlark::platform {
+
+std::optional<std::string> environment_variable(const char* name) {
+    const std::wstring wide_name = windows::to_utf16(name);
+    const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size <= 1) return std::nullopt;  // unset, or empty: nothing to go by
+    std::wstring value(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    if (length == 0 || length >= size) return std::nullopt;
+    value.resize(length);
+    return windows::to_utf8(value);
+}
+
+}  // namespace hostlark::platform

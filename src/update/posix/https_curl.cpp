@@ -1,0 +1,123 @@
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+
+#include "update/https_client.h"
+
+// libcurl initialises itself thread-safely on first use since 7.84, so no thread needs to run
+// curl_global_init before the others.
+
+namespace hostlark {
+namespace {
+
+// The stop flag is looked at least this often while a transfer waits for the network.
+constexpr int POLL_MS = 100;
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// The easy handle is taken off the multi handle again however the transfer ends.
+class Attached {
+  public:
+    Attached(CURLM* multi, CURL* easy)
+        : multi_(multi), easy_(easy), ok_(curl_multi_add_handle(multi, easy) == CURLM_OK) {}
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+    ~Attached() {
+        if (ok_) curl_multi_remove_handle(multi_, easy_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    CURLM* multi_;
+    CURL* easy_;
+    bool ok_;
+};
+
+struct Transfer {
+    const BodySink& sink;
+    const StopFlag& stop;
+    std::optional<Error> sink_error;
+};
+
+bool stopped(const StopFlag& stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (auto taken = transfer->sink(std::string_view(data, n)); !taken) {
+        transfer->sink_error = taken.error();
+        return 0;  // anything but n makes libcurl abort with a write error
+    }
+    return n;
+}
+
+// libcurl also asks this while it reads a body, between the polls of the loop below.
+int keep_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return stopped(static_cast<Transfer*>(user)->stop) ? 1 : 0;
+}
+
+template <class Value>
+bool set(CURL* easy, CURLoption option, Value value) {
+    return curl_easy_setopt(easy, option, value) == CURLE_OK;
+}
+
+}  // namespace
+
+Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
+    // Declared before the handles, which may still write to them while they are cleaned up.
+    Transfer transfer{sink, request.stop, std::nullopt};
+    char message[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+    if (!easy || !multi) return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
+
+    CURL* h = easy.get();
+    // Every setting is checked: a libcurl that cannot keep the request to verified https must
+    // not send it at all.
+    bool configured =
+        set(h, CURLOPT_ERRORBUFFER, message) && set(h, CURLOPT_URL, request.url.c_str()) &&
+        set(h, CURLOPT_PROTOCOLS_STR, "https") && set(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
+        set(h, CURLOPT_SSL_VERIFYPEER, 1L) && set(h, CURLOPT_SSL_VERIFYHOST, 2L) &&
+        set(h, CURLOPT_FOLLOWLOCATION, 1L) && set(h, CURLOPT_MAXREDIRS, MAX_REDIRECTS) &&
+        set(h, CURLOPT_FAILONERROR, 1L) &&
+        set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count() * 1000)) &&
+        set(h, CURLOPT_USERAGENT, request.user_agent.c_str()) && set(h, CURLOPT_NOSIGNAL, 1L) &&
+        set(h, CURLOPT_WRITEFUNCTION, take_body) && set(h, CURLOPT_WRITEDATA, &transfer) &&
+        set(h, CURLOPT_XFERINFOFUNCTION, keep_going) && set(h, CURLOPT_XFERINFODATA, &transfer) &&
+        set(h, CURLOPT_NOPROGRESS, 0L);
+    // The extra CA is added to the system's roots, which stay in force through the CA path.
+    if (configured && request.extra_ca_file)
+        configured = set(h, CURLOPT_CAINFO, request.extra_ca_file->c_str());
+    if (!configured) return Error{message[0] ? message : "the HTTPS client refused a setting"};
+
+    Attached attached(multi.get(), h);
+    if (!attached.ok()) return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
+    for (int running = 1;;) {
+        if (stopped(request.stop)) return Error{curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)};
+        if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK)
+            return Error{curl_multi_strerror(mc)};
+        if (running == 0) break;
+        if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr);
+            mc != CURLM_OK)
+            return Error{curl_multi_strerror(mc)};
+    }
+
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* done = curl_multi_info_read(multi.get(), &queued)) {
+        if (done->msg == CURLMSG_DONE) result = done->data.result;
+    }
+    if (transfer.sink_error) return *transfer.sink_error;
+    if (result != CURLE_OK) return Error{message[0] ? message : curl_easy_strerror(result)};
+    return success();
+}
+
+}  // namespace hostlark

@@ -1,0 +1,88 @@
+#include <zip.h>
+
+#include <vector>
+
+#include "update/zip_archive.h"
+
+namespace hostlark {
+namespace {
+
+constexpr std::size_t READ_PIECE = 65536;
+
+Error zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    Error text{zip_error_strerror(&error)};
+    zip_error_fini(&error);
+    return text;
+}
+
+}  // namespace
+
+struct ZipArchive::Impl {
+    explicit Impl(zip_t* a) : archive(a) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { zip_discard(archive); }  // read only: nothing to write back
+    zip_t* archive;
+};
+
+struct ZipEntry::Impl {
+    Impl(zip_file_t* f, std::string n) : file(f), name(std::move(n)) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { zip_fclose(file); }
+    zip_file_t* file;
+    std::string name;
+};
+
+ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) return zip_error_text(code);
+    return ZipArchive(std::unique_ptr<Impl>(new Impl(archive)));
+}
+
+std::size_t ZipArchive::entry_count() const {
+    const zip_int64_t n = zip_get_num_entries(impl_->archive, 0);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
+    const auto i = static_cast<zip_uint64_t>(index);
+    const char* name = zip_get_name(impl_->archive, i, ZIP_FL_ENC_RAW);
+    if (name == nullptr) return Error{zip_strerror(impl_->archive)};
+    std::string stored(name);
+    // Without a password libzip refuses an encrypted entry here.
+    zip_file_t* file = zip_fopen_index(impl_->archive, i, 0);
+    if (file == nullptr) return Error{zip_strerror(impl_->archive)};
+    return ZipEntry(std::unique_ptr<ZipEntry::Impl>(new ZipEntry::Impl(file, std::move(stored))));
+}
+
+ZipEntry::ZipEntry(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipEntry::ZipEntry(ZipEntry&&) noexcept = default;
+ZipEntry& ZipEntry::operator=(ZipEntry&&) noexcept = default;
+ZipEntry::~ZipEntry() = default;
+
+const std::string& ZipEntry::name() const {
+    return impl_->name;
+}
+
+Result<void> ZipEntry::read(const std::function<Result<void>(std::string_view)>& sink) {
+    std::vector<char> buffer(READ_PIECE);
+    for (;;) {
+        // libzip checks the entry's CRC when it reaches the end.
+        const zip_int64_t n = zip_fread(impl_->file, buffer.data(), buffer.size());
+        if (n < 0) return Error{zip_file_strerror(impl_->file)};
+        if (n == 0) return success();
+        if (auto taken = sink(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !taken)
+            return taken.error();
+    }
+}
+
+}  // namespace hostlark

@@ -1,0 +1,58 @@
+#include "update/release_check.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/thread.h"
+#include "update/https_client.h"
+#include "update/version_compare.h"
+
+namespace hostlark {
+namespace {
+
+constexpr std::chrono::milliseconds STOP_LOOK{50};
+
+// Sleeps for `pause` unless the stop flag is set first. True when the whole pause passed.
+bool pause_unless_stopped(std::chrono::milliseconds pause, const StopFlag& stop) {
+    const auto end = std::chrono::steady_clock::now() + pause;
+    for (;;) {
+        if (stop->load(std::memory_order_relaxed)) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, STOP_LOOK));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> fetch_latest_version(const Endpoint& endpoint, const StopFlag& stop) {
+    auto body = https_get_text(HttpsGet{release_url(endpoint), CHECK_USER_AGENT,
+                                        std::chrono::seconds(10), endpoint.extra_ca_file, stop});
+    if (!body) return std::nullopt;
+    const auto release = nlohmann::json::parse(*body, nullptr, false);
+    if (!release.is_object()) return std::nullopt;
+    const auto tag = release.find("tag_name");
+    if (tag == release.end() || !tag->is_string()) return std::nullopt;
+    return std::string(without_leading_v(tag->get_ref<const std::string&>()));
+}
+
+void run_release_check(UiSender sender, std::string current_version, StopFlag stop,
+                       Endpoint endpoint, std::chrono::milliseconds pause) {
+    if (!pause_unless_stopped(pause, stop)) return;
+    auto latest = fetch_latest_version(endpoint, stop);
+    if (!latest || !is_newer(current_version, *latest)) return;
+    // A closed channel means the UI has ended; the news goes nowhere then.
+    (void)sender.send(msg::NewVersion{std::move(*latest)});
+}
+
+std::optional<std::thread> start_release_check(UiSender sender, std::string current_version,
+                                               StopFlag stop, Endpoint endpoint) {
+    return platform::start_thread([sender = std::move(sender),
+                                   current_version = std::move(current_version),
+                                   stop = std::move(stop), endpoint = std::move(endpoint)] {
+        run_release_check(sender, current_version, stop, endpoint);
+    });
+}
+
+}  // namespace hostlark

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the self-update: the test-endpoint build of hostlark in tmux, in
+portable mode, against tests/support/release_server.py on 127.0.0.1.
+
+Usage: run_e2e_update.py PATH_TO_HOSTLARK_TEST_ENDPOINTS PATH_TO_HOSTLARK
+"""
+
+import hashlib
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from run_e2e import Session  # noqa: E402
+
+SERVER = os.path.join(HERE, "..", "support", "release_server.py")
+RELEASE_PATH = "/repos/quillfen/hostlark/releases/latest"
+ASSET = "hostlark-linux-x86_64.zip"
+NEW_PROGRAM = "#!/bin/sh\necho hostlark 0.2.0 installed\n"
+
+
+class ReleaseServer:
+    def __init__(self, root):
+        self.dir = os.path.join(root, "server")
+        os.makedirs(self.dir)
+        self.process = subprocess.Popen([sys.executable, SERVER, self.dir])
+        port_file = os.path.join(self.dir, "port")
+        deadline = time.time() + 30
+        while not os.path.exists(port_file):
+            assert self.process.poll() is None, "release_server.py ended"
+            assert time.time() < deadline, "release_server.py did not listen"
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.base = "https://127.0.0.1:" + f.read().strip()
+        self.ca = os.path.join(self.dir, "ca.pem")
+        self.routes = {}
+
+    def route(self, path, answer):
+        self.routes[path] = answer
+        tmp = os.path.join(self.dir, "routes.json.tmp")
+        with open(tmp, "w") as f:
+            json.dump(self.routes, f)
+        os.replace(tmp, os.path.join(self.dir, "routes.json"))
+
+    def requests(self):
+        log = os.path.join(self.dir, "requests.log")
+        if not os.path.exists(log):
+            return []
+        with open(log) as f:
+            return [json.loads(line) for line in f if line.endswith("\n")]
+
+    def publish(self, tag, program):
+        archive = os.path.join(self.dir, "asset.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("README.txt", "hostlark " + tag)
+            z.writestr("bin/hostlark", program)
+        with open(archive, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        download = f"/download/{tag}/{ASSET}"
+        release = {
+            "tag_name": tag,
+            "body": f"Changes.\r\n\r\n{digest}  {ASSET}\r\n",
+            "assets": [{"name": ASSET, "browser_download_url": self.base + download}],
+        }
+        self.route(RELEASE_PATH, {"body": json.dumps(release)})
+        self.route(download, {"file": "asset.zip"})
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def server_env(server, **more):
+    # The local server is reached directly, not through the closed proxy of every session.
+    return {"HOSTLARK_API_BASE": server.base, "HOSTLARK_CA_FILE": server.ca,
+            "no_proxy": "127.0.0.1", **more}
+
+
+def portable_copy(root, binary):
+    """A copy of the program in a directory of its own that holds the portable marker."""
+    app = os.path.join(root, "app")
+    os.makedirs(app)
+    exe = os.path.join(app, "hostlark")
+    shutil.copy2(binary, exe)
+    open(os.path.join(app, "hostlark.portable"), "w").close()
+    return app, exe
+
+
+def test_update_in_portable_mode_replaces_the_executable(binaries):
+    test_binary, _ = binaries
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
+    server = ReleaseServer(root)
+    tmp = os.path.join(root, "tmp")
+    os.makedirs(tmp)
+    app, exe = portable_copy(root, test_binary)
+    server.publish("v0.2.0", NEW_PROGRAM)
+    s = Session(exe, cols=220, extra_env=server_env(server, TMPDIR=tmp))
+    try:
+        # The last frame stays on the screen after the program has ended: no alternate screen,
+        # and the shell waits for a line before it prints the exit status.
+        s.tmux("set-option", "-wg", "alternate-screen", "off")
+        done = os.path.join(root, "done")
+        s.run_line(f'{exe}; echo $? > {done}; read line; echo "EXIT=$(cat {done})"')
+        shown = s.wait_for("↑ v0.2.0 available", timeout=20)
+        assert "[u] update" in shown, shown
+        s.send("u")
+        deadline = time.time() + 60
+        while not os.path.exists(done):
+            assert time.time() < deadline, "the program did not end:\n" + s.screen()
+            time.sleep(0.05)
+        time.sleep(0.2)
+        last_frame = s.screen()
+        assert "Update complete" in last_frame, last_frame
+        assert "Updated to v0.2.0. Please restart." in last_frame, last_frame
+        s.send("Enter")
+        s.wait_for("EXIT=0")
+        s.run_line("clear")  # the old frame's cells would trail the shell's lines
+        s.check_cooked_mode()
+
+        with open(exe) as f:
+            assert f.read() == NEW_PROGRAM
+        assert stat.S_IMODE(os.stat(exe).st_mode) == 0o755
+        out = subprocess.run([exe], capture_output=True, text=True).stdout
+        assert out == "hostlark 0.2.0 installed\n", out
+        # Nothing half-done beside it; the data files of portable mode are the program's own.
+        assert not [n for n in os.listdir(app) if ".new-" in n], os.listdir(app)
+
+        work_dirs = os.listdir(tmp)
+        assert len(work_dirs) == 1 and work_dirs[0].startswith("hostlark-update-0.2.0-"), work_dirs
+        work = os.path.join(tmp, work_dirs[0])
+        assert stat.S_IMODE(os.stat(work).st_mode) == 0o700
+        assert sorted(os.listdir(work)) == sorted([ASSET, "hostlark"]), os.listdir(work)
+
+        seen = [(r["path"], r["user_agent"]) for r in server.requests()]
+        assert seen == [(RELEASE_PATH, "hostlark-update-check"),
+                        (RELEASE_PATH, "hostlark-update"),
+                        (f"/download/v0.2.0/{ASSET}", "hostlark-update")], seen
+    finally:
+        s.close()
+        server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def test_checksum_missing_keeps_the_old_executable(binaries):
+    test_binary, _ = binaries
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
+    server = ReleaseServer(root)
+    app, exe = portable_copy(root, test_binary)
+    server.publish("v0.2.0", NEW_PROGRAM)
+    release = json.loads(server.routes[RELEASE_PATH]["body"])
+    release["body"] = "No checksums this time."
+    server.route(RELEASE_PATH, {"body": json.dumps(release)})
+    os.makedirs(os.path.join(root, "tmp"))
+    s = Session(exe, cols=220, extra_env=server_env(server, TMPDIR=os.path.join(root, "tmp")))
+    try:
+        s.start()
+        s.wait_for("↑ v0.2.0 available", timeout=20)
+        s.send("u")
+        s.wait_for("checksum missing", timeout=30)
+        assert "Update failed" in s.screen()
+        s.send("Escape")
+        s.wait_for("checksum missing", absent=True)
+        s.send("q")
+        s.check_terminal_restored(0)
+        with open(exe, "rb") as new, open(test_binary, "rb") as old:
+            assert new.read() == old.read(), "the executable changed"
+        # An archive that cannot be checked is not even fetched.
+        paths = [r["path"] for r in server.requests()]
+        assert paths == [RELEASE_PATH, RELEASE_PATH], paths
+    finally:
+        s.close()
+        server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def test_the_release_build_ignores_the_test_variables(binaries):
+    _, release_binary = binaries
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
+    server = ReleaseServer(root)
+    app, exe = portable_copy(root, release_binary)
+    server.publish("v0.2.0", NEW_PROGRAM)
+    s = Session(exe, cols=220, extra_env=server_env(server))
+    try:
+        s.start()
+        time.sleep(5)  # past the check's 3-second pause
+        shown = s.screen()
+        assert "available" not in shown, shown
+        assert server.requests() == [], server.requests()
+        s.send("u")
+        s.wait_for("no update available")
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+        server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    if not shutil.which("tmux"):
+        print("tmux is missing")
+        return 2
+    binaries = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
+    tests = [(n, f) for n, f in globals().items() if n.startswith("test_") and callable(f)]
+    passed = failed = 0
+    for name, fn in tests:
+        started = time.time()
+        try:
+            fn(binaries)
+            passed += 1
+            print(f"PASS {name} ({time.time() - started:.1f} s)")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,107 @@
+#include "update/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "update/zip_writer.h"
+
+namespace hostlark {
+namespace {
+
+using testing::Packing;
+using testing::TempDir;
+using testing::ZipItem;
+
+const std::string PROGRAM = "#!/bin/sh\necho new\n" + std::string(5000, '#') + "\n";
+
+TEST(ExtractExecutable, FindsTheExecutableByTheEndOfItsStoredName) {
+    struct Case {
+        const char* name;
+        std::vector<ZipItem> items;
+        std::optional<std::string> content;  // nothing: not found
+    };
+    for (const auto& c : std::vector<Case>{
+             {"top level, deflated", {{"README", "hi"}, {"hostlark", PROGRAM}}, PROGRAM},
+             {"top level, stored", {{"hostlark", PROGRAM, Packing::Stored}}, PROGRAM},
+             {"in a sub-folder", {{"bin/", ""}, {"bin/hostlark", PROGRAM}}, PROGRAM},
+             {"the first of two", {{"a/hostlark", PROGRAM}, {"b/hostlark", "second"}}, PROGRAM},
+             {"an empty executable", {{"hostlark", "", Packing::Stored}}, ""},
+             {"missing", {{"README", "hi"}, {"hostlark.txt", "no"}}, std::nullopt},
+             {"only its folder", {{"hostlark/", ""}, {"hostlark/README", "x"}}, std::nullopt},
+             {"empty archive", {}, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testing::write_zip(dir / "a.zip", c.items);
+        for (const auto& item : c.items)
+            ASSERT_EQ(testing::packing_of(dir / "a.zip", item.name), item.packing) << item.name;
+        auto extracted = extract_executable(dir / "a.zip", dir.path());
+        if (!c.content) {
+            ASSERT_FALSE(extracted.ok());
+            EXPECT_EQ(extracted.error().text, "hostlark not found in archive");
+            EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
+            continue;
+        }
+        ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+        EXPECT_EQ(*extracted, dir / "hostlark");
+        EXPECT_EQ(testing::read_file(*extracted), *c.content);
+    }
+}
+
+TEST(ExtractExecutable, ReplacesAnEarlierExtraction) {
+    TempDir dir;
+    testing::write_file(dir / "hostlark", std::string(20000, 'x'));
+    testing::write_zip(dir / "a.zip", {{"hostlark", "short"}});
+    auto extracted = extract_executable(dir / "a.zip", dir.path());
+    ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+    EXPECT_EQ(testing::read_file(dir / "hostlark"), "short");
+}
+
+TEST(ExtractExecutable, ArchiveProblemsAreErrorsWithTheReadersWords) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"encrypted executable",
+              [](const TempDir& d) {
+                  testing::write_zip(d / "a.zip", {{"hostlark", PROGRAM, Packing::Encrypted}});
+              },
+              "No password provided"},
+             // Every entry up to the executable is opened, so an encrypted one fails it too.
+             {"encrypted entry before it",
+              [](const TempDir& d) {
+                  testing::write_zip(d / "a.zip",
+                                     {{"notes", "n", Packing::Encrypted}, {"hostlark", PROGRAM}});
+              },
+              "No password provided"},
+             {"not an archive",
+              [](const TempDir& d) { testing::write_file(d / "a.zip", "<html>"); },
+              "Not a zip archive"},
+             {"no file", [](const TempDir&) {}, "No such file"},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        auto extracted = extract_executable(dir / "a.zip", dir.path());
+        ASSERT_FALSE(extracted.ok());
+        EXPECT_EQ(extracted.error().text, c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
+    }
+}
+
+TEST(ExtractExecutable, AnUnwritableTargetIsAnError) {
+    TempDir dir;
+    testing::write_zip(dir / "a.zip", {{"hostlark", PROGRAM}});
+    auto extracted = extract_executable(dir / "a.zip", dir / "missing-dir");
+    ASSERT_FALSE(extracted.ok());
+    EXPECT_EQ(extracted.error().text, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,192 @@
+#include "update/https_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/release_server.h"
+#include "update/download.h"
+#include "update/endpoint.h"
+#include "update/release.h"
+#include "update/release_check.h"
+
+namespace hostlark {
+namespace {
+
+using nlohmann::json;
+using Request = testing::ReleaseServer::Request;
+
+struct HttpsTest : ::testing::Test {
+    testing::ReleaseServer server;
+    testing::TempDir dir;
+
+    Endpoint endpoint() const { return {server.base(), server.ca_file()}; }
+    HttpsGet get(std::string path, std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        return {server.base() + path, "tester", timeout, server.ca_file(), nullptr};
+    }
+};
+
+TEST_F(HttpsTest, LatestVersionIsTheTagOrNothing) {
+    struct Case {
+        const char* name;
+        json answer;
+        std::optional<std::string> version;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"tag with one v", {{"body", R"({"tag_name": "v0.2.0", "name": "x"})"}}, "0.2.0"},
+             {"tag with two v", {{"body", R"({"tag_name": "vv1.0.0"})"}}, "1.0.0"},
+             {"uppercase V kept", {{"body", R"({"tag_name": "V1.2.3"})"}}, "V1.2.3"},
+             {"not found", {{"status", 404}, {"body", R"({"tag_name": "v9"})"}}, std::nullopt},
+             {"server error", {{"status", 500}, {"body", R"({"tag_name": "v9"})"}}, std::nullopt},
+             {"garbage", {{"body", "{\"tag_name\": \"v9\""}}, std::nullopt},
+             {"tag not a string", {{"body", R"({"tag_name": 9})"}}, std::nullopt},
+             {"no tag", {{"body", R"({"name": "v9"})"}}, std::nullopt},
+             {"empty body", {{"body", ""}}, std::nullopt},
+         }) {
+        server.route(RELEASE_PATH, c.answer);
+        EXPECT_EQ(fetch_latest_version(endpoint(), nullptr), c.version) << c.name;
+    }
+    // One request each, with the check's own User-Agent.
+    EXPECT_EQ(server.requests(),
+              std::vector<Request>(9, Request{RELEASE_PATH, "hostlark-update-check"}));
+}
+
+// No answer without verified https: these never reach the server as a request.
+TEST_F(HttpsTest, OnlyVerifiedHttpsIsSpoken) {
+    server.route(RELEASE_PATH, {{"body", R"({"tag_name": "v0.2.0"})"}});
+    const std::string port = server.base().substr(server.base().rfind(':') + 1);
+    struct Case {
+        const char* name;
+        Endpoint endpoint;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"certificate not vouched for", {server.base(), std::nullopt}},
+             {"wrong host name in the certificate",
+              {"https://localhost:" + port, server.ca_file()}},
+             {"plain http", {"http://127.0.0.1:" + port, server.ca_file()}},
+             {"nobody listening", {"https://127.0.0.1:1", server.ca_file()}},
+         }) {
+        EXPECT_EQ(fetch_latest_version(c.endpoint, nullptr), std::nullopt) << c.name;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // The same server with its CA does answer.
+    EXPECT_EQ(fetch_latest_version(endpoint(), nullptr), "0.2.0");
+}
+
+TEST_F(HttpsTest, RedirectsFollowedUpToFiveInARow) {
+    server.route("/asset.zip", {{"body", "archive bytes"}});
+    auto five = download_file(server.base() + "/hop/5/asset.zip", dir / "five", server.ca_file());
+    ASSERT_TRUE(five.ok()) << five.error().text;
+    EXPECT_EQ(testing::read_file(dir / "five"), "archive bytes");
+    EXPECT_EQ(server.requests().size(), 6u);
+
+    auto six = download_file(server.base() + "/hop/6/asset.zip", dir / "six", server.ca_file());
+    ASSERT_FALSE(six.ok());
+    EXPECT_EQ(six.error().text, "Maximum (5) redirects followed");
+    EXPECT_EQ(server.requests().size(), 6u + 6u);  // the sixth redirect is not taken
+    EXPECT_EQ(server.requests().back().path, "/hop/1/asset.zip");
+}
+
+TEST_F(HttpsTest, DownloadFailuresCarryTheClientsWords) {
+    const std::string port = server.base().substr(server.base().rfind(':') + 1);
+    server.route("/gone", {{"status", 404}, {"body", "not here"}});
+    server.route("/broken", {{"status", 500}});
+    server.route("/to-http", {{"redirect", "http://127.0.0.1:" + port + "/file"}});
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"404", server.base() + "/gone", "The requested URL returned error: 404"},
+             {"500", server.base() + "/broken", "The requested URL returned error: 500"},
+             {"redirect to plain http", server.base() + "/to-http",
+              "Protocol \"http\" not supported or disabled in libcurl"},
+             {"nobody listening", "https://127.0.0.1:1/file",
+              "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server"},
+         }) {
+        auto result = download_file(c.url, dir / "out", server.ca_file());
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().text.substr(0, c.error.find(" after ")),
+                  c.error.substr(0, c.error.find(" after ")))
+            << c.name;
+        EXPECT_EQ(testing::read_file(dir / "out"), "") << c.name;  // created, nothing kept
+    }
+}
+
+TEST_F(HttpsTest, DownloadStreamsTheWholeBodyWithTheUpdatesUserAgent) {
+    std::string big;
+    for (int i = 0; big.size() < 3'000'000; ++i)
+        big += std::to_string(i) + ",";
+    testing::write_file(server.dir() / "big.bin", big);
+    server.route("/big.bin", {{"file", "big.bin"}});
+    testing::write_file(dir / "out", std::string(4'000'000, 'x'));  // truncated first
+    auto result = download_file(server.base() + "/big.bin", dir / "out", server.ca_file());
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    EXPECT_TRUE(testing::read_file(dir / "out") == big);
+    EXPECT_EQ(server.requests(), (std::vector<Request>{{"/big.bin", "hostlark-update"}}));
+}
+
+TEST_F(HttpsTest, DownloadIntoAnImpossiblePlaceSendsNothing) {
+    server.route("/file", {{"body", "x"}});
+    auto result = download_file(server.base() + "/file", dir / "no" / "out", server.ca_file());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "No such file or directory");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpsTest, ReleaseRequestUsesTheUpdatesUserAgent) {
+    server.route(RELEASE_PATH, {{"body", json{{"tag_name", "v0.2.0"},
+                                              {"assets",
+                                               {{{"name", "hostlark-linux-x86_64.zip"},
+                                                 {"browser_download_url", "https://x/y.zip"}}}}}
+                                             .dump()}});
+    EXPECT_EQ(fetch_release("0.2.0", endpoint()), (ReleaseInfo{"https://x/y.zip", std::nullopt}));
+    EXPECT_EQ(fetch_release("0.1.9", endpoint()), std::nullopt);
+    server.route(RELEASE_PATH, {{"status", 500}});
+    EXPECT_EQ(fetch_release("0.2.0", endpoint()), std::nullopt);
+    EXPECT_EQ(server.requests(), std::vector<Request>(3, Request{RELEASE_PATH, "hostlark-update"}));
+}
+
+TEST_F(HttpsTest, TheWholeExchangeHasATimeOut) {
+    server.route("/slow", {{"hold", true}});
+    auto result = https_get_text(get("/slow", std::chrono::seconds(1)));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text.rfind("Operation timed out after ", 0), 0u)
+        << result.error().text;
+}
+
+// Quitting must not wait for the network: a set stop flag gives up a request that the
+// server holds. Its time-out is an hour, so only the flag can end it.
+TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
+    server.route("/held", {{"hold", true}});
+    auto request = get("/held", std::chrono::seconds(3600));
+    request.stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread stopper([&] {
+        server.wait_for_requests(1);
+        request.stop->store(true);
+    });
+    auto result = https_get_text(request);
+    stopper.join();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+}
+
+TEST_F(HttpsTest, ASinkFailureEndsTheTransferWithItsError) {
+    server.route("/file", {{"body", std::string(100000, 'z')}});
+    int pieces = 0;
+    auto result = https_get(get("/file"), [&](std::string_view) -> Result<void> {
+        ++pieces;
+        return Error{"disk full"};
+    });
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text, "disk full");
+    EXPECT_EQ(pieces, 1);
+}
+
+}  // namespace
+}  // namespace hostlark
