@@ -49,6 +49,12 @@ TEST_F(EditingTest, AddTrimsDefaultsSavesAndReschedules) {
     EXPECT_TRUE(std::filesystem::exists(paths.hosts_csv_path));
 }
 
+#ifdef _WIN32
+constexpr const char* FOLDER_IN_THE_WAY = "moxlet.json: is a folder";
+#else
+constexpr const char* FOLDER_IN_THE_WAY = "moxlet.json: Is a directory";
+#endif
+
 // A host added on a full or read-only disk once existed only in memory, with no word said.
 TEST_F(EditingTest, AFailedSaveIsKeptInViewUntilASaveSucceeds) {
     hosts({{"router", 2, "lan", std::nullopt}});
@@ -56,11 +62,11 @@ TEST_F(EditingTest, AFailedSaveIsKeptInViewUntilASaveSucceeds) {
     add_host(app, form("10.0.0.1", "1"), *schedule, paths);
     ASSERT_EQ(app.config.hosts.size(), 2u) << "the change stays in memory";
     EXPECT_EQ(schedule_names(), (std::vector<std::string>{"router", "10.0.0.1"}));
-    EXPECT_EQ(app.save_failure, "moxlet.json: Is a directory");
+    EXPECT_EQ(app.save_failure, FOLDER_IN_THE_WAY);
 
     app.selected = 0;
     delete_selected(app, *schedule, paths);
-    EXPECT_EQ(app.save_failure, "moxlet.json: Is a directory");
+    EXPECT_EQ(app.save_failure, FOLDER_IN_THE_WAY);
 
     std::filesystem::remove(dir / "moxlet.json");
     edit_host(app, "10.0.0.1", form("10.0.0.2", "3"), *schedule, paths);

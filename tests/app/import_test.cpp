@@ -148,8 +148,9 @@ TEST_F(ImportHostsCsv, AnyMalformedRecordChangesNothing) {
     }
 }
 
+#ifndef _WIN32
 // A FIFO once froze the program until something was written into it, and a device fed it
-// without end.
+// without end. (Windows has neither in its file system; its own test reads a device.)
 TEST_F(ImportHostsCsv, AnythingButARegularFileChangesNothing) {
     ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", tmp / "zero");
@@ -161,6 +162,7 @@ TEST_F(ImportHostsCsv, AnythingButARegularFileChangesNothing) {
         EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
     }
 }
+#endif
 
 TEST_F(ImportHostsCsv, AFileTooLargeToImportSaysSoAndChangesNothing) {
     write_file(tmp / "big.csv", HEADER + "a,1,g,\n");

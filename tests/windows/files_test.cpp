@@ -6,6 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <windows.h>
 
 #include "platform/paths.h"
 #include "support/test_support.h"
@@ -39,9 +42,9 @@ TEST(Files, CreateNewAppendAndRead) {
     auto again = create_new_file(log, "other\n");
     ASSERT_TRUE(again);
     EXPECT_FALSE(*again);
-    ASSERT_TRUE(append_to_file(log, "row 1\n"));
-    ASSERT_TRUE(append_to_file(log, "row 2\n"));
-    auto text = read_whole_file(log);
+    ASSERT_TRUE(append_line(log, "row 1\n"));
+    ASSERT_TRUE(append_line(log, "row 2\n"));
+    auto text = read_whole_file(log, 1024);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "header\nrow 1\nrow 2\n");
     std::string pieces;
@@ -49,17 +52,67 @@ TEST(Files, CreateNewAppendAndRead) {
     EXPECT_EQ(pieces, *text);
     ASSERT_TRUE(write_whole_file(log, "new"));
     EXPECT_EQ(read_file(log), "new");
-    EXPECT_FALSE(append_to_file(dir / "absent.csv", "x")) << "append never creates";
+    EXPECT_FALSE(append_line(dir / "absent.csv", "x")) << "append never creates";
+}
+
+TEST(Files, AnAppendAfterATornRowStartsALineOfItsOwn) {
+    TempDir dir;
+    const fs::path log = dir / "uptime-log.csv";
+    write_file(log, "timestamp\n2026-12");
+    ASSERT_TRUE(append_line(log, "2026-12-13 15:46:29,127.0.0.1,UP,0\n"));
+    ASSERT_TRUE(append_line(log, "2026-12-13 15:46:31,127.0.0.1,UP,0\n"));
+    EXPECT_EQ(read_file(log),
+              "timestamp\n2026-12\n2026-12-13 15:46:29,127.0.0.1,UP,0\n"
+              "2026-12-13 15:46:31,127.0.0.1,UP,0\n");
+    write_file(dir / "empty.csv", "");
+    ASSERT_TRUE(append_line(dir / "empty.csv", "row\n"));
+    EXPECT_EQ(read_file(dir / "empty.csv"), "row\n");
+}
+
+TEST(Files, ReadsOnlyFilesOnDiskUpToTheLimit) {
+    TempDir dir;
+    write_file(dir / "f", "0123456789");
+    EXPECT_TRUE(read_whole_file(dir / "f", 10));
+    auto large = read_whole_file(dir / "f", 9);
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().text, "larger than 9 bytes");
+    auto device = read_whole_file(L"NUL", 1024);
+    EXPECT_FALSE(device) << "a device is no data file";
+    EXPECT_FALSE(read_file_pieces(dir.path(), [](std::string_view) {}));
+    EXPECT_FALSE(append_line(L"NUL", "row\n"));
+}
+
+TEST(Files, AtomicReplaceKeepsAttributesAndStaleTemporariesGo) {
+    TempDir dir;
+    const fs::path target = dir / "moxlet.json";
+    write_file(target, "old");
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(write_file_atomically(target, "new"));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+    for (const char* name : {"moxlet.json.tmp-a1B2c3", "moxlet.json.tmp-toolong",
+                             "moxlet.json.tmp-a_B2c3", "other.json.tmp-a1B2c3"})
+        write_file(dir / name, "x");
+    fs::create_directory(dir / "moxlet.json.tmp-Dir123");
+    remove_stale_temporary_files(target);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"moxlet.json", "moxlet.json.tmp-Dir123",
+                                              "moxlet.json.tmp-a_B2c3", "moxlet.json.tmp-toolong",
+                                              "other.json.tmp-a1B2c3"}));
 }
 
 TEST(Files, FailuresCarryTheSystemsWords) {
     TempDir dir;
-    auto missing = read_whole_file(dir / "absent.json");
+    auto missing = read_whole_file(dir / "absent.json", 1024);
     ASSERT_FALSE(missing);
     EXPECT_FALSE(missing.error().text.empty());
     EXPECT_NE(missing.error().text.back(), '\n');
     EXPECT_NE(missing.error().text.back(), '.');
-    EXPECT_FALSE(read_whole_file(dir.path())) << "a folder is no file";
+    EXPECT_FALSE(read_whole_file(dir.path(), 1024)) << "a folder is no file";
 }
 
 TEST(Files, StampFollowsSizeAndTime) {

@@ -73,6 +73,14 @@ TEST(RunCaptured, DrainsBothPipesAtOnce) {
     EXPECT_EQ(output->exit_code, 0);
     EXPECT_EQ(output->stderr_bytes.size(), SIZE);
     EXPECT_EQ(output->stdout_bytes.size(), SIZE + std::string("flood:1048576\n").size());
+
+    // With a limit the rest is read and dropped: the child still runs to its end.
+    auto capped = run_captured(path_to_utf8(helper("hostlark_child")),
+                               {"flood:" + std::to_string(SIZE)}, std::nullopt, 65536);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->exit_code, 0);
+    EXPECT_EQ(capped->stderr_bytes, std::string(65536, 'x'));
+    EXPECT_EQ(capped->stdout_bytes.size(), 65536u);
 }
 
 TEST(RunCaptured, StandardInputIsEmpty) {
@@ -152,13 +160,16 @@ TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
 TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {
     EXPECT_EQ(ping_arguments("10.0.0.1", 1000),
               (std::vector<std::string>{"-n", "1", "-w", "1000", "10.0.0.1"}));
+    // Within what ping takes: at least a millisecond, at most a 32-bit signed count.
     EXPECT_EQ(ping_arguments("my host", 0),
-              (std::vector<std::string>{"-n", "1", "-w", "0", "my host"}));
+              (std::vector<std::string>{"-n", "1", "-w", "1", "my host"}));
+    EXPECT_EQ(ping_arguments("h", 1ull << 40),
+              (std::vector<std::string>{"-n", "1", "-w", "2147483647", "h"}));
 }
 
 // The only real ping here, and only ever at the loopback address.
 TEST(RunProbe, SystemPingOfLoopbackIsUp) {
-    auto result = run_probe("127.0.0.1", 1000, compile_latency_pattern());
+    auto result = run_probe("127.0.0.1", 1000);
     EXPECT_TRUE(result.up);
     EXPECT_GE(result.latency_ms, 0);
 }

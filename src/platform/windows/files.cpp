@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/win32.h"
@@ -45,74 +49,222 @@ bool read_all(HANDLE file, Sink&& sink, std::size_t piece_size = 65536) {
     }
 }
 
+constexpr std::wstring_view TEMP_INFIX = L".tmp-";
+constexpr std::size_t TEMP_RANDOM_CHARS = 6;
+constexpr wchar_t TEMP_ALPHABET[] =
+    L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
 // A name beside `target` that no other file has yet, created empty and open for writing.
-std::optional<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
+Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
     const std::filesystem::path& target) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t suffix[32];
-        std::swprintf(suffix, std::size(suffix), L".tmp-%08x", random());
+        std::wstring suffix(TEMP_INFIX);
+        for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
+            suffix += TEMP_ALPHABET[random() % (std::size(TEMP_ALPHABET) - 1)];
         std::filesystem::path candidate = target;
         candidate += suffix;
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
-        if (::GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
+        if (::GetLastError() != ERROR_FILE_EXISTS) return last_error();
     }
-    return std::nullopt;
+    return last_error();
+}
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Only files on a disk are read: a folder is refused before it is opened, and anything else
+// that opens (a device, a pipe, the console) is refused right after.
+Result<UniqueHandle> open_regular(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Error{"is a folder"};
+    UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file) return last_error();
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Error{"not a regular file"};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Error{"is a folder"};
+    return file;
+}
+
+// The file `path` ends at once its links are followed, or `path` itself when it is no link or
+// does not exist. A link whose file is missing is named in the error: unlike POSIX, Windows
+// gives no portable way to read where it points.
+Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    UniqueHandle file(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return last_error(platform::windows::to_utf8(path.native()));
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(file.get(), final_path.data(),
+                                                    static_cast<DWORD>(final_path.size()),
+                                                    FILE_NAME_NORMALIZED);
+        if (n == 0) return last_error();
+        if (n < final_path.size()) {
+            final_path.resize(n);
+            return std::filesystem::path(final_path);
+        }
+        final_path.resize(n);
+    }
+}
+
+bool is_temporary_name(std::wstring_view name, std::wstring_view prefix) {
+    if (name.size() != prefix.size() + TEMP_RANDOM_CHARS || !name.starts_with(prefix)) return false;
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](wchar_t c) {
+            return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        });
+}
+
+void remove_temporaries_of(const std::filesystem::path& file) {
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = L".";
+    const std::wstring prefix = file.filename().native() + std::wstring(TEMP_INFIX);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temporary_name(it->path().filename().native(), prefix)) continue;
+        const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        ::DeleteFileW(it->path().c_str());
+    }
 }
 
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-    UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file) return last_error();
-    std::string text;
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto file = open_regular(path);
+    if (!file) return file.error();
+    const Error too_large{"larger than " + size_text(max_bytes)};
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
-        text.reserve(static_cast<std::size_t>(size.QuadPart));
-    if (!read_all(file.get(), [&](std::string_view piece) { text.append(piece); }))
+    if (!::GetFileSizeEx(file->get(), &size)) return last_error();
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return too_large;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size.QuadPart));
+    bool fits = true;
+    // The file may grow while it is read.
+    if (!read_all(file->get(), [&](std::string_view piece) {
+            if (!fits) return;
+            if (text.size() + piece.size() > max_bytes)
+                fits = false;
+            else
+                text.append(piece);
+        }))
         return last_error();
+    if (!fits) return too_large;
     return text;
 }
 
 Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink,
                               std::size_t piece_size) {
-    UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file) return last_error();
-    if (!read_all(file.get(), sink, piece_size)) return last_error();
+    auto file = open_regular(path);
+    if (!file) return file.error();
+    if (!read_all(file->get(), sink, piece_size)) return last_error();
     return success();
 }
 
-bool write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-    auto temporary = create_temporary(target);
-    if (!temporary) return false;
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+    auto real = link_target(target);
+    if (!real) return real.error();
+    auto temporary = create_temporary(*real);
+    if (!temporary) return temporary.error();
     auto& [tmp, file] = *temporary;
-    bool ok = write_all(file.get(), content) && ::FlushFileBuffers(file.get());
-    if (!file.close()) ok = false;
-    if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false;
-    if (!ok) ::DeleteFileW(tmp.c_str());
-    return ok;
+    std::optional<Error> error;
+    if (!write_all(file.get(), content) || !::FlushFileBuffers(file.get())) error = last_error();
+    if (!file.close() && !error) error = last_error();
+    const DWORD attributes = ::GetFileAttributesW(real->c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!error && exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error = Error{"is a folder"};
+    if (!error && exists) {
+        constexpr DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes & KEPT) ::SetFileAttributesW(tmp.c_str(), attributes & KEPT);
+    }
+    if (!error) {
+        // An existing file is replaced in a way that keeps its access rights, as POSIX keeps
+        // its mode; a new one gets what its folder hands down.
+        const bool moved =
+            exists ? ::ReplaceFileW(real->c_str(), tmp.c_str(), nullptr,
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                   : ::MoveFileExW(tmp.c_str(), real->c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (!moved) error = last_error();
+    }
+    if (error) {
+        ::DeleteFileW(tmp.c_str());
+        return *error;
+    }
+    return success();
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& target) {
+    remove_temporaries_of(target);
+    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
     UniqueHandle file = open_file(path, GENERIC_WRITE, CREATE_NEW);
     if (!file) {
-        if (::GetLastError() == ERROR_FILE_EXISTS) return false;
-        return last_error();
+        if (::GetLastError() != ERROR_FILE_EXISTS) return last_error();
+        // A link to a missing file stands where the file should be: say so, by name.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            UniqueHandle target(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (!target) return last_error(platform::windows::to_utf8(path.native()));
+        }
+        return false;
     }
-    if (!write_all(file.get(), content)) return last_error();
-    if (!file.close()) return last_error();
+    // Half a file would stand for a whole one from now on.
+    if (!write_all(file.get(), content) || !file.close()) {
+        Error error = last_error();
+        file.reset();
+        ::DeleteFileW(path.c_str());
+        return error;
+    }
     return true;
 }
 
-Result<void> append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-    // Append access alone: every write goes to the end of the file, whoever else writes.
-    UniqueHandle file = open_file(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
+Result<void> append_line(const std::filesystem::path& path, std::string_view line) {
+    // Append access: every write goes to the end of the file, whoever else writes.
+    UniqueHandle file =
+        open_file(path, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
     if (!file) return last_error();
-    if (!write_all(file.get(), bytes)) return last_error();
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Error{"not a regular file"};
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return last_error();
+    std::string bytes;
+    bytes.reserve(line.size() + 1);
+    if (size.QuadPart > 0) {
+        char last = '\n';
+        DWORD got = 0;
+        OVERLAPPED at{};
+        const auto offset = static_cast<std::uint64_t>(size.QuadPart - 1);
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (::ReadFile(file.get(), &last, 1, &got, &at) && got == 1 && last != '\n')
+            bytes.push_back('\n');
+    }
+    bytes.append(line);
+    if (!write_all(file.get(), bytes)) {
+        Error error = last_error();
+        // Cutting needs write access, which append access lacks. Should the cut fail too, the
+        // next append still starts on a line of its own.
+        UniqueHandle cut = open_file(path, GENERIC_WRITE, OPEN_EXISTING);
+        if (cut && ::SetFilePointerEx(cut.get(), size, nullptr, FILE_BEGIN))
+            ::SetEndOfFile(cut.get());
+        return error;
+    }
     if (!file.close()) return last_error();
     return success();
 }
@@ -194,7 +346,7 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     UniqueHandle in = open_file(source, GENERIC_READ, OPEN_EXISTING);
     if (!in) return last_error();
     auto temporary = create_temporary(target);
-    if (!temporary) return last_error();
+    if (!temporary) return temporary.error();
     auto& [tmp, file] = *temporary;
     bool written = true;
     bool ok = read_all(in.get(), [&](std::string_view piece) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -139,14 +140,16 @@ std::optional<Pipe> make_pipe() {
     return pipe;
 }
 
-bool read_to_end(HANDLE pipe, std::string& sink) {
+// Keeps the first `limit` bytes and drops the rest, so that the child never waits on a full
+// pipe.
+bool read_to_end(HANDLE pipe, std::string& sink, std::size_t limit) {
     char buf[4096];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(pipe, buf, sizeof buf, &got, nullptr))
             return ::GetLastError() == ERROR_BROKEN_PIPE;  // every writer closed its end
         if (got == 0) return true;
-        sink.append(buf, got);
+        if (sink.size() < limit) sink.append(buf, std::min<std::size_t>(got, limit - sink.size()));
     }
 }
 
@@ -154,12 +157,12 @@ bool read_to_end(HANDLE pipe, std::string& sink) {
 // together), and says so through an event that the caller can wait on with a time limit.
 class PipeReader {
   public:
-    PipeReader(HANDLE pipe, std::string& sink)
+    PipeReader(HANDLE pipe, std::string& sink, std::size_t limit)
         : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         if (!done_) return;
         try {
-            thread_ = std::thread([this, pipe, &sink] {
-                ok_ = read_to_end(pipe, sink);
+            thread_ = std::thread([this, pipe, &sink, limit] {
+                ok_ = read_to_end(pipe, sink, limit);
                 ::SetEvent(done_.get());
             });
         } catch (const std::system_error&) {
@@ -199,7 +202,8 @@ UniqueHandle make_job() {
 
 std::optional<ProcessOutput> run_captured(const std::string& program,
                                           const std::vector<std::string>& args,
-                                          std::optional<std::chrono::milliseconds> time_limit) {
+                                          std::optional<std::chrono::milliseconds> time_limit,
+                                          std::size_t output_limit) {
     const auto deadline =
         std::chrono::steady_clock::now() + time_limit.value_or(std::chrono::milliseconds::zero());
     const auto executable = find_program(program);
@@ -253,8 +257,8 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     ProcessOutput result;
     bool finished = false;
     {
-        PipeReader out(out_pipe->read.get(), result.stdout_bytes);
-        PipeReader err(err_pipe->read.get(), result.stderr_bytes);
+        PipeReader out(out_pipe->read.get(), result.stdout_bytes, output_limit);
+        PipeReader err(err_pipe->read.get(), result.stderr_bytes, output_limit);
         if (out.started() && err.started()) {
             DWORD wait_ms = INFINITE;
             if (time_limit) {
@@ -280,9 +284,12 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     return result;
 }
 
-// Windows ping: one echo request ("-n 1"), time-out in milliseconds ("-w").
+// Windows ping: one echo request ("-n 1"), time-out in milliseconds ("-w"), which it takes
+// as a 32-bit count; the same bounds as on POSIX keep the two sides alike.
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {
-    return {"-n", "1", "-w", std::to_string(timeout_ms), std::string(host)};
+    constexpr std::uint64_t LONGEST_MS = INT32_MAX;
+    const std::uint64_t ms = std::clamp<std::uint64_t>(timeout_ms, 1, LONGEST_MS);
+    return {"-n", "1", "-w", std::to_string(ms), std::string(host)};
 }
 
 }  // namespace hostlark::platform
