@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "update/extract.h"
 #include "update/zip_cases.h"
 
@@ -25,6 +26,17 @@ TEST(ZipArchiveWindows, TheExecutableIsExtractedFromItsFolder) {
     ASSERT_TRUE(extracted.ok()) << extracted.error().text;
     EXPECT_EQ(*extracted, dir / "hostlark.exe");
     EXPECT_EQ(testing::read_file(*extracted), program);
+}
+
+// The archive is opened by its UTF-16 name, as the temporary folder may hold any character.
+TEST(ZipArchiveWindows, OpensAnArchiveWhoseNameIsNotAscii) {
+    TempDir dir;
+    const auto path = dir.path() / std::filesystem::path(u8"\u00e4rchiv-\u793a.zip");
+    // Written through the platform layer, which names files in UTF-16 itself.
+    ASSERT_TRUE(write_whole_file(path, testing::zip_bytes({{"a", "content"}})).ok());
+    auto contents = testing::read_with_zip_archive(path);
+    ASSERT_TRUE(contents.ok()) << contents.error().text;
+    EXPECT_EQ(*contents, (testing::ZipContents{{"a", "content"}}));
 }
 
 TEST(ZipArchiveWindows, AnEncryptedExecutableIsNotExtracted) {
