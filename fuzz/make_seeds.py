@@ -3,9 +3,12 @@
 faults once found ("regression-*"). Files it does not name are left alone, so an input a fuzzer
 found can be added to a corpus as it is. The draw target reads its input as a structure; the
 encoder below follows fuzz/draw.cpp and must change with it."""
+import io
 import os
 import struct
 import sys
+import zipfile
+import zlib
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
@@ -436,9 +439,39 @@ def draw_seeds():
     return seeds
 
 
+# --- ZIP archives -----------------------------------------------------------------------------
+
+def zip_archive(entries, comment=b""):
+    """entries: (name, content, method) with zipfile's ZIP_STORED or ZIP_DEFLATED."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        archive.comment = comment
+        for name, content, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            archive.writestr(info, content)
+    return out.getvalue()
+
+
+def zip_seeds():
+    program = b"MZ" + bytes(range(256)) * 40
+    good = zip_archive([("hostlark/", b"", zipfile.ZIP_STORED),
+                        ("hostlark/hostlark.exe", program, zipfile.ZIP_DEFLATED),
+                        ("hostlark/README", b"read me", zipfile.ZIP_STORED)], comment=b"release")
+    return {
+        "fixture-release": good,
+        "fixture-empty": zip_archive([]),
+        "fixture-truncated": good[: len(good) // 2],
+        # The program's CRC-32 changed in both its headers: the data no longer matches.
+        "fixture-wrong-crc": good.replace(struct.pack("<I", zlib.crc32(program)),
+                                          struct.pack("<I", zlib.crc32(program) ^ 1)),
+    }
+
+
 def main():
     for target, seeds in (("config", CONFIG), ("csv", CSV), ("uptime_log", LOG), ("log_compaction", LOG),
-                          ("ping_output", PING), ("key_decoder", KEYS), ("draw", draw_seeds())):
+                          ("ping_output", PING), ("key_decoder", KEYS), ("draw", draw_seeds()),
+                          ("zip_reader", zip_seeds())):
         for name, data in seeds.items():
             write(target, name, data)
     return 0

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "update/extract.h"
+#include "update/zip_cases.h"
+
+namespace hostlark {
+namespace {
+
+using testing::TempDir;
+
+// On Windows ZipArchive is the own reader, so it answers the table in the own reader's words.
+TEST(ZipArchiveWindows, ReadsOrRefusesEveryArchiveOfTheTable) {
+    testing::check_zip_cases(testing::read_with_zip_archive, &testing::ZipCase::error);
+}
+
+TEST(ZipArchiveWindows, TheExecutableIsExtractedFromItsFolder) {
+    const std::string program = "MZ" + testing::noise(100000);
+    TempDir dir;
+    testing::write_file(dir / "a.zip", testing::zip_bytes({{"hostlark/", "", testing::ZIP_STORED},
+                                                           {"hostlark/README.txt", "read me"},
+                                                           {"hostlark/hostlark.exe", program}}));
+    auto extracted = extract_executable(dir / "a.zip", dir.path());
+    ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+    EXPECT_EQ(*extracted, dir / "hostlark.exe");
+    EXPECT_EQ(testing::read_file(*extracted), program);
+}
+
+// The archive is opened by its UTF-16 name, as the temporary folder may hold any character.
+TEST(ZipArchiveWindows, OpensAnArchiveWhoseNameIsNotAscii) {
+    TempDir dir;
+    const auto path = dir.path() / std::filesystem::path(u8"\u00e4rchiv-\u793a.zip");
+    // Written through the platform layer, which names files in UTF-16 itself.
+    ASSERT_TRUE(write_whole_file(path, testing::zip_bytes({{"a", "content"}})).ok());
+    auto contents = testing::read_with_zip_archive(path);
+    ASSERT_TRUE(contents.ok()) << contents.error().text;
+    EXPECT_EQ(*contents, (testing::ZipContents{{"a", "content"}}));
+}
+
+TEST(ZipArchiveWindows, AnEncryptedExecutableIsNotExtracted) {
+    TempDir dir;
+    testing::write_file(
+        dir / "a.zip", testing::zip_bytes({{"hostlark.exe", "MZ", testing::ZIP_DEFLATED, 0x0001}}));
+    auto extracted = extract_executable(dir / "a.zip", dir.path());
+    ASSERT_FALSE(extracted.ok());
+    EXPECT_EQ(extracted.error().text, "entry is encrypted");
+    EXPECT_FALSE(std::filesystem::exists(dir / "hostlark.exe"));
+}
+
+}  // namespace
+}  // namespace hostlark

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+#include "support/test_support.h"
+#include "update/zip_archive.h"
+#include "update/zip_bytes.h"
+#include "update/zip_reader.h"
+
+// One table of archives that every ZIP reader of the program is run against: the program's
+// own reader everywhere, and the ZipArchive of each system (libzip on POSIX, the own reader
+// on Windows). Each case says what reading it gives, or each reader's words for the fault.
+namespace hostlark::testing {
+
+using ZipContents = std::vector<std::pair<std::string, std::string>>;
+
+struct ZipCase {
+    std::string name;
+    std::string bytes;
+    ZipContents contents;      // what every entry holds when the archive reads
+    std::string error;         // the own reader's failure; empty: it reads
+    std::string libzip_error;  // libzip's failure for the same archive
+};
+
+// Bytes that deflate can hardly shrink, so that the packed data spans several read pieces.
+inline std::string noise(std::size_t size) {
+    std::string out(size, '\0');
+    std::uint32_t state = 12345;
+    for (auto& c : out) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 23);
+    }
+    return out;
+}
+
+inline std::string with_byte(std::string bytes, std::size_t at, char value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+inline std::vector<ZipCase> zip_cases() {
+    const std::string program = "#!/bin/sh\necho new\n" + std::string(5000, '#') + "\n";
+    const std::string big = noise(300000);
+    const std::string one = zip_bytes({{"x", program}});
+    // Local header (30 bytes) and the one-byte name come before the packed data.
+    const std::size_t one_data = 31;
+    const std::size_t one_end = one.size() - 22;
+    std::string zip64_count = one;
+    for (std::size_t at : {one_end + 8, one_end + 9, one_end + 10, one_end + 11})
+        zip64_count[at] = '\xFF';
+
+    return {
+        {"stored", zip_bytes({{"a.txt", "hello", ZIP_STORED}}), {{"a.txt", "hello"}}, "", ""},
+        {"deflated, larger than a read piece",
+         zip_bytes({{"hostlark", big}}),
+         {{"hostlark", big}},
+         "",
+         ""},
+        // The packed data is used up long before the output is all out.
+        {"deflated, far larger than its packed data",
+         zip_bytes({{"zeros", std::string(4 * 65536, '\0')}}),
+         {{"zeros", std::string(4 * 65536, '\0')}},
+         "",
+         ""},
+        {"empty files",
+         zip_bytes({{"stored", "", ZIP_STORED}, {"deflated", ""}}),
+         {{"stored", ""}, {"deflated", ""}},
+         "",
+         ""},
+        {"several entries with directory parts",
+         zip_bytes({{"bin/", "", ZIP_STORED}, {"bin/hostlark", program}, {"doc/README", "read"}}),
+         {{"bin/", ""}, {"bin/hostlark", program}, {"doc/README", "read"}},
+         "",
+         ""},
+        {"a comment after the end record",
+         zip_bytes({{"a", "b"}}, std::string(65535, 'c')),
+         {{"a", "b"}},
+         "",
+         ""},
+        {"sizes in a data descriptor",
+         zip_bytes({{"a", program, ZIP_DEFLATED, 0, true}, {"b", "stored", ZIP_STORED, 0, true}}),
+         {{"a", program}, {"b", "stored"}},
+         "",
+         ""},
+        {"empty archive", zip_bytes({}), {}, "", ""},
+        {"encrypted entry",
+         zip_bytes({{"a", "plain"}, {"b", program, ZIP_DEFLATED, 0x0001}}),
+         {},
+         "entry is encrypted",
+         "No password provided"},
+        // libzip knows bzip2 and finds that the data is not.
+        {"bzip2 method",
+         zip_bytes({{"a", program, 12}}),
+         {},
+         "compression method 12 is not supported",
+         "Compressed data invalid"},
+        {"truncated archive",
+         one.substr(0, one.size() / 2),
+         {},
+         "not a zip archive",
+         "Not a zip archive"},
+        {"bytes missing from the start",
+         one.substr(16),
+         {},
+         "central directory lies outside the archive",
+         "Zip archive inconsistent"},
+        {"garbage",
+         "<html><body>Not Found</body></html>",
+         {},
+         "not a zip archive",
+         "Not a zip archive"},
+        {"wrong CRC",
+         zip_bytes({{"a", program, ZIP_DEFLATED, 0, false, 0x12345678}}),
+         {},
+         "CRC mismatch",
+         "CRC error"},
+        {"wrong CRC, stored",
+         zip_bytes({{"a", program, ZIP_STORED, 0, false, 0x12345678}}),
+         {},
+         "CRC mismatch",
+         "CRC error"},
+        // libzip stops where the deflate stream does and leaves these three claims unchecked.
+        {"a huge claimed size",
+         zip_bytes({{"a", program, ZIP_DEFLATED, 0, false, std::nullopt, 0xFFFFFFF0}}),
+         {{"a", program}},
+         "entry size mismatch",
+         ""},
+        {"a claimed size short of the content",
+         zip_bytes({{"a", program, ZIP_DEFLATED, 0, false, std::nullopt, 100}}),
+         {{"a", program}},
+         "entry size mismatch",
+         ""},
+        {"a packed size past the end",
+         zip_bytes(
+             {{"a", program, ZIP_DEFLATED, 0, false, std::nullopt, std::nullopt, 0x7FFFFFF0}}),
+         {{"a", program}},
+         "entry lies outside the archive",
+         ""},
+        {"a packed size that cuts the deflate stream short",
+         zip_bytes({{"a", noise(5000), ZIP_DEFLATED, 0, false, std::nullopt, std::nullopt, 1000}}),
+         {},
+         "entry data is damaged",
+         "CRC error"},
+        {"damaged deflate data",
+         with_byte(one, one_data, '\x07'),
+         {},
+         "entry data is damaged",
+         "Zlib error: data error"},
+        // libzip skips the local header's signature.
+        {"damaged local header",
+         with_byte(one, 0, 'X'),
+         {{"x", program}},
+         "local header is damaged",
+         ""},
+        {"zip64 entry count",
+         zip64_count,
+         {},
+         "zip64 archives are not supported",
+         "Zip archive inconsistent"},
+    };
+}
+
+// Everything the archive holds, through the own reader.
+inline Result<ZipContents> read_with_zip_reader(const std::filesystem::path& path) {
+    auto reader = ZipReader::open(path);
+    if (!reader) return reader.error();
+    ZipContents contents;
+    for (std::size_t i = 0; i < reader->entries().size(); ++i) {
+        auto entry = reader->open_entry(i);
+        if (!entry) return entry.error();
+        std::string content;
+        auto read = entry->read([&](std::string_view piece) {
+            content += piece;
+            return success();
+        });
+        if (!read) return read.error();
+        contents.emplace_back(entry->info().name, std::move(content));
+    }
+    return contents;
+}
+
+// Everything the archive holds, through the system's ZipArchive.
+inline Result<ZipContents> read_with_zip_archive(const std::filesystem::path& path) {
+    auto archive = ZipArchive::open(path);
+    if (!archive) return archive.error();
+    ZipContents contents;
+    for (std::size_t i = 0; i < archive->entry_count(); ++i) {
+        auto entry = archive->open_entry(i);
+        if (!entry) return entry.error();
+        std::string content;
+        auto read = entry->read([&](std::string_view piece) {
+            content += piece;
+            return success();
+        });
+        if (!read) return read.error();
+        contents.emplace_back(entry->name(), std::move(content));
+    }
+    return contents;
+}
+
+// Runs every case through `read`, expecting the error `error_of` picks for the reader.
+inline void check_zip_cases(
+    const std::function<Result<ZipContents>(const std::filesystem::path&)>& read,
+    std::string ZipCase::*error_of) {
+    for (const auto& c : zip_cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "a.zip", c.bytes);
+        auto contents = read(dir / "a.zip");
+        const std::string& error = c.*error_of;
+        if (!error.empty()) {
+            EXPECT_FALSE(contents.ok());
+            if (!contents.ok()) {
+                EXPECT_EQ(contents.error().text, error);
+            }
+        } else if (contents.ok()) {
+            EXPECT_EQ(*contents, c.contents);
+        } else {
+            ADD_FAILURE() << contents.error().text;
+        }
+    }
+}
+
+}  // namespace hostlark::testing
