@@ -1,11 +1,7 @@
-// The Windows side of the self-update is not written yet: WinHTTP for https_get, BCrypt for
-// Sha256, a ZIP reader of its own and the PowerShell updater script for install_executable
-// (WinHTTP and BCrypt behind the platform layer, whose headers alone may include them). Until
-// then every request fails, so the release check never announces a release and `u` answers
-// "no update available"; the rest of the program is unaffected.
+// The Windows side of the self-update that is not written yet: BCrypt for Sha256 (behind the
+// platform layer, whose headers alone may include it) and a ZIP reader of its own. Until then
+// `u` fails at the checksum or the extraction; the rest of the program is unaffected.
 
-#include "update/https_client.h"
-#include "update/install.h"
 #include "update/sha256.h"
 #include "update/zip_archive.h"
 
@@ -17,10 +13,6 @@ Error not_ported() {
 }
 
 }  // namespace
-
-Result<void> https_get(const HttpsGet&, const BodySink&) {
-    return not_ported();
-}
 
 struct ZipArchive::Impl {};
 struct ZipEntry::Impl {
@@ -74,10 +66,6 @@ Result<void> Sha256::add(std::string_view) {
 
 Result<std::string> Sha256::finish_hex() {
     return not_ported();
-}
-
-Result<void> install_executable(const std::filesystem::path&, const std::filesystem::path&) {
-    return Error{"updater script failed: " + not_ported().text};
 }
 
 }  // namespace hostlark
