@@ -7,6 +7,8 @@
 //   sleep        never ends
 //   spawn:FILE   starts a copy of itself that sleeps and shares its outputs, writes that
 //                copy's process id to FILE, and never ends
+// When HOSTLARK_CHILD_ARGS_FILE names a file, the arguments go there too, one per line, for a
+// child whose output nobody reads (it appears whole: written beside it, then renamed).
 #include <fcntl.h>
 #include <io.h>
 
@@ -30,6 +32,16 @@ int main() {
     std::string first = argc > 1 ? to_utf8(argv[1]) : "";
     for (int i = 1; i < argc; ++i)
         std::printf("%s\n", to_utf8(argv[i]).c_str());
+    if (const wchar_t* args_file = ::_wgetenv(L"HOSTLARK_CHILD_ARGS_FILE")) {
+        const std::wstring partial = std::wstring(args_file) + L".part";
+        std::FILE* out = ::_wfopen(partial.c_str(), L"wb");
+        if (out == nullptr) return 103;
+        for (int i = 1; i < argc; ++i)
+            std::fprintf(out, "%s\n", to_utf8(argv[i]).c_str());
+        if (std::fclose(out) != 0 ||
+            !::MoveFileExW(partial.c_str(), args_file, MOVEFILE_REPLACE_EXISTING))
+            return 104;
+    }
     ::LocalFree(argv);
     std::fflush(stdout);
 

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using hostlark::testing::helper;
 using hostlark::testing::lines_of;
 using hostlark::testing::ScopedEnv;
+using hostlark::testing::ScopedWorkingDirectory;
 using hostlark::testing::TempDir;
 
 std::optional<ProcessOutput> run_child(
@@ -28,20 +29,6 @@ std::optional<ProcessOutput> run_child(
     std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
     return run_captured(path_to_utf8(helper("hostlark_child")), args, time_limit);
 }
-
-// Puts the working directory back when the test leaves it.
-class ScopedWorkingDirectory {
-  public:
-    explicit ScopedWorkingDirectory(const fs::path& dir) : old_(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~ScopedWorkingDirectory() { fs::current_path(old_); }
-    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
-  private:
-    fs::path old_;
-};
 
 TEST(RunCaptured, EveryArgumentArrivesAsItWasGiven) {
     const std::vector<std::string> args{

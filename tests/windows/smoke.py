@@ -94,7 +94,11 @@ def run_sessions(exe, wine_run, prefix):
     with open(os.path.join(data, "moxlet.json"), "w") as f:
         json.dump(config, f)
     log = os.path.join(data, "uptime-log.csv")
-    run = f"{shlex.quote(wine_run)} {shlex.quote(prefix)} {shlex.quote(exe)}"
+    # The release check at start goes through a proxy on a closed local port (wine's WinHTTP
+    # takes it from http_proxy), so it never leaves the machine.
+    closed = "http://127.0.0.1:9"
+    run = (f"env http_proxy={closed} https_proxy={closed} "
+           f"{shlex.quote(wine_run)} {shlex.quote(prefix)} {shlex.quote(exe)}")
 
     def log_rows():
         if not os.path.exists(log):

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_lookup.h"
 #include "platform/windows/win32.h"
 
 namespace hostlark::platform {
@@ -16,86 +17,6 @@ namespace {
 
 using windows::to_utf16;
 using windows::UniqueHandle;
-
-// One argument as the C runtime's command-line parser reads it back: quoted when it holds a
-// blank or is empty, with the backslashes before a quote (and before the closing quote)
-// doubled.
-void append_quoted(std::wstring& line, std::wstring_view arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-        line += arg;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-bool is_file(const std::filesystem::path& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring system_folder(UINT (*query)(LPWSTR, UINT)) {
-    std::wstring folder(MAX_PATH, L'\0');
-    UINT length = query(folder.data(), static_cast<UINT>(folder.size()));
-    if (length > folder.size()) {
-        folder.resize(length);
-        length = query(folder.data(), length);
-    }
-    folder.resize(length <= folder.size() ? length : 0);
-    return folder;
-}
-
-UINT windows_folder(LPWSTR buffer, UINT size) {
-    return ::GetSystemWindowsDirectoryW(buffer, size);
-}
-UINT system32_folder(LPWSTR buffer, UINT size) {
-    return ::GetSystemDirectoryW(buffer, size);
-}
-
-// Where a program named without a folder is found: the system folder, the Windows folder and
-// the absolute folders of PATH, in that order. Unlike CreateProcess's own search, neither the
-// working directory nor the program's own folder is looked at, so a ping.exe left in either is
-// never the one that runs.
-std::optional<std::filesystem::path> find_program(const std::string& program) {
-    std::filesystem::path name(to_utf16(program));
-    if (name.has_parent_path() || name.has_root_path()) return name;
-    if (!name.has_extension()) name += L".exe";
-
-    std::vector<std::wstring> folders{system_folder(system32_folder),
-                                      system_folder(windows_folder)};
-    const DWORD path_length = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (path_length > 0) {
-        std::wstring path(path_length, L'\0');
-        path.resize(::GetEnvironmentVariableW(L"PATH", path.data(), path_length));
-        for (std::size_t start = 0; start <= path.size();) {
-            std::size_t end = path.find(L';', start);
-            if (end == std::wstring::npos) end = path.size();
-            std::wstring folder = path.substr(start, end - start);
-            if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
-                folder = folder.substr(1, folder.size() - 2);
-            folders.push_back(std::move(folder));
-            start = end + 1;
-        }
-    }
-    for (const auto& folder : folders) {
-        const std::filesystem::path dir(folder);
-        if (folder.empty() || !dir.is_absolute()) continue;
-        if (is_file(dir / name)) return dir / name;
-    }
-    return std::nullopt;
-}
 
 // The attribute list that limits what the child inherits to the handles named in it.
 class InheritOnly {
@@ -209,10 +130,10 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     const auto executable = find_program(program);
     if (!executable) return std::nullopt;
     std::wstring command_line;
-    append_quoted(command_line, executable->native());
+    windows::append_quoted_argument(command_line, executable->native());
     for (const auto& arg : args) {
         command_line += L' ';
-        append_quoted(command_line, to_utf16(arg));
+        windows::append_quoted_argument(command_line, to_utf16(arg));
     }
 
     auto out_pipe = make_pipe();

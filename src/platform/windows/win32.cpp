@@ -37,6 +37,30 @@ std::string describe_error(DWORD code) {
     return text;
 }
 
+// One argument as the C runtime's command-line parser reads it back: quoted when it holds a
+// blank or is empty, with the backslashes before a quote (and before the closing quote)
+// doubled.
+void append_quoted_argument(std::wstring& line, std::wstring_view arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = backslashes * 2 + 1;
+        line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
 Error last_error(std::string_view context) {
     const DWORD code = ::GetLastError();
     std::string text = describe_error(code);

@@ -57,6 +57,9 @@ std::string to_utf8(std::wstring_view utf16);
 // The system's text for an error code, without the line break and final period it ends with.
 std::string describe_error(DWORD code);
 
+// Appends `arg` to a command line so that the C runtime's parser reads it back unchanged.
+void append_quoted_argument(std::wstring& line, std::wstring_view arg);
+
 // The calling thread's last error as an Error, after "context: " when a context is given.
 Error last_error(std::string_view context = {});
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+// Windows only: the POSIX installer replaces the executable itself and starts nothing.
+
+namespace hostlark::platform {
+
+// Starts `program` (a full path, see find_program) with `args` and lets it run on its own:
+// nobody waits for it, no creation flags are given, and it shares the console, the
+// environment and the working directory but inherits no handle of ours. The error is the
+// system's description of why it could not be started.
+Result<void> start_detached(const std::filesystem::path& program,
+                            const std::vector<std::string>& args);
+
+}  // namespace hostlark::platform

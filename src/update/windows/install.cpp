@@ -1,0 +1,36 @@
+#include "update/install.h"
+
+#include "platform/detached_process.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/program_lookup.h"
+#include "update/updater_script.h"
+
+namespace hostlark {
+
+// The running executable cannot be replaced while it runs, so a PowerShell script does it
+// once the program has ended.
+Result<void> install_executable(const std::filesystem::path& extracted,
+                                const std::filesystem::path& running) {
+    // Looked for where Windows keeps it and on PATH, never in the working directory or beside
+    // the program, where anyone who could leave a file would have it run. Without it the
+    // script would never run, so that is a failure rather than a "Done" that changes nothing;
+    // it is checked first so that no script is left behind for nothing.
+    const auto powershell = platform::find_program("powershell", {"WindowsPowerShell\\v1.0"});
+    if (!powershell) return Error{"updater script failed: powershell not found"};
+
+    const std::string dest = platform::path_to_utf8(running);
+    const std::string script = updater_script(dest, platform::path_to_utf8(extracted), dest);
+    const auto script_path = running.parent_path() / UPDATER_SCRIPT_NAME;
+    if (auto written = write_whole_file(script_path, script); !written)
+        return Error{"updater script failed: " + written.error().text};
+
+    // Whether it started is not examined: the program ends either way, and the script reports
+    // nothing back.
+    (void)platform::start_detached(*powershell,
+                                   {"-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-File",
+                                    platform::path_to_utf8(script_path)});
+    return success();
+}
+
+}  // namespace hostlark
