@@ -132,7 +132,15 @@ def run_sessions(exe, wine_run, prefix):
         s.tmux("send-keys", "-t", "0", "a")
         s.wait_for_text("Add host")
         s.tmux("send-keys", "-t", "0", "C-c")
-        s.wait_for_text("EXIT=0", timeout=30)
+        try:
+            s.wait_for_text("EXIT=0", timeout=15)
+        except AssertionError:
+            # On a heavily loaded machine wine has now and then lost the interrupt (the
+            # program kept running, untouched), which a quiet machine never showed. One more
+            # is sent before the test fails; two lost in a row is a failure.
+            print("smoke: the first Ctrl+C was lost, sending another", file=sys.stderr)
+            s.tmux("send-keys", "-t", "0", "C-c")
+            s.wait_for_text("EXIT=0", timeout=30)
     finally:
         s.close()
 
