@@ -17,10 +17,26 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELEASE_SERVER = os.path.join(HERE, "..", "support", "release_server.py")
+
+
+def hold_then_close(listener, seconds):
+    """Takes each connection, answers nothing, and closes it after `seconds`: long past the
+    time-outs the tests give, but so that a request the program gave up on ends too and the
+    test program can exit."""
+    def hold(conn):
+        time.sleep(seconds)
+        conn.close()
+    while True:
+        try:
+            conn, _ = listener.accept()
+        except OSError:
+            return
+        threading.Thread(target=hold, args=(conn,), daemon=True).start()
 
 
 def main():
@@ -42,6 +58,7 @@ def main():
                 port = int(f.read())
             silent.bind(("127.0.0.1", 0))
             silent.listen(16)
+            threading.Thread(target=hold_then_close, args=(silent, 8), daemon=True).start()
             closed.bind(("127.0.0.1", 0))
             closed_port = closed.getsockname()[1]
             closed.close()

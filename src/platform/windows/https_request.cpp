@@ -264,10 +264,9 @@ bool is_redirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-}  // namespace
-
-Result<void> https_request(const HttpsRequest& request,
-                           const std::function<Result<void>(std::string_view)>& sink) {
+// The exchange itself, with every blocking WinHTTP call in the calling thread.
+Result<void> exchange(const HttpsRequest& request,
+                      const std::function<Result<void>(std::string_view)>& sink) {
     const auto deadline = Clock::now() + request.timeout;
     Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(),
                                    WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -333,6 +332,67 @@ Result<void> https_request(const HttpsRequest& request,
             if (got == 0) return success();
             if (auto taken = sink(std::string_view(buffer.data(), got)); !taken) return taken;
         }
+    }
+}
+
+// What the caller and the thread that runs the exchange share. Once the caller has given up,
+// the thread never again calls the caller's sink or stop flag.
+struct Handover {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    Result<void> result = success();
+};
+
+}  // namespace
+
+// The exchange runs on a thread of its own, and the caller waits for it no longer than the
+// time-out or until the stop flag is set. Closing the handle (the watchdog) is how Windows
+// cancels a waiting call, but some WinHTTP versions (wine's among them) go on waiting in a TLS
+// handshake that the server never answers; such a thread is left to end by itself, or with
+// the process, and the caller returns on time all the same.
+Result<void> https_request(const HttpsRequest& request,
+                           const std::function<Result<void>(std::string_view)>& sink) {
+    const auto deadline = Clock::now() + request.timeout;
+    auto handover = std::make_shared<Handover>();
+    auto given_up = [handover] {
+        std::lock_guard lock(handover->mutex);
+        return handover->abandoned;
+    };
+    HttpsRequest inner = request;
+    inner.stopped = given_up;
+    // The sink is called with the lock held, so that no piece reaches it after the caller
+    // has returned.
+    auto inner_sink = [handover, &sink](std::string_view piece) -> Result<void> {
+        std::lock_guard lock(handover->mutex);
+        if (handover->abandoned) return Error{"the request was stopped"};
+        return sink(piece);
+    };
+    try {
+        std::thread([handover, inner = std::move(inner), inner_sink]() mutable {
+            Result<void> result = exchange(inner, inner_sink);
+            std::lock_guard lock(handover->mutex);
+            handover->result = std::move(result);
+            handover->done = true;
+            handover->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return Error{"cannot start the request's thread"};
+    }
+
+    for (;;) {
+        // The caller's stop flag is asked without the lock, which the sink holds while it works.
+        const bool stop = request.stopped && request.stopped();
+        std::unique_lock lock(handover->mutex);
+        if (handover->done) return std::move(handover->result);
+        if (stop || Clock::now() >= deadline) {
+            handover->abandoned = true;
+            if (stop) return Error{"the request was stopped"};
+            return Error{"timed out after " + seconds_text(request.timeout)};
+        }
+        handover->finished.wait_until(lock, std::min(deadline, Clock::now() + POLL));
+        if (handover->done) return std::move(handover->result);
     }
 }
 

@@ -101,18 +101,16 @@ TEST_F(HttpsRequestTest, NothingListeningIsAFailure) {
 }
 
 // A server that takes the connection and never answers is given the time-out for the whole
-// exchange, and then the request fails saying so. Disabled: under wine 8 neither closing the
-// request handle nor the phase time-outs end a TLS handshake that the server never answers,
-// so this hangs there (async WinHTTP is the way out; not done yet).
-TEST_F(HttpsRequestTest, DISABLED_ASilentServerRunsIntoTheTimeOut) {
+// exchange, and then the request fails saying so (wine's WinHTTP would wait in the TLS
+// handshake for ever: the caller no longer waits with it).
+TEST_F(HttpsRequestTest, ASilentServerRunsIntoTheTimeOut) {
     auto outcome = fetch(address("HOSTLARK_TEST_SILENT_URL") + "/", 1500ms);
     ASSERT_FALSE(outcome.result);
     EXPECT_EQ(outcome.result.error().text, "timed out after 1500 ms");
 }
 
 // The stop flag ends a request that waits on the network long before its time-out would.
-// Disabled for the reason above.
-TEST_F(HttpsRequestTest, DISABLED_TheStopFlagEndsAWaitingRequest) {
+TEST_F(HttpsRequestTest, TheStopFlagEndsAWaitingRequest) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::thread stopper([stop] {
         std::this_thread::sleep_for(300ms);
