@@ -11,19 +11,20 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_naming.h"
 #include "platform/posix/fd.h"
 
 namespace hostlark {
 namespace {
 
+using platform::remove_temporaries_of;
+using platform::size_text;
 using platform::posix::read_all;
 using platform::posix::UniqueFd;
 using platform::posix::write_all;
 
 // What the kernel allows in a chain of symbolic links on Linux.
 constexpr int MAX_LINK_DEPTH = 40;
-constexpr std::string_view TEMP_INFIX = ".tmp-";
-constexpr std::size_t TEMP_RANDOM_CHARS = 6;  // mkstemp's XXXXXX
 
 Error os_error() {
     return platform::posix::errno_error();
@@ -31,12 +32,6 @@ Error os_error() {
 
 Error error_of(int code) {
     return Error{std::generic_category().message(code)};
-}
-
-std::string size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t MIB = 1024 * 1024;
-    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
-    return std::to_string(bytes) + " bytes";
 }
 
 // Anything but a regular file is refused before it is opened, so that opening a device has
@@ -75,26 +70,6 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     return error_of(ELOOP);
-}
-
-void remove_temporaries_of(const std::filesystem::path& file) {
-    std::filesystem::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    const std::string prefix = file.filename().string() + std::string(TEMP_INFIX);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + TEMP_RANDOM_CHARS || !name.starts_with(prefix)) continue;
-        bool random_part = true;
-        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-            const char c = name[i];
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-                random_part = false;
-        }
-        struct stat st {};
-        if (!random_part || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        ::unlink(it->path().c_str());
-    }
 }
 
 // Best effort: a rename is only durable once its directory is flushed too, but a file system
@@ -143,8 +118,9 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     if (struct stat st{}; ::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
 
+    // mkstemp's XXXXXX are the random characters.
     std::string tmp =
-        real->string() + std::string(TEMP_INFIX) + std::string(TEMP_RANDOM_CHARS, 'X');
+        platform::temporary_prefix(*real).string() + std::string(platform::TEMP_RANDOM_CHARS, 'X');
     UniqueFd fd(::mkstemp(tmp.data()));
     if (!fd) return os_error();
     std::optional<Error> error;

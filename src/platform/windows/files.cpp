@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_naming.h"
 #include "platform/windows/win32.h"
 
 namespace hostlark {
 namespace {
 
+using platform::remove_temporaries_of;
+using platform::size_text;
 using platform::windows::last_error;
 using platform::windows::UniqueHandle;
 
@@ -49,8 +52,6 @@ bool read_all(HANDLE file, Sink&& sink, std::size_t piece_size = 65536) {
     }
 }
 
-constexpr std::wstring_view TEMP_INFIX = L".tmp-";
-constexpr std::size_t TEMP_RANDOM_CHARS = 6;
 constexpr wchar_t TEMP_ALPHABET[] =
     L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -59,22 +60,16 @@ Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
     const std::filesystem::path& target) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring suffix(TEMP_INFIX);
-        for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
+        std::wstring suffix;
+        for (std::size_t i = 0; i < platform::TEMP_RANDOM_CHARS; ++i)
             suffix += TEMP_ALPHABET[random() % (std::size(TEMP_ALPHABET) - 1)];
-        std::filesystem::path candidate = target;
+        std::filesystem::path candidate = platform::temporary_prefix(target);
         candidate += suffix;
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
         if (::GetLastError() != ERROR_FILE_EXISTS) return last_error();
     }
     return last_error();
-}
-
-std::string size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t MIB = 1024 * 1024;
-    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
-    return std::to_string(bytes) + " bytes";
 }
 
 // Only files on a disk are read: a folder is refused before it is opened, and anything else
@@ -113,29 +108,6 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
             return std::filesystem::path(final_path);
         }
         final_path.resize(n);
-    }
-}
-
-bool is_temporary_name(std::wstring_view name, std::wstring_view prefix) {
-    if (name.size() != prefix.size() + TEMP_RANDOM_CHARS || !name.starts_with(prefix)) return false;
-    return std::all_of(
-        name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](wchar_t c) {
-            return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-        });
-}
-
-void remove_temporaries_of(const std::filesystem::path& file) {
-    std::filesystem::path dir = file.parent_path();
-    if (dir.empty()) dir = L".";
-    const std::wstring prefix = file.filename().native() + std::wstring(TEMP_INFIX);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_temporary_name(it->path().filename().native(), prefix)) continue;
-        const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES ||
-            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            continue;
-        ::DeleteFileW(it->path().c_str());
     }
 }
 
