@@ -375,6 +375,8 @@ class RowWriter {
     // The units of row `y`; false when none of them changed.
     bool collect(std::uint16_t y) {
         units_.clear();
+        // A screen without columns (a terminal may report one) has rows but no cells.
+        if (area_.width == 0) return false;
         // Most rows of most frames are unchanged: a plain scan finds them.
         const Cell* next_row = &next_.cell(area_.x, y);
         const Cell* base_row = &base_.cell(area_.x, y);
