@@ -187,21 +187,26 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     heading.style = fg_bold(theme.text_dim);
     table.header = std::move(heading);
 
+    widgets::TableState state{app.table_state.selected, app.table_state.offset};
+    const term::Rect inner = Block::inner(area);
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
             std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim))));
     } else {
+        // Only the rows on screen are built: a long list is mostly out of sight.
         const std::vector<ViewRow> view = build_view(app);
-        table.rows.reserve(view.size());
-        for (const ViewRow& vr : view) {
-            if (const auto* host = std::get_if<view_row::HostRow>(&vr))
+        const Table::Window shown =
+            table.window(inner.intersection(buf.area()), view.size(), state);
+        table.first_row = shown.first;
+        table.rows.reserve(shown.last - shown.first);
+        for (std::size_t i = shown.first; i < shown.last; ++i) {
+            if (const auto* host = std::get_if<view_row::HostRow>(&view[i]))
                 table.rows.push_back(host_row(app, host->index, graph_width));
             else
-                table.rows.push_back(header_row(app, std::get<view_row::Header>(vr).label));
+                table.rows.push_back(header_row(app, std::get<view_row::Header>(view[i]).label));
         }
     }
-    widgets::TableState state{app.table_state.selected, app.table_state.offset};
-    table.render(Block::inner(area), buf, state);
+    table.render(inner, buf, state);
     app.table_state.offset = state.offset;
 }
 

@@ -20,6 +20,18 @@ void Table::render_row(const Row& row, term::Rect row_area, term::Buffer& buf) c
     }
 }
 
+Table::Window Table::window(term::Rect area, std::size_t count, TableState& state) const {
+    const std::size_t visible = header && area.height > 0 ? area.height - 1u : area.height;
+    std::size_t offset = std::min(state.offset, count == 0 ? 0 : count - 1);
+    if (state.selected && count > 0 && visible > 0) {
+        std::size_t selected = std::min(*state.selected, count - 1);
+        if (selected < offset) offset = selected;
+        if (selected >= offset + visible) offset = selected + 1 - visible;
+    }
+    state.offset = offset;
+    return Window{offset, std::min(count, offset + visible)};
+}
+
 void Table::render(term::Rect area, term::Buffer& buf, TableState& state) const {
     area = area.intersection(buf.area());
     if (area.empty()) return;
@@ -31,18 +43,10 @@ void Table::render(term::Rect area, term::Buffer& buf, TableState& state) const 
         rows_area.height = static_cast<std::uint16_t>(rows_area.height - 1);
     }
 
-    const std::size_t visible = rows_area.height;
-    std::size_t offset = std::min(state.offset, rows.empty() ? 0 : rows.size() - 1);
-    if (state.selected && !rows.empty() && visible > 0) {
-        std::size_t selected = std::min(*state.selected, rows.size() - 1);
-        if (selected < offset) offset = selected;
-        if (selected >= offset + visible) offset = selected + 1 - visible;
-    }
-    state.offset = offset;
-
-    for (std::size_t i = 0; i < visible && offset + i < rows.size(); ++i) {
-        auto y = static_cast<std::uint16_t>(rows_area.y + i);
-        render_row(rows[offset + i], term::Rect{rows_area.x, y, rows_area.width, 1}, buf);
+    const Window shown = window(area, first_row + rows.size(), state);
+    for (std::size_t i = std::max(shown.first, first_row); i < shown.last; ++i) {
+        auto y = static_cast<std::uint16_t>(rows_area.y + (i - shown.first));
+        render_row(rows[i - first_row], term::Rect{rows_area.x, y, rows_area.width, 1}, buf);
     }
 }
 

@@ -33,9 +33,20 @@ struct Row {
 struct Table {
     std::vector<std::uint16_t> widths;
     std::optional<Row> header;
+    // The rows from position `first_row` on. A long list need not build the rows it cannot
+    // show: it asks `window` which ones those are and builds only them.
     std::vector<Row> rows;
+    std::size_t first_row = 0;
 
     static constexpr std::uint16_t COLUMN_SPACING = 1;
+
+    // Positions [first, last) of the rows shown.
+    struct Window {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    // Which of `count` rows `render` shows in `area`; moves state.offset as `render` does.
+    Window window(term::Rect area, std::size_t count, TableState& state) const;
 
     // Moves state.offset so that the row at state.selected (when set) is visible.
     void render(term::Rect area, term::Buffer& buf, TableState& state) const;

@@ -219,5 +219,52 @@ TEST(TableWidget, ScrollsToKeepTheSelectionVisible) {
     }
 }
 
+TEST(TableWidget, BuildingOnlyTheWindowDrawsWhatAllRowsDraw) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> selected;
+        std::size_t offset_before;
+        std::size_t shown;
+    };
+    // Four rows fit under the header.
+    const std::vector<Case> cases{
+        {"selection below scrolls down", 8, 0, 4},
+        {"selection above scrolls up", 2, 6, 4},
+        {"no selection, offset past the rows", std::nullopt, 40, 1},
+        {"selection at the end", 11, 3, 4},
+    };
+    constexpr std::size_t ROWS = 12;
+    auto row = [](std::size_t i) {
+        return text_row({std::to_string(i), "r" + std::to_string(i)},
+                        i % 2 ? term::Style{RED, {}, {}} : term::Style{});
+    };
+    const term::Rect area{0, 0, 6, 5};
+    for (const auto& c : cases) {
+        Table all;
+        all.widths = {2, 3};
+        all.header = text_row({"H", "V"});
+        for (std::size_t i = 0; i < ROWS; ++i)
+            all.rows.push_back(row(i));
+        term::Buffer expected(area);
+        TableState expected_state{c.selected, c.offset_before};
+        all.render(area, expected, expected_state);
+
+        Table part;
+        part.widths = all.widths;
+        part.header = all.header;
+        TableState state{c.selected, c.offset_before};
+        const Table::Window shown = part.window(area, ROWS, state);
+        EXPECT_EQ(shown.last - shown.first, c.shown) << c.name;
+        part.first_row = shown.first;
+        for (std::size_t i = shown.first; i < shown.last; ++i)
+            part.rows.push_back(row(i));
+        term::Buffer got(area);
+        part.render(area, got, state);
+
+        EXPECT_EQ(state, expected_state) << c.name;
+        EXPECT_EQ(got.cells(), expected.cells()) << c.name << dump(got) << dump(expected);
+    }
+}
+
 }  // namespace
 }  // namespace hostlark::widgets
