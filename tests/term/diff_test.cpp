@@ -237,6 +237,39 @@ TEST(DiffFrames, AMovedHighlightErasesEachRowAndWritesItsTextOnly) {
     EXPECT_LE(model.sgr_count, 9);
 }
 
+TEST(DiffFrames, AHighlightMovingOnSetsOneBackgroundAFrame) {
+    // The pen a frame ends with is the background of the row written last; the next frame
+    // starts with the row that has it, in either direction.
+    const auto count = [](const std::string& bytes, std::string_view what) {
+        std::size_t n = 0;
+        for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    auto frame = [](std::uint16_t selected) {
+        Buffer b(SCREEN);
+        for (std::uint16_t y = 0; y < SCREEN.height; ++y)
+            table_row(b, y, y == selected ? BLUE : Rgb{}, WHITE);
+        return b;
+    };
+    const std::vector<std::uint16_t> path{0, 1, 2, 3, 4, 3, 2, 1, 0};
+    WriterState state;
+    ScreenModel model = garbage_screen(SCREEN);
+    Buffer previous = frame(path.front());
+    model.apply(diff_frames(Buffer(), previous, true, state));
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        Buffer next = frame(path[k]);
+        const std::string bytes = diff_frames(previous, next, false, state);
+        const int erases_before = model.erases;
+        model.apply(bytes);
+        const std::string where = "move to row " + std::to_string(path[k]);
+        ASSERT_EQ(model.mismatch(next), "") << where;
+        EXPECT_EQ(count(bytes, "48;2;"), 1u) << where;
+        EXPECT_EQ(model.erases - erases_before, 2) << where << ": each row erased once";
+        previous = next;
+    }
+}
+
 TEST(DiffFrames, UnchangedFrameWritesNothing) {
     EXPECT_EQ(diff_frames(sample(), sample(), false), "");
     EXPECT_EQ(diff_frames(Buffer(SCREEN), Buffer(SCREEN), false), "");
