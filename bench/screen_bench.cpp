@@ -64,10 +64,27 @@ void BM_MainScreenFrame20Hosts(benchmark::State& state) {
     draw_and_diff(state, false, 20, term::Rect{0, 0, 120, 40});
 }
 
+// The host list bench/idle.sh runs with: 20 hosts up in one group, each probed once.
+App app_like_idle_script() {
+    App app;
+    app.themes = build_themes();
+    for (int i = 1; i <= 20; ++i) {
+        HostConfig h{(i < 10 ? "host0" : "host") + std::to_string(i) + ".example", 1, "lab",
+                     std::nullopt};
+        app.config.hosts.push_back(h);
+        HostState s = new_host_state(h);
+        s.up = true;
+        s.latency_ms = 0.05;
+        s.checks = s.ups = 1;
+        s.history.push_back(1);
+        app.host_states.push_back(std::move(s));
+    }
+    return app;
+}
+
 // The busy program: the selection moves down, down, up, up among 20 hosts at 120x40, one
 // frame a key. `bytes_per_key` is what the terminal receives for each move.
-void BM_SelectionMove20Hosts(benchmark::State& state) {
-    App app = app_with_hosts(20);
+void selection_moves(benchmark::State& state, App app) {
     const term::Rect area{0, 0, 120, 40};
     DrawContext ctx{std::chrono::system_clock::now(), false, nullptr};
     term::Buffer previous(area), next(area);
@@ -90,8 +107,17 @@ void BM_SelectionMove20Hosts(benchmark::State& state) {
         static_cast<double>(bytes) / static_cast<double>(std::max<std::size_t>(frames, 1)));
 }
 
+void BM_SelectionMove20Hosts(benchmark::State& state) {
+    selection_moves(state, app_with_hosts(20));
+}
+// The same moves over the idle script's hosts, for its bytes per key.
+void BM_SelectionMoveIdleScriptHosts(benchmark::State& state) {
+    selection_moves(state, app_like_idle_script());
+}
+
 BENCHMARK(BM_MainScreenFrame200Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectionMove20Hosts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectionMoveIdleScriptHosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame20Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame200HostsGrouped)->Unit(benchmark::kMicrosecond);
 

@@ -80,6 +80,30 @@ void Buffer::set_style(Rect area, const Style& style) {
     }
 }
 
+void Buffer::fill(Rect area, std::string_view symbol, const Style& style) {
+    Rect r = area.intersection(area_);
+    if (r.empty()) return;
+    const DecodedChar c = decode_utf8(symbol, 0);
+    if (c.length != symbol.size() || code_point_width(c.code_point) != 1) {
+        // Not one narrow character: the general path knows what to do with it.
+        for (std::uint16_t y = r.y; y < r.bottom(); ++y)
+            for (std::uint16_t x = r.x; x < r.right(); ++x)
+                set_string(x, y, symbol, style, 1);
+        return;
+    }
+    const auto last = static_cast<std::uint16_t>(r.right() - 1);
+    for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
+        // Every cell inside is overwritten; only a wide character cut by an edge loses a half.
+        detach_wide(r.x, y);
+        detach_wide(last, y);
+        for (std::uint16_t x = r.x; x < r.right(); ++x) {
+            Cell& cell = cells_[index(x, y)];
+            cell.symbol.assign(symbol);
+            cell.apply(style);
+        }
+    }
+}
+
 void Buffer::detach_wide(std::uint16_t x, std::uint16_t y) {
     if (!area_.contains(x, y)) return;
     Cell& c = cells_[index(x, y)];

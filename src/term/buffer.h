@@ -63,6 +63,11 @@ class Buffer {
     // Patches the style of every cell of `area` (clipped to the buffer).
     void set_style(Rect area, const Style& style);
 
+    // Writes the character `symbol` into every cell of `area` (clipped to the buffer), patching
+    // each with `style`, as set_string would cell by cell: a border's run of one character
+    // without decoding it again for every cell.
+    void fill(Rect area, std::string_view symbol, const Style& style);
+
     // Writes `text` from (x, y) over at most `max_width` columns, patching each written cell
     // with `style`, and returns the columns used. Text from outside may hold anything: control
     // characters (C0, DEL, C1) and invalid UTF-8 are stored as U+FFFD, zero-width characters join

@@ -9,14 +9,10 @@ void Block::render(term::Rect area, term::Buffer& buf) const {
 
     const std::uint16_t last_x = static_cast<std::uint16_t>(area.right() - 1);
     const std::uint16_t last_y = static_cast<std::uint16_t>(area.bottom() - 1);
-    for (std::uint16_t x = area.x; x <= last_x; ++x) {
-        buf.set_string(x, area.y, "─", border_style);
-        buf.set_string(x, last_y, "─", border_style);
-    }
-    for (std::uint16_t y = area.y; y <= last_y; ++y) {
-        buf.set_string(area.x, y, "│", border_style);
-        buf.set_string(last_x, y, "│", border_style);
-    }
+    buf.fill(term::Rect{area.x, area.y, area.width, 1}, "─", border_style);
+    buf.fill(term::Rect{area.x, last_y, area.width, 1}, "─", border_style);
+    buf.fill(term::Rect{area.x, area.y, 1, area.height}, "│", border_style);
+    buf.fill(term::Rect{last_x, area.y, 1, area.height}, "│", border_style);
     buf.set_string(area.x, area.y, "╭", border_style);
     buf.set_string(last_x, area.y, "╮", border_style);
     buf.set_string(area.x, last_y, "╰", border_style);

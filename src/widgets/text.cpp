@@ -46,7 +46,8 @@ void Line::render(term::Rect area, term::Buffer& buf) const {
     if (area.empty()) return;
     buf.set_style(term::Rect{area.x, area.y, area.width, 1}, style);
 
-    std::uint16_t w = width();
+    // A left-aligned line needs no width: it starts at the left and is cut at the right.
+    const std::uint16_t w = align == Alignment::Left ? 0 : width();
     std::uint16_t lead = 0;
     if (w < area.width) {
         if (align == Alignment::Center) lead = static_cast<std::uint16_t>((area.width - w) / 2);
@@ -75,7 +76,8 @@ void Line::render(term::Rect area, term::Buffer& buf) const {
         std::uint16_t used = buf.set_string(x, area.y, text, style.patch(span.style), room);
         x = static_cast<std::uint16_t>(x + used);
         // A span cut short (perhaps by a wide character) ends the line: nothing may follow it.
-        if (used < term::text_width(text)) break;
+        // With two columns to spare every character fitted, so the width need not be counted.
+        if (room - used < 2 && used < term::text_width(text)) break;
     }
 }
 

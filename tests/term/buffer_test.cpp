@@ -183,6 +183,45 @@ TEST(Buffer, ResetAreaCuttingAWideCharacterBlanksItsOtherHalf) {
     }
 }
 
+TEST(Buffer, FillWritesWhatSetStringWritesCellByCell) {
+    struct Case {
+        const char* name;
+        Rect area;
+        std::string symbol;
+    };
+    const std::string RULE = "\xE2\x94\x80";  // ─
+    const std::vector<Case> cases = {
+        {"a rule over plain cells", Rect{5, 0, 3, 2}, RULE},
+        {"cutting a wide character on each side", Rect{1, 0, 2, 2}, RULE},
+        {"over a whole wide character", Rect{2, 1, 2, 1}, "|"},
+        {"a column down the rows", Rect{3, 0, 1, 2}, RULE},
+        {"clipped to the buffer", Rect{6, 1, 9, 9}, "="},
+        {"a wide symbol does not fit a column", Rect{0, 0, 8, 1}, ZHONG},
+        {"a control character", Rect{4, 0, 2, 2}, "\t"},
+        {"a combining sequence", Rect{0, 1, 3, 1}, E_ACUTE},
+    };
+    const Style style{RED, std::nullopt, true};
+    for (const auto& c : cases) {
+        Buffer base(Rect{0, 0, 8, 2});
+        base.set_style(base.area(), bg(BLUE));
+        base.set_string(0, 0, ZHONG + WEN + "xy", fg(BLUE));
+        base.set_string(0, 1, "a" + ZHONG + WEN + "b", {});
+
+        Buffer filled = base;
+        filled.fill(c.area, c.symbol, style);
+        Buffer expected = base;
+        const Rect r = c.area.intersection(expected.area());
+        for (std::uint16_t y = r.y; y < r.bottom(); ++y)
+            for (std::uint16_t x = r.x; x < r.right(); ++x)
+                expected.set_string(x, y, c.symbol, style, 1);
+        EXPECT_EQ(filled.cells(), expected.cells()) << c.name;
+    }
+    Buffer b(Rect{0, 0, 3, 1});
+    b.fill(b.area(), RULE, style);
+    EXPECT_EQ(b.row_text(0), RULE + RULE + RULE);
+    EXPECT_EQ(b.cell(1, 0), (Cell{RULE, RED, std::nullopt, true}));
+}
+
 TEST(Buffer, OffsetAreaUsesAbsoluteCoordinates) {
     Buffer b(Rect{10, 5, 4, 2});
     EXPECT_EQ(b.set_string(11, 6, "abcdef", {}), 3);
