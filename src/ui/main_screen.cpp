@@ -192,12 +192,12 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
             std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim))));
+        table.render(inner, buf, state);
     } else {
         // Only the rows on screen are built: a long list is mostly out of sight.
         const std::vector<ViewRow> view = build_view(app);
         const Table::Window shown =
             table.window(inner.intersection(buf.area()), view.size(), state);
-        table.first_row = shown.first;
         table.rows.reserve(shown.last - shown.first);
         for (std::size_t i = shown.first; i < shown.last; ++i) {
             if (const auto* host = std::get_if<view_row::HostRow>(&view[i]))
@@ -205,8 +205,9 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
             else
                 table.rows.push_back(header_row(app, std::get<view_row::Header>(view[i]).label));
         }
+        widgets::TableState from_first;  // the rows built are exactly those shown
+        table.render(inner, buf, from_first);
     }
-    table.render(inner, buf, state);
     app.table_state.offset = state.offset;
 }
 

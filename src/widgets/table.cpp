@@ -43,10 +43,10 @@ void Table::render(term::Rect area, term::Buffer& buf, TableState& state) const 
         rows_area.height = static_cast<std::uint16_t>(rows_area.height - 1);
     }
 
-    const Window shown = window(area, first_row + rows.size(), state);
-    for (std::size_t i = std::max(shown.first, first_row); i < shown.last; ++i) {
+    const Window shown = window(area, rows.size(), state);
+    for (std::size_t i = shown.first; i < shown.last; ++i) {
         auto y = static_cast<std::uint16_t>(rows_area.y + (i - shown.first));
-        render_row(rows[i - first_row], term::Rect{rows_area.x, y, rows_area.width, 1}, buf);
+        render_row(rows[i], term::Rect{rows_area.x, y, rows_area.width, 1}, buf);
     }
 }
 

@@ -33,10 +33,9 @@ struct Row {
 struct Table {
     std::vector<std::uint16_t> widths;
     std::optional<Row> header;
-    // The rows from position `first_row` on. A long list need not build the rows it cannot
-    // show: it asks `window` which ones those are and builds only them.
+    // A long list need not build the rows it cannot show: it asks `window` which ones those
+    // are, builds only them and renders them with a fresh state.
     std::vector<Row> rows;
-    std::size_t first_row = 0;
 
     static constexpr std::uint16_t COLUMN_SPACING = 1;
 

@@ -255,11 +255,11 @@ TEST(TableWidget, BuildingOnlyTheWindowDrawsWhatAllRowsDraw) {
         TableState state{c.selected, c.offset_before};
         const Table::Window shown = part.window(area, ROWS, state);
         EXPECT_EQ(shown.last - shown.first, c.shown) << c.name;
-        part.first_row = shown.first;
         for (std::size_t i = shown.first; i < shown.last; ++i)
             part.rows.push_back(row(i));
         term::Buffer got(area);
-        part.render(area, got, state);
+        TableState from_first;
+        part.render(area, got, from_first);
 
         EXPECT_EQ(state, expected_state) << c.name;
         EXPECT_EQ(got.cells(), expected.cells()) << c.name << dump(got) << dump(expected);
