@@ -634,17 +634,21 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, W
     std::string body = std::move(clear);
     RowWriter rows(next, *base);
     const WriterState before = state;
-    for (std::uint16_t y = area.y; y < area.bottom(); ++y)
+    std::vector<std::uint16_t> changed;
+    for (std::uint16_t y = area.y; y < area.bottom(); ++y) {
+        const std::size_t size = body.size();
         rows.write(y, body, state);
-    if (!whole && !body.empty() && body.size() < SYNC_THRESHOLD) {
+        if (!whole && body.size() != size) changed.push_back(y);
+    }
+    if (changed.size() > 1 && body.size() < SYNC_THRESHOLD) {
         // A few rows changed, as when the selection moves. Each row is written on its own, so
         // any order shows the same screen; from the bottom up, the first row written may be
         // the one whose background the pen already has (a highlight moving the other way), so
         // one colour change less. The cheaper order is kept.
         WriterState upward = before;
         std::string reversed;
-        for (std::uint16_t y = area.bottom(); y-- > area.y;)
-            rows.write(y, reversed, upward);
+        for (auto y = changed.rbegin(); y != changed.rend(); ++y)
+            rows.write(*y, reversed, upward);
         if (reversed.size() < body.size()) {
             body = std::move(reversed);
             state = upward;
