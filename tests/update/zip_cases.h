@@ -167,6 +167,18 @@ inline std::vector<ZipCase> zip_cases() {
     };
 }
 
+// One entry's content, read piece by piece as the installer reads it.
+template <class Entry>
+Result<std::string> read_whole(Entry& entry) {
+    std::string content;
+    auto read = entry.read([&](std::string_view piece) {
+        content += piece;
+        return success();
+    });
+    if (!read) return read.error();
+    return content;
+}
+
 // Everything the archive holds, through the own reader.
 inline Result<ZipContents> read_with_zip_reader(const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
@@ -175,13 +187,9 @@ inline Result<ZipContents> read_with_zip_reader(const std::filesystem::path& pat
     for (std::size_t i = 0; i < reader->entries().size(); ++i) {
         auto entry = reader->open_entry(i);
         if (!entry) return entry.error();
-        std::string content;
-        auto read = entry->read([&](std::string_view piece) {
-            content += piece;
-            return success();
-        });
-        if (!read) return read.error();
-        contents.emplace_back(entry->info().name, std::move(content));
+        auto content = read_whole(*entry);
+        if (!content) return content.error();
+        contents.emplace_back(entry->info().name, std::move(*content));
     }
     return contents;
 }
@@ -194,13 +202,9 @@ inline Result<ZipContents> read_with_zip_archive(const std::filesystem::path& pa
     for (std::size_t i = 0; i < archive->entry_count(); ++i) {
         auto entry = archive->open_entry(i);
         if (!entry) return entry.error();
-        std::string content;
-        auto read = entry->read([&](std::string_view piece) {
-            content += piece;
-            return success();
-        });
-        if (!read) return read.error();
-        contents.emplace_back(entry->name(), std::move(content));
+        auto content = read_whole(*entry);
+        if (!content) return content.error();
+        contents.emplace_back(entry->name(), std::move(*content));
     }
     return contents;
 }
