@@ -1,11 +1,13 @@
 #include "app/editing.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string_view>
 #include <unordered_map>
 
 #include "model/defaults.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "storage/config.h"
 #include "storage/host_csv.h"
 #include "text/number.h"
@@ -41,6 +43,25 @@ bool name_taken(const Config& config, const std::string& name) {
 // The change stays in memory whatever happens; a failed save is kept in view until a later
 // one succeeds, so that a change lost at quit never looks saved.
 void save(App& app, const DataPaths& paths) {
+    std::error_code ec;
+    if (app.keep_config_before_save &&
+        !std::filesystem::exists(std::filesystem::symlink_status(paths.config_path, ec))) {
+        // Moved or mended by the user meanwhile: nothing left to keep.
+        app.keep_config_before_save = false;
+    }
+    if (app.keep_config_before_save) {
+        const std::string file = platform::path_to_utf8(paths.config_path.filename());
+        auto kept = keep_broken_config(paths.config_path, std::time(nullptr));
+        if (!kept) {
+            // Saving now would replace the only copy of the user's list.
+            app.save_failure =
+                file + ": the unreadable file could not be kept aside: " + kept.error().text;
+            return;
+        }
+        app.keep_config_before_save = false;
+        app.config_notice =
+            file + " could not be read and is kept as " + platform::path_to_utf8(kept->filename());
+    }
     auto saved = save_config(app.config, paths.config_path, paths.hosts_csv_path);
     if (saved)
         app.save_failure.reset();
@@ -53,7 +74,16 @@ void persist(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
     replace_schedule(schedule, app.config.hosts);
 }
 
+std::string too_long_name_text() {
+    return "name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
+}
+
 }  // namespace
+
+std::optional<std::string> form_problem(const HostForm& form) {
+    if (trim(form.name).size() > MAX_HOST_NAME_BYTES) return too_long_name_text();
+    return std::nullopt;
+}
 
 void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const DataPaths& paths) {
     FormValues v = read_form(form, 2);
@@ -120,18 +150,21 @@ void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeSchedule
     index.reserve(hosts.capacity());
     for (std::size_t i = 0; i < hosts.size(); ++i)
         index.emplace(hosts[i].name, i);
+    std::size_t too_long = 0;
     for (auto& host : *imported) {
+        if (host.name.size() > MAX_HOST_NAME_BYTES) {
+            ++too_long;
+            continue;
+        }
         auto found = index.find(host.name);
         if (found == index.end()) {
-            app.host_states.push_back(new_host_state(host));
-            hosts.push_back(std::move(host));
+            hosts.push_back(host_from_imported(std::move(host)));
+            app.host_states.push_back(new_host_state(hosts.back()));
             index.emplace(hosts.back().name, hosts.size() - 1);
             continue;
         }
         const std::size_t i = found->second;
-        hosts[i].interval_m = host.interval_m;
-        hosts[i].group = host.group;
-        hosts[i].alias = host.alias;
+        merge_imported(hosts[i], host);
         if (i < app.host_states.size()) {
             HostState& state = app.host_states[i];
             HostState fresh = new_host_state(hosts[i]);
@@ -141,6 +174,11 @@ void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeSchedule
         }
     }
     persist(app, schedule, paths);
+    if (too_long > 0)
+        app.status = StatusMessage{"Import",
+                                   std::to_string(too_long) + (too_long == 1 ? " row" : " rows") +
+                                       " skipped: " + too_long_name_text(),
+                                   true};
 }
 
 }  // namespace hostlark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/app.h"
@@ -13,6 +14,9 @@ namespace hostlark {
 // configuration (and its CSV copy) to `paths`, then rebuilds the probe schedule. Bad input
 // changes nothing and reports nothing. A save that fails keeps the change in memory and its
 // reason in `save_failure`; the next save that succeeds clears it.
+// Why the form cannot be saved as it stands, in the words the form shows; nothing when it can.
+std::optional<std::string> form_problem(const HostForm& form);
+
 void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const DataPaths& paths);
 void edit_host(App& app, const std::string& old_name, const HostForm& form,
                ProbeScheduleData& schedule, const DataPaths& paths);

@@ -42,7 +42,6 @@ void start_update(App& app, KeyContext& ctx) {
 }
 
 bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
-    const std::size_t count = app.host_states.size();
     if (k.code == KeyCode::Up) {
         select_previous(app);
     } else if (k.code == KeyCode::Down) {
@@ -54,12 +53,14 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     } else if (is_any_char(k, "a", "A")) {
         app.mode = mode::AddHost{};
     } else if (is_any_char(k, "d", "D")) {
-        if (count > 0) app.mode = mode::ConfirmDelete{};
+        if (visible_selection(app)) app.mode = mode::ConfirmDelete{};
     } else if (is_char(k, "e")) {
-        if (app.selected < count) {
-            const HostState& h = app.host_states[app.selected];
-            app.mode = mode::EditHost{h.name, HostForm{h.name, std::to_string(h.interval_m),
-                                                       h.group, h.alias.value_or(""), 0}};
+        if (auto shown = visible_selection(app)) {
+            const HostState& h = app.host_states[*shown];
+            app.mode = mode::EditHost{
+                h.name,
+                HostForm{
+                    h.name, std::to_string(h.interval_m), h.group, h.alias.value_or(""), 0, {}}};
         }
     } else if (is_char(k, "E")) {
         auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
@@ -75,7 +76,8 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     } else if (is_char(k, "g")) {
         app.grouped = !app.grouped;
     } else if (is_any_char(k, "h", "H")) {
-        if (app.selected < count) app.mode = mode::History{app.selected, HistoryRange::Last24h};
+        if (auto shown = visible_selection(app))
+            app.mode = mode::History{*shown, HistoryRange::Last24h};
     } else if (is_any_char(k, "i", "I")) {
         app.mode = mode::ImportCsv{platform::path_to_utf8(ctx.paths.hosts_csv_path)};
     } else if (is_any_char(k, "s", "S")) {
@@ -129,6 +131,13 @@ FormResult form_key(HostForm& form, const KeyEvent& k) {
             break;
     }
     return FormResult::Stay;
+}
+
+// A form that cannot be saved stays open with what was typed and says why.
+bool refused(HostForm& form) {
+    auto problem = form_problem(form);
+    form.error = problem.value_or("");
+    return problem.has_value();
 }
 
 // Shared by the import and export prompts: the trimmed text on Enter, if any.
@@ -197,7 +206,7 @@ void history_key(App& app, mode::History& h, const KeyEvent& k) {
 void confirm_delete_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     if (is_any_char(k, "y", "Y")) {
         app.mode = mode::Normal{};
-        delete_selected(app, ctx.schedule, ctx.paths);
+        if (visible_selection(app)) delete_selected(app, ctx.schedule, ctx.paths);
     } else if (is_any_char(k, "n", "N") || k.code == KeyCode::Esc) {
         app.mode = mode::Normal{};
     }
@@ -210,6 +219,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
 
     if (auto* add = std::get_if<mode::AddHost>(&app.mode)) {
         FormResult r = form_key(add->form, k);
+        if (r == FormResult::Submit && refused(add->form)) return false;
         if (r == FormResult::Submit) {
             HostForm form = std::move(add->form);
             app.mode = mode::Normal{};
@@ -219,6 +229,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         }
     } else if (auto* edit = std::get_if<mode::EditHost>(&app.mode)) {
         FormResult r = form_key(edit->form, k);
+        if (r == FormResult::Submit && refused(edit->form)) return false;
         if (r == FormResult::Submit) {
             std::string old_name = std::move(edit->old_name);
             HostForm form = std::move(edit->form);

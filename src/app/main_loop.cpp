@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include "model/view.h"
+
 namespace hostlark {
 
 bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
@@ -11,7 +13,13 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
         app.update_state = update::Idle{};
         return false;
     }
-    return handle_key(app, *key, keys);
+    if (key->code == term::KeyCode::Esc && app.status) {
+        app.status.reset();
+        return false;
+    }
+    const bool quit = handle_key(app, *key, keys);
+    keep_selection_visible(app);
+    return quit;
 }
 
 bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path) {

@@ -6,10 +6,12 @@
 
 #include "app/main_loop.h"
 #include "app/update_starter.h"
+#include "model/defaults.h"
 #include "model/version.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
 #include "platform/files.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "storage/config.h"
 #include "storage/data_paths.h"
@@ -25,18 +27,58 @@ int fail(const Error& error) {
     return 1;
 }
 
+std::string in_use_text(const DataPaths& paths, std::uint64_t pid) {
+    std::string text = "the data directory " +
+                       platform::path_to_utf8(paths.lock_path.parent_path()) +
+                       " is in use by another hostlark";
+    if (pid != 0) text += " (process " + std::to_string(pid) + ")";
+    return text + "; quit that one first";
+}
+
+// An unusable configuration file is said at once, in a box, and for the whole run in the
+// footer; the first save moves it aside instead of writing over it.
+void report_config_problem(App& app, const ConfigLoad& loaded) {
+    if (loaded.left_out > 0) {
+        const std::string text = "moxlet.json: " + std::to_string(loaded.left_out) +
+                                 (loaded.left_out == 1 ? " host" : " hosts") +
+                                 " left out: name longer than " +
+                                 std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
+        app.config_notice = text;
+        app.status = StatusMessage{"Configuration", text, true};
+    }
+    if (!loaded.problem) return;
+    const char* shown = loaded.source == ConfigLoad::Source::HostsCopy
+                            ? "the hosts of hosts.csv are shown"
+                            : "the built-in host list is shown";
+    app.config_notice = *loaded.problem + " (" + shown + ")";
+    app.keep_config_before_save = true;
+    app.status = StatusMessage{"Configuration not loaded",
+                               *loaded.problem + "; " + shown +
+                                   ", and the file is kept aside before the first change is saved",
+                               true};
+}
+
 }  // namespace
 
 int run_program(const Endpoint& endpoint) {
+    // Before the terminal is taken, so that a second program says why it stops in plain text.
+    const DataPaths& paths = data_paths();
+    auto locked = platform::InstanceLock::acquire(paths.lock_path);
+    if (!locked)
+        return fail(Error{"cannot lock the data directory: " +
+                          platform::path_to_utf8(paths.lock_path) + ": " + locked.error().text});
+    if (const auto* held = std::get_if<platform::InstanceLock::Held>(&*locked))
+        return fail(Error{in_use_text(paths, held->pid)});
+
     auto opened = term::Terminal::open();
     if (!opened) return fail(opened.error());
     term::Terminal& terminal = *opened;
 
-    const DataPaths& paths = data_paths();
     // What a run that died between writing a file and renaming it left behind.
     for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
         remove_stale_temporary_files(*path);
-    Config config = load_config(paths.config_path);
+    ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
+    Config config = std::move(loaded.config);
     std::vector<HostState> host_states;
     host_states.reserve(config.hosts.size());
     for (const auto& host : config.hosts)
@@ -65,6 +107,7 @@ int run_program(const Endpoint& endpoint) {
     }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
+    report_config_problem(app, loaded);
     const UpdateSetup update_setup{endpoint};
     KeyContext keys{*schedule,
                     paths,

@@ -28,6 +28,7 @@ struct HostForm {
     std::string group;
     std::string alias;
     unsigned focus = 0;  // 0 name, 1 interval, 2 group, 3 alias
+    std::string error;   // why Enter did not save, shown in the form
     friend bool operator==(const HostForm&, const HostForm&) = default;
 };
 
@@ -64,6 +65,14 @@ using Mode =
     std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker, mode::GroupFilter,
                  mode::ImportCsv, mode::ExportCsv, mode::History, mode::ConfirmDelete>;
 
+// A one-line report of what happened, with a title that names it ("Configuration").
+struct StatusMessage {
+    std::string title;
+    std::string text;
+    bool failure = false;  // drawn in the colour of down hosts
+    friend bool operator==(const StatusMessage&, const StatusMessage&) = default;
+};
+
 // All mutable user-interface state; owned by the UI thread.
 struct App {
     Config config;
@@ -83,6 +92,14 @@ struct App {
     // Why the last save of the host list failed ("moxlet.json: Read-only file system"); shown
     // until a save succeeds.
     std::optional<std::string> save_failure;
+    // What is wrong with the configuration file found at start-up, and what was shown instead;
+    // stays in the footer for the whole run.
+    std::optional<std::string> config_notice;
+    // The configuration file found at start-up could not be used and is still in place: it is
+    // moved aside before the first save, which would otherwise replace the user's only copy.
+    bool keep_config_before_save = false;
+    // A message in a box over the screen until Esc closes it.
+    std::optional<StatusMessage> status;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,5 +12,9 @@ inline constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
 inline constexpr std::string_view DEFAULT_GROUP = "default";
 inline constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
 inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
+
+// The longest host name a resolver accepts (a DNS name in text form); a longer one can never be
+// probed, and every log row would repeat it.
+inline constexpr std::size_t MAX_HOST_NAME_BYTES = 253;
 
 }  // namespace hostlark

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 namespace hostlark {
 
-// Where the host table's selection is and which row it shows first; the drawing moves `offset`
-// so that the selected row stays visible.
+// Which row the host table shows first; the drawing moves it so that the selected host's row
+// stays visible. The selection itself is the selected host (App::selected), from which its row
+// is found afresh for every frame: a row position would point at another host after a sort,
+// a filter or a probe outcome changed the view.
 struct TableState {
-    std::optional<std::size_t> selected;  // position in the rows, header rows counted
-    std::size_t offset = 0;               // first visible row
+    std::size_t offset = 0;  // first visible row, header rows counted
     friend bool operator==(const TableState&, const TableState&) = default;
 };
 

@@ -106,27 +106,39 @@ std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
     return rows;
 }
 
+std::optional<std::size_t> selected_row(const std::vector<ViewRow>& rows, std::size_t selected) {
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        if (const auto* host = std::get_if<view_row::HostRow>(&rows[p]);
+            host && host->index == selected)
+            return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> visible_selection(const App& app) {
+    if (app.selected >= app.host_states.size() || !selected_row(build_view(app), app.selected))
+        return std::nullopt;
+    return app.selected;
+}
+
+void keep_selection_visible(App& app) {
+    const auto rows = build_view(app);
+    if (selected_row(rows, app.selected)) return;
+    for (const auto& row : rows) {
+        if (const auto* host = std::get_if<view_row::HostRow>(&row)) {
+            app.selected = host->index;
+            return;
+        }
+    }
+}
+
 namespace {
 
 void move_selection(App& app, int step) {
-    auto rows = build_view(app);
-    auto is_host = [](const ViewRow& r, std::size_t* index) {
-        if (auto h = std::get_if<view_row::HostRow>(&r)) {
-            if (index) *index = h->index;
-            return true;
-        }
-        return false;
-    };
-    std::size_t pos = rows.size();
-    for (std::size_t p = 0; p < rows.size(); ++p) {
-        std::size_t index = 0;
-        if (is_host(rows[p], &index) && index == app.selected) {
-            pos = p;
-            break;
-        }
-    }
-    if (pos == rows.size()) return;
-    for (std::size_t p = pos;;) {
+    const auto rows = build_view(app);
+    const auto start = selected_row(rows, app.selected);
+    if (!start) return;
+    for (std::size_t p = *start;;) {
         if (step < 0) {
             if (p == 0) return;
             --p;
@@ -134,10 +146,8 @@ void move_selection(App& app, int step) {
             if (p + 1 >= rows.size()) return;
             ++p;
         }
-        std::size_t index = 0;
-        if (is_host(rows[p], &index)) {
-            app.selected = index;
-            app.table_state.selected = p;
+        if (const auto* host = std::get_if<view_row::HostRow>(&rows[p])) {
+            app.selected = host->index;
             return;
         }
     }

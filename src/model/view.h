@@ -37,6 +37,16 @@ inline std::vector<ViewRow> build_view(const App& app) {
 void select_previous(App& app);
 void select_next(App& app);
 
+// The position in `rows` of the host at `selected`, when the view shows it.
+std::optional<std::size_t> selected_row(const std::vector<ViewRow>& rows, std::size_t selected);
+// The selected host when the view shows it: only what is highlighted on screen may be edited,
+// deleted or opened.
+std::optional<std::size_t> visible_selection(const App& app);
+// A filter, a sort, a grouping or a probe outcome can take the selected host out of the view;
+// the selection then moves to the first host the view shows, so that it is never a host the
+// user cannot see.
+void keep_selection_visible(App& app);
+
 // The distinct effective groups in text order.
 std::vector<std::string> group_list(const std::vector<HostState>& host_states);
 

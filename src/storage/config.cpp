@@ -4,7 +4,10 @@
 
 #include "model/defaults.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
 #include "storage/data_paths.h"
+#include "storage/host_csv.h"
 #include "text/csv.h"
 #include "text/utf8.h"
 
@@ -37,6 +40,55 @@ Config load_config(const std::filesystem::path& config_path) {
 
 Config load_config() {
     return load_config(data_paths().config_path);
+}
+
+ConfigLoad load_config_file(const std::filesystem::path& config_path,
+                            const std::filesystem::path& hosts_csv_path) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(config_path, ec);
+    if (!exists && !ec) return ConfigLoad{default_config(), ConfigLoad::Source::Missing, {}};
+
+    const std::string file = platform::path_to_utf8(config_path.filename());
+    std::string problem;
+    if (auto text = read_whole_file(config_path, MAX_CONFIG_BYTES); !text) {
+        problem = file + ": " + text.error().text;
+    } else if (auto config = read_config_text(*text); !config) {
+        problem = file + ": " + config.error().text;
+    } else {
+        const std::size_t before = config->hosts.size();
+        std::erase_if(config->hosts, [](const HostConfig& host) {
+            return host.name.size() > MAX_HOST_NAME_BYTES;
+        });
+        const std::size_t left_out = before - config->hosts.size();
+        return ConfigLoad{std::move(*config), ConfigLoad::Source::File, {}, left_out};
+    }
+    // The copy written beside it at every save holds the same hosts, if not the settings.
+    if (auto copy = read_hosts_csv(hosts_csv_path); copy && !copy->empty()) {
+        Config config = default_config();
+        config.hosts.clear();
+        for (auto& row : *copy) {
+            if (row.name.size() <= MAX_HOST_NAME_BYTES)
+                config.hosts.push_back(host_from_imported(std::move(row)));
+        }
+        return ConfigLoad{std::move(config), ConfigLoad::Source::HostsCopy, std::move(problem)};
+    }
+    return ConfigLoad{default_config(), ConfigLoad::Source::BuiltIn, std::move(problem)};
+}
+
+Result<std::filesystem::path> keep_broken_config(const std::filesystem::path& config_path,
+                                                 std::time_t now) {
+    const std::string base = platform::path_to_utf8(config_path.filename()) + ".broken-" +
+                             format_local(now, "%Y%m%d-%H%M%S");
+    std::error_code ec;
+    for (int n = 1; n < 100; ++n) {
+        std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        std::filesystem::path kept = config_path.parent_path() / platform::path_from_utf8(name);
+        if (std::filesystem::exists(std::filesystem::symlink_status(kept, ec))) continue;
+        std::filesystem::rename(config_path, kept, ec);
+        if (ec) return Error{ec.message()};
+        return kept;
+    }
+    return Error{"too many kept copies"};
 }
 
 std::string hosts_csv(const std::vector<HostConfig>& hosts) {

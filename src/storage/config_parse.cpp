@@ -159,19 +159,64 @@ Config first_of_each_name(Config config) {
     return config;
 }
 
+// "line L, column C" of a byte offset, both counted from 1; columns count bytes, as the JSON
+// reader's own messages do.
+std::string position_text(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - line_start + 1);
+}
+
+// The reader's own description of where and why the text is not JSON, without its library
+// prefix ("[json.exception.parse_error.101] parse error at ").
+std::string syntax_error(std::string_view text) {
+    try {
+        const Json ignored = Json::parse(text.begin(), text.end());
+        (void)ignored;
+    } catch (const Json::parse_error& error) {
+        std::string what = error.what();
+        for (std::string_view prefix :
+             {std::string_view("parse error at "), std::string_view("parse error: ")}) {
+            if (auto at = what.find(prefix); at != std::string::npos) {
+                what.erase(0, at + prefix.size());
+                break;
+            }
+        }
+        if (!what.starts_with("line")) what = position_text(text, error.byte - 1) + ": " + what;
+        return what;
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "not valid JSON";
+}
+
 }  // namespace
 
-Config parse_config(std::string_view text) {
-    // The JSON reader would skip a byte-order mark, but the file format forbids one. It also
-    // takes a NUL byte for the end of its input, so that "{...}\0garbage" would pass; JSON
-    // has no place for one outside an escape.
-    if (text.starts_with(UTF8_BOM) || text.find('\0') != std::string_view::npos ||
-        !is_valid_utf8(text))
-        return default_config();
+Result<Config> read_config_text(std::string_view text) {
+    // Older Notepad starts every UTF-8 file with a byte-order mark; what follows it is read as
+    // usual, and the next save writes the file without one.
+    if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
+    // The JSON reader takes a NUL byte for the end of its input, so that "{...}\0garbage"
+    // would pass; JSON has no place for one outside an escape.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        return Error{position_text(text, nul) + ": a NUL byte"};
+    if (auto bad = first_invalid_utf8(text); bad < text.size())
+        return Error{position_text(text, bad) + ": not UTF-8 text"};
     auto parsed = parse_json(text);
-    if (!parsed) return default_config();
+    if (!parsed) return Error{syntax_error(text)};
     if (auto config = strict_config(*parsed)) return first_of_each_name(std::move(*config));
     return first_of_each_name(lenient_config(parsed->value));
+}
+
+Config parse_config(std::string_view text) {
+    auto read = read_config_text(text);
+    return read ? std::move(*read) : default_config();
 }
 
 }  // namespace hostlark

@@ -9,6 +9,8 @@ struct DataPaths {
     std::filesystem::path config_path;
     std::filesystem::path hosts_csv_path;
     std::filesystem::path uptime_log_path;
+    // Held by the program that uses the directory, so that a second one cannot.
+    std::filesystem::path lock_path;
 };
 
 // The executable's directory when portable mode applies; asks the file system on every call.

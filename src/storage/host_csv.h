@@ -24,8 +24,22 @@ Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& ho
 // what an import adds must still fit the configuration file.
 inline constexpr std::uint64_t MAX_IMPORT_BYTES = 8ull * 1024 * 1024;
 
+// One host as a file gave it. Columns are taken by position; a column the file does not have
+// is absent here, so that merging the row into a known host leaves that value as it was.
+struct ImportedHost {
+    std::string name;
+    std::optional<std::uint64_t> interval_m;
+    std::optional<std::string> group;  // "default" when the file's cell is blank
+    std::optional<std::string> alias;  // blank when the file's cell is: no alias
+    friend bool operator==(const ImportedHost&, const ImportedHost&) = default;
+};
+// A new host from a row: what the file does not give takes its default.
+HostConfig host_from_imported(ImportedHost row);
+// A known host with what the row gives.
+void merge_imported(HostConfig& host, const ImportedHost& row);
+
 // Reads hosts from a CSV file; nothing when the file cannot be read (not a regular file, or
 // larger than MAX_IMPORT_BYTES) or a record is malformed.
-std::optional<std::vector<HostConfig>> read_hosts_csv(const std::filesystem::path& path);
+std::optional<std::vector<ImportedHost>> read_hosts_csv(const std::filesystem::path& path);
 
 }  // namespace hostlark

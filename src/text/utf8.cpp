@@ -146,7 +146,7 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return pieces;
 }
 
-bool is_valid_utf8(std::string_view text) {
+std::size_t first_invalid_utf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         auto c = static_cast<unsigned char>(text[pos]);
         if (c < 0x80) {
@@ -154,10 +154,14 @@ bool is_valid_utf8(std::string_view text) {
             continue;
         }
         std::size_t len = 0;
-        if (decode(text, pos, len) < 0) return false;
+        if (decode(text, pos, len) < 0) return pos;
         pos += len;
     }
-    return true;
+    return text.size();
+}
+
+bool is_valid_utf8(std::string_view text) {
+    return first_invalid_utf8(text) == text.size();
 }
 
 std::string to_valid_utf8(std::string_view bytes) {

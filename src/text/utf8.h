@@ -30,6 +30,8 @@ std::string_view trim(std::string_view text);
 std::vector<std::string_view> split_white_space(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+// Where the first invalid UTF-8 sequence starts; text.size() when there is none.
+std::size_t first_invalid_utf8(std::string_view text);
 
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);

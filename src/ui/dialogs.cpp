@@ -41,6 +41,10 @@ std::vector<Line> host_form_lines(const HostForm& form, const Theme& theme) {
                               std::move(value)}));
         lines.emplace_back();
     }
+    if (!form.error.empty()) {
+        lines.emplace_back(form.error, fg_bold(theme.down));
+        lines.emplace_back();
+    }
     lines.emplace_back("[Enter] save   [Esc] cancel", fg(theme.text_dim));
     return lines;
 }
@@ -145,6 +149,14 @@ void draw_mode_dialog(term::Buffer& buf, const App& app) {
             }
         },
         app.mode);
+}
+
+void draw_status_dialog(term::Buffer& buf, const App& app) {
+    if (!app.status) return;
+    const Theme& theme = app.theme();
+    show_dialog(buf, 50, 32, app.status->title, app.status->failure ? theme.down : theme.accent,
+                {Line{}, Line(app.status->text), Line{}, Line("[Esc] close", fg(theme.text_dim))},
+                theme);
 }
 
 void draw_update_dialog(term::Buffer& buf, const App& app) {

@@ -10,6 +10,9 @@ namespace hostlark::ui {
 // for Normal and History.
 void draw_mode_dialog(term::Buffer& buf, const App& app);
 
+// The status message (App::status), drawn over the screen and the mode's dialog until Esc.
+void draw_status_dialog(term::Buffer& buf, const App& app);
+
 // The update dialog, drawn over everything while update_state is not Idle.
 void draw_update_dialog(term::Buffer& buf, const App& app);
 

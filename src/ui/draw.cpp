@@ -12,6 +12,7 @@ void draw_screen(term::Buffer& frame, App& app, const DrawContext& ctx) {
         ui::draw_history_view(frame, app, *history, ctx);
     else
         ui::draw_mode_dialog(frame, app);
+    ui::draw_status_dialog(frame, app);
     ui::draw_update_dialog(frame, app);
 }
 

@@ -187,7 +187,7 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     heading.style = fg_bold(theme.text_dim);
     table.header = std::move(heading);
 
-    widgets::TableState state{app.table_state.selected, app.table_state.offset};
+    widgets::TableState state{std::nullopt, app.table_state.offset};
     const term::Rect inner = Block::inner(area);
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
@@ -196,6 +196,7 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     } else {
         // Only the rows on screen are built: a long list is mostly out of sight.
         const std::vector<ViewRow> view = build_view(app);
+        state.selected = selected_row(view, app.selected);
         const Table::Window shown =
             table.window(inner.intersection(buf.area()), view.size(), state);
         table.rows.reserve(shown.last - shown.first);

@@ -1,5 +1,7 @@
 #include "app/editing.h"
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "storage/config.h"
@@ -32,8 +34,8 @@ struct EditingTest : ::testing::Test {
     Config saved() { return load_config(paths.config_path); }
     static HostForm form(std::string name, std::string interval, std::string group = "",
                          std::string alias = "") {
-        return HostForm{std::move(name), std::move(interval), std::move(group), std::move(alias),
-                        0};
+        return HostForm{
+            std::move(name), std::move(interval), std::move(group), std::move(alias), 0, {}};
     }
 };
 
@@ -72,6 +74,71 @@ TEST_F(EditingTest, AFailedSaveIsKeptInViewUntilASaveSucceeds) {
     edit_host(app, "10.0.0.1", form("10.0.0.2", "3"), *schedule, paths);
     EXPECT_EQ(app.save_failure, std::nullopt);
     EXPECT_EQ(saved().hosts, app.config.hosts);
+}
+
+// A file that failed to load was once replaced by the first save, and the user's list was gone.
+TEST_F(EditingTest, TheFirstSaveKeepsAnUnreadableConfigurationAside) {
+    hosts({{"router", 2, "lan", std::nullopt}});
+    testing::write_file(paths.config_path, "{\"hosts\": [\"mine\",]}");
+    app.keep_config_before_save = true;
+    add_host(app, form("10.0.0.1", "1"), *schedule, paths);
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with("moxlet.json.broken-"))
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::read_file(kept[0]), "{\"hosts\": [\"mine\",]}");
+    EXPECT_EQ(saved().hosts, app.config.hosts);
+    EXPECT_FALSE(app.keep_config_before_save);
+    EXPECT_EQ(app.config_notice,
+              "moxlet.json could not be read and is kept as " + kept[0].filename().string());
+
+    add_host(app, form("10.0.0.2", "1"), *schedule, paths);
+    EXPECT_EQ(saved().hosts.size(), 3u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "kept once: moxlet.json, hosts.csv and the kept copy";
+}
+
+// When the file cannot be moved aside, nothing is saved over it; once it is gone (the user
+// moved or mended it), there is nothing left to keep.
+TEST_F(EditingTest, AnUnreadableConfigurationThatCannotBeKeptIsNotSavedOver) {
+    hosts({{"router", 2, "lan", std::nullopt}});
+    testing::write_file(paths.config_path, "{broken");
+    app.keep_config_before_save = true;
+    // Every name a kept copy could take is in use.
+    const auto now = std::time(nullptr);
+    for (std::time_t t = now; t <= now + 5; ++t) {
+        const auto kept = keep_broken_config(paths.config_path, t);
+        ASSERT_TRUE(kept.ok());
+        std::filesystem::rename(*kept, dir / "elsewhere");
+        for (int n = 1; n < 100; ++n) {
+            std::string name = kept->filename().string();
+            if (n > 1) name += "-" + std::to_string(n);
+            testing::write_file(dir / name, "taken");
+        }
+        testing::write_file(paths.config_path, "{broken");
+    }
+    add_host(app, form("10.0.0.1", "1"), *schedule, paths);
+    ASSERT_TRUE(app.save_failure);
+    EXPECT_EQ(*app.save_failure,
+              "moxlet.json: the unreadable file could not be kept aside: too many kept copies");
+    EXPECT_EQ(testing::read_file(paths.config_path), "{broken");
+    EXPECT_TRUE(app.keep_config_before_save);
+
+    std::filesystem::remove(paths.config_path);
+    add_host(app, form("10.0.0.2", "1"), *schedule, paths);
+    EXPECT_FALSE(app.save_failure);
+    EXPECT_EQ(saved().hosts, app.config.hosts);
+}
+
+TEST_F(EditingTest, AFormWithANameNoResolverAcceptsIsRefusedWithTheReason) {
+    EXPECT_EQ(form_problem(form(std::string(253, 'n'), "1")), std::nullopt);
+    EXPECT_EQ(form_problem(form(" " + std::string(253, 'n') + " ", "1")), std::nullopt);
+    EXPECT_EQ(form_problem(form(std::string(254, 'n'), "1")), "name is longer than 253 bytes");
 }
 
 TEST_F(EditingTest, AddIntervalRules) {

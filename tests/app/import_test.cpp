@@ -121,6 +121,21 @@ TEST_F(ImportHostsCsv, ANameRepeatedInTheFileEndsUpOnceWithItsLastValues) {
     EXPECT_EQ(app.host_states[0].alias, "second");
 }
 
+// A file of names only once reset every known host's interval, group and display name.
+TEST_F(ImportHostsCsv, ColumnsTheFileLacksLeaveKnownHostsAsTheyWere) {
+    import("name\n1.1.1.1\nnew.host\n");
+    EXPECT_EQ(app.config.hosts,
+              (Hosts{host("8.8.8.8", 1, "external"), host("1.1.1.1", 2, "external", "Google"),
+                     host("new.host", 2, "default")}));
+    EXPECT_EQ(app.host_states[1].alias, "Google");
+    EXPECT_EQ(app.host_states[1].group, "external");
+
+    import("name,interval_m\n1.1.1.1,9\n");
+    EXPECT_EQ(app.config.hosts[1], host("1.1.1.1", 9, "external", "Google"));
+    EXPECT_EQ(app.host_states[1].interval_m, 9u);
+    EXPECT_EQ(read_file(config_path()), config_json(app.config));
+}
+
 TEST_F(ImportHostsCsv, NamesMatchByteForByte) {
     import(HEADER + "8.8.8.8.,1,g,\nGOOGLE,1,g,\n1.1.1.1 x,1,g,\n");
     EXPECT_EQ(app.config.hosts.size(), 5u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/view.h"
 #include "storage/config.h"
 #include "support/test_support.h"
 
@@ -128,8 +129,9 @@ TEST_F(KeysTest, EmptyListOpensNothingForHostKeys) {
     app.selected = 7;  // past the end after a filter or a delete elsewhere
     app.config.hosts.push_back({"z", 1, "", std::nullopt});
     app.host_states.push_back(new_host_state(app.config.hosts.back()));
-    press({char_key("e"), char_key("h")});
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    press({char_key("e"), char_key("h"), char_key("d")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode)) << "nothing is highlighted";
+    keep_selection_visible(app);
     press({char_key("d")});
     EXPECT_TRUE(std::holds_alternative<mode::ConfirmDelete>(app.mode));
 }
@@ -142,7 +144,7 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
     press({key(KeyCode::Down), key(KeyCode::Down)});
     type("caf");
     press({char_key("\xC3\xA9"), key(KeyCode::Backspace), ctrl("c")});
-    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafc", 3}));
+    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafc", 3, {}}));
     press({key(KeyCode::Tab)});
     EXPECT_EQ(mode<mode::AddHost>().form.focus, 0u);
     press({key(KeyCode::BackTab)});
@@ -177,7 +179,7 @@ TEST_F(KeysTest, EditFormStartsFilledAndSavesByOldName) {
     press({char_key("e")});
     auto& edit = mode<mode::EditHost>();
     EXPECT_EQ(edit.old_name, "b");
-    EXPECT_EQ(edit.form, (HostForm{"b", "15", "", "bee", 0}));
+    EXPECT_EQ(edit.form, (HostForm{"b", "15", "", "bee", 0, {}}));
     type("2");
     press({key(KeyCode::Enter)});
     EXPECT_EQ(app.config.hosts[1].name, "b2");
@@ -274,6 +276,24 @@ TEST_F(KeysTest, ConfirmDelete) {
     ASSERT_EQ(app.host_states.size(), 2u);
     EXPECT_EQ(app.selected, 1u);
     EXPECT_FALSE(quit);
+}
+
+// d once deleted a host that a group filter hid from view.
+TEST_F(KeysTest, HostKeysActOnlyOnTheHostTheTableShows) {
+    app.group_filter = "lan";  // shows a alone
+    app.selected = 2;          // c
+    for (const char* k : {"d", "e", "h"}) {
+        press({char_key(k)});
+        EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode)) << k;
+    }
+    keep_selection_visible(app);
+    EXPECT_EQ(app.selected, 0u);
+    press({char_key("d"), char_key("y")});
+    ASSERT_EQ(app.host_states.size(), 2u);
+    EXPECT_EQ(app.host_states[0].name, "b") << "the host on screen went, not the hidden one";
+    keep_selection_visible(app);
+    press({char_key("d")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode)) << "nothing left on screen";
 }
 
 TEST_F(KeysTest, ImportPrompt) {

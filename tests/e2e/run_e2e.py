@@ -360,9 +360,9 @@ def test_a_name_given_twice_is_probed_as_one_host(binary):
 def test_a_failed_save_says_so_and_start_up_errors_name_the_file(binary):
     s = Session(binary, config_of(host("one.example")))
     try:
+        s.start()
         os.remove(os.path.join(s.data, "moxlet.json"))
         os.mkdir(os.path.join(s.data, "moxlet.json"))  # cannot be replaced by a file
-        s.start()
         s.send("a")
         s.wait_for("Add host")
         s.type("new.example")
@@ -378,6 +378,59 @@ def test_a_failed_save_says_so_and_start_up_errors_name_the_file(binary):
         s.run_line(s.binary + '; echo "EXIT=$?"')
         shown = s.wait_for("EXIT=1")
         assert f"Error: {log}: Is a directory" in shown, shown
+    finally:
+        s.close()
+
+
+def test_an_unreadable_configuration_is_said_and_kept(binary):
+    """A trailing comma once turned the user's list into the built-in one, and the first save
+    wrote over the file."""
+    s = Session(binary)
+    try:
+        os.makedirs(s.data)
+        broken = '{"hosts": [{"name": "lan.example", "interval_m": 1, "group": "lab"},],\n' \
+                 ' "timeout_ms": 1000, "graph_width": 20}'
+        with open(os.path.join(s.data, "moxlet.json"), "w") as f:
+            f.write(broken)
+        with open(os.path.join(s.data, "hosts.csv"), "w") as f:
+            f.write("name,interval_m,group,alias\nlan.example,1,lab,Printer\n")
+        shown = s.start()
+        shown = s.wait_for("Configuration not loaded")
+        assert "moxlet.json: line 1, column" in shown, shown
+        assert "Printer" in shown and "8.8.8.8" not in shown, shown
+        s.send("Escape")
+        s.wait_for("Configuration not loaded", absent=True)
+        s.wait_for("the hosts of hosts.csv are shown")
+        s.send("a")
+        s.wait_for("Add host")
+        s.type("new.example")
+        s.send("Enter")
+        s.wait_for("moxlet.json could not be read and is kept as moxlet.json.broken-")
+        kept = [n for n in os.listdir(s.data) if n.startswith("moxlet.json.broken-")]
+        assert len(kept) == 1, os.listdir(s.data)
+        assert s.file(kept[0]) == broken
+        assert [h["name"] for h in s.config()["hosts"]] == ["lan.example", "new.example"]
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_a_second_program_on_the_same_data_directory_stops(binary):
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        s.start()
+        pid = s.program_pid()
+        second = subprocess.run([binary], env={"HOME": s.home, "PATH": s.bin + ":/usr/bin:/bin",
+                                               "XDG_CONFIG_HOME": os.path.join(s.home, ".config"),
+                                               "TERM": "xterm-256color"},
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=10)
+        assert second.returncode == 1, second
+        assert second.stdout == "", second.stdout
+        assert f"is in use by another hostlark (process {pid})" in second.stderr, second.stderr
+        s.send("q")
+        s.check_terminal_restored(0)
     finally:
         s.close()
 

@@ -111,36 +111,41 @@ TEST_F(SelectionFixture, MovesAlongTheViewPassingHeaders) {
     app.selected = 1;  // a, row 1
     select_next(app);
     EXPECT_EQ(app.selected, 2u);
-    EXPECT_EQ(app.table_state.selected, 2u);
     select_next(app);  // over the [Up] header
     EXPECT_EQ(app.selected, 0u);
-    EXPECT_EQ(app.table_state.selected, 4u);
+    EXPECT_EQ(selected_row(build_view(app), app.selected), 4u);
     select_next(app);  // last host row: nothing
     EXPECT_EQ(app.selected, 0u);
-    EXPECT_EQ(app.table_state.selected, 4u);
     select_previous(app);
     EXPECT_EQ(app.selected, 2u);
-    EXPECT_EQ(app.table_state.selected, 2u);
     select_previous(app);
     select_previous(app);  // first host row: no wrap, header is not selectable
     EXPECT_EQ(app.selected, 1u);
-    EXPECT_EQ(app.table_state.selected, 1u);
 }
 
-TEST_F(SelectionFixture, HiddenOrMissingSelectionDoesNothing) {
+// A filter once hid the selected host while d still deleted it: the selection follows the
+// view, and what the view does not show cannot be acted on.
+TEST_F(SelectionFixture, ASelectionTheViewHidesMovesToAShownHost) {
     app.host_states[0].group = "other";
     app.group_filter = "default";
     app.selected = 0;  // b is filtered out
-    app.table_state.selected = 7;
+    EXPECT_EQ(visible_selection(app), std::nullopt);
+    keep_selection_visible(app);
+    EXPECT_EQ(app.selected, 1u) << "the first host shown: a, down first";
+    EXPECT_EQ(visible_selection(app), 1u);
+
+    app.group_filter = "nothing";  // a view without hosts
+    keep_selection_visible(app);
+    EXPECT_EQ(visible_selection(app), std::nullopt);
     select_next(app);
     select_previous(app);
-    EXPECT_EQ(app.selected, 0u);
-    EXPECT_EQ(app.table_state.selected, 7u);
+    EXPECT_EQ(app.selected, 1u);
 
     App empty;
+    keep_selection_visible(empty);
     select_next(empty);
     EXPECT_EQ(empty.selected, 0u);
-    EXPECT_FALSE(empty.table_state.selected);
+    EXPECT_EQ(visible_selection(empty), std::nullopt);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <ostream>
+
+#include "model/defaults.h"
 
 #include <gtest/gtest.h>
 
-#include "support/printers.h"
 #include "support/file_size_limit_posix.h"
+#include "support/printers.h"
 #include "support/test_support.h"
 
 namespace hostlark {
@@ -17,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
 using testing::read_file;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
 
@@ -120,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nul_after_strict_value", strict_doc(ONE_HOST) + std::string("\0garbage]]]", 11),
                   default_config()},
         ParseCase{"nul_after_lenient_value", std::string("{}\0", 3), default_config()},
-        ParseCase{"byte_order_mark", "\xEF\xBB\xBF" + strict_doc(ONE_HOST), default_config()},
+        // Older Notepad writes a byte-order mark before otherwise valid text.
+        ParseCase{"byte_order_mark", "\xEF\xBB\xBF" + strict_doc(ONE_HOST),
+                  parse_config(strict_doc(ONE_HOST))},
         ParseCase{"invalid_utf8_in_string",
                   strict_doc("{\"name\": \"a\xFF\", \"interval_m\": 1, \"group\": \"g\"}"),
                   default_config()},
@@ -325,6 +331,101 @@ TEST(LoadConfig, AnythingButARegularFileOfASaneSizeGivesTheDefaults) {
     fs::resize_file(tmp / "big.json", MAX_CONFIG_BYTES + 1);
     for (const char* name : {"fifo.json", "zero.json", "big.json"})
         EXPECT_EQ(load_config(tmp / name), default_config()) << name;
+}
+
+// Where and why a file is not a configuration, as the start-up message and the footer show it.
+TEST(ReadConfigText, SaysWhereAndWhyTheTextIsUnusable) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"{\n  \"hosts\": [\"a\",],\n  \"timeout_ms\": 1\n}",
+         "line 2, column 17: syntax error while parsing value - unexpected ']'; expected '[', "
+         "'{', or a literal"},
+        {"",
+         "line 1, column 1: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
+        {"{\"hosts\": [\"a\xFF\"]}", "line 1, column 14: not UTF-8 text"},
+        {"{}\n\n  " + std::string("\0", 1), "line 3, column 3: a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        auto read = read_config_text(c.text);
+        ASSERT_FALSE(read.ok()) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(read.error().text, c.expected) << ::testing::PrintToString(c.text);
+    }
+}
+
+// A file that exists but cannot be used is never taken for an absent one: the caller learns
+// why, and the hosts come from the CSV copy when it has any.
+TEST(LoadConfigFile, TellsAMissingFileFromAnUnusableOne) {
+    TempDir tmp;
+    const fs::path json = tmp / "moxlet.json";
+    const fs::path csv = tmp / "hosts.csv";
+
+    ConfigLoad missing = load_config_file(json, csv);
+    EXPECT_EQ(missing.source, ConfigLoad::Source::Missing);
+    EXPECT_FALSE(missing.problem);
+    EXPECT_EQ(missing.config, default_config());
+
+    write_file(json, "{\"hosts\": [],}");
+    ConfigLoad broken = load_config_file(json, csv);
+    EXPECT_EQ(broken.source, ConfigLoad::Source::BuiltIn);
+    ASSERT_TRUE(broken.problem);
+    EXPECT_TRUE(broken.problem->starts_with("moxlet.json: line 1, column 14: syntax error"))
+        << *broken.problem;
+    EXPECT_EQ(broken.config, default_config());
+
+    write_file(csv, "name,interval_m,group,alias\nlan.host,7,lab,Printer\n");
+    ConfigLoad from_copy = load_config_file(json, csv);
+    EXPECT_EQ(from_copy.source, ConfigLoad::Source::HostsCopy);
+    EXPECT_TRUE(from_copy.problem);
+    EXPECT_EQ(from_copy.config, config({host("lan.host", 7, "lab", "Printer")}));
+
+    fs::resize_file(json, MAX_CONFIG_BYTES + 1);
+    ConfigLoad big = load_config_file(json, csv);
+    ASSERT_TRUE(big.problem);
+    EXPECT_EQ(*big.problem, "moxlet.json: larger than 32 MiB");
+
+    write_file(json, "\xEF\xBB\xBF" + config_json(config({host("a", 1, "g")})));
+    ConfigLoad bom = load_config_file(json, csv);
+    EXPECT_EQ(bom.source, ConfigLoad::Source::File);
+    EXPECT_FALSE(bom.problem);
+    EXPECT_EQ(bom.config, config({host("a", 1, "g")}));
+}
+
+TEST(LoadConfigFile, LeavesOutNamesNoResolverAccepts) {
+    TempDir tmp;
+    const std::string longest(MAX_HOST_NAME_BYTES, 'n');
+    write_file(tmp / "moxlet.json",
+               config_json(config({host(longest, 1, "g"), host(longest + "n", 1, "g")})));
+    ConfigLoad loaded = load_config_file(tmp / "moxlet.json", tmp / "hosts.csv");
+    EXPECT_EQ(loaded.config.hosts, std::vector<HostConfig>{host(longest, 1, "g")});
+    EXPECT_EQ(loaded.left_out, 1u);
+    EXPECT_FALSE(loaded.problem);
+}
+
+TEST(KeepBrokenConfig, MovesTheFileAsideUnderATimedName) {
+    TempDir tmp;
+    auto keep = [&] {
+        ScopedEnv tz("TZ", "UTC0");
+        ::tzset();
+        auto kept = keep_broken_config(tmp / "moxlet.json", 1741356309);
+        return kept;
+    };
+    write_file(tmp / "moxlet.json", "{broken");
+    auto kept = keep();
+    ::tzset();
+    ASSERT_TRUE(kept.ok()) << kept.error().text;
+    EXPECT_EQ(kept->filename(), "moxlet.json.broken-20250307-140509");
+    EXPECT_EQ(read_file(*kept), "{broken");
+    EXPECT_FALSE(fs::exists(tmp / "moxlet.json"));
+
+    write_file(tmp / "moxlet.json", "{broken again");
+    auto second = keep();
+    ::tzset();
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second->filename(), "moxlet.json.broken-20250307-140509-2");
+    EXPECT_EQ(read_file(*kept), "{broken") << "an earlier copy is never replaced";
 }
 
 // What the next start could not read back is not written.

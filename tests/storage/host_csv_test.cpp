@@ -87,11 +87,46 @@ struct ReadCase {
 
 class ReadHostsCsv : public ::testing::TestWithParam<ReadCase> {};
 
+// What the rows become as new hosts.
+std::optional<Hosts> as_new_hosts(std::optional<std::vector<ImportedHost>> rows) {
+    if (!rows) return std::nullopt;
+    Hosts hosts;
+    for (auto& row : *rows)
+        hosts.push_back(host_from_imported(std::move(row)));
+    return hosts;
+}
+
 TEST_P(ReadHostsCsv, ParsesTheWholeFileOrNothing) {
     TempDir tmp;
     write_file(tmp / "in.csv", GetParam().text);
-    EXPECT_EQ(read_hosts_csv(tmp / "in.csv"), GetParam().expected)
+    EXPECT_EQ(as_new_hosts(read_hosts_csv(tmp / "in.csv")), GetParam().expected)
         << ::testing::PrintToString(GetParam().text);
+}
+
+// A column the file does not have is absent from its rows, so that a merge cannot mistake it
+// for a blank cell; a blank cell is there, and clears an alias.
+TEST(ReadHostsCsv, ColumnsTheFileLacksAreAbsent) {
+    TempDir tmp;
+    struct Case {
+        const char* text;
+        ImportedHost expected;
+    } cases[] = {
+        {"name\nalpha\n", {"alpha", std::nullopt, std::nullopt, std::nullopt}},
+        {"name,interval_m\nalpha,9\n", {"alpha", 9, std::nullopt, std::nullopt}},
+        {"name,interval_m,group\nalpha,9,\n", {"alpha", 9, "default", std::nullopt}},
+        {"name,interval_m,group,alias\nalpha,9,g,\n", {"alpha", 9, "g", ""}},
+    };
+    for (const auto& c : cases) {
+        write_file(tmp / "in.csv", c.text);
+        auto rows = read_hosts_csv(tmp / "in.csv");
+        ASSERT_TRUE(rows) << c.text;
+        EXPECT_EQ(*rows, std::vector<ImportedHost>{c.expected}) << c.text;
+    }
+    HostConfig known = host("alpha", 1, "external", "Google");
+    merge_imported(known, {"alpha", std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(known, host("alpha", 1, "external", "Google"));
+    merge_imported(known, {"alpha", 5, "lab", "  "});
+    EXPECT_EQ(known, host("alpha", 5, "lab"));
 }
 
 const std::string HEADER = "name,interval_m,group,alias\n";

@@ -69,7 +69,7 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
           "  group           default", "", "  display name    optional", "",
           "[Enter] save   [Esc] cancel"}},
         {"edit form on the second field",
-         mode::EditHost{"db1", HostForm{"db1", "5", "", " spaced ", 1}},
+         mode::EditHost{"db1", HostForm{"db1", "5", "", " spaced ", 1, {}}},
          "Edit host",
          {"  host (IP/name)  db1", "", "▶ interval (min)  5", "", "  group           default", "",
           "  display name     spaced", "", "[Enter] save   [Esc] cancel"}},
@@ -100,10 +100,10 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
     const std::vector<ValueCase> values{
         {HostForm{}, 0, t.accent, t.text_dim, false},
         {HostForm{}, 2, t.text_dim, t.text_dim, false},
-        {HostForm{"db1", "", "", "", 0}, 0, t.accent, t.text_bright, true},
-        {HostForm{"db1", "", "", "", 1}, 0, t.text_dim, t.text, false},
-        {HostForm{"db1", "", "", "", 1}, 2, t.accent, t.text_dim, false},
-        {HostForm{"", "", "", "nas", 3}, 6, t.accent, t.text_bright, true},
+        {HostForm{"db1", "", "", "", 0, {}}, 0, t.accent, t.text_bright, true},
+        {HostForm{"db1", "", "", "", 1, {}}, 0, t.text_dim, t.text, false},
+        {HostForm{"db1", "", "", "", 1, {}}, 2, t.accent, t.text_dim, false},
+        {HostForm{"", "", "", "nas", 3, {}}, 6, t.accent, t.text_bright, true},
     };
     for (const auto& v : values) {
         app.mode = mode::AddHost{v.form};
@@ -406,7 +406,7 @@ TEST_F(Dialogs, UpdateDialogOverThePicker) {
 // border, and nothing spills outside the dialog.
 TEST_F(Dialogs, NarrowTerminalCutsLinesInsideTheBorder) {
     App app = hosts(0);
-    app.mode = mode::AddHost{HostForm{"a-very-long-host-name.example.com", "", "", "", 0}};
+    app.mode = mode::AddHost{HostForm{"a-very-long-host-name.example.com", "", "", "", 0, {}}};
     struct Case {
         std::uint16_t width;
         term::Rect dialog;
@@ -464,7 +464,6 @@ TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
             App app = app_with({{h, state(h, false, 0, {0, 0, 0})}});
             app.show_down_box = true;
             app.available_version = "9.9.9";
-            app.table_state.selected = 0;
             app.mode = m;
             Screen s = render(app, w, ht, ctx);
             ASSERT_EQ(s.buf.area(), (term::Rect{0, 0, w, ht}));

@@ -455,14 +455,23 @@ TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
     }
     App app = app_with(std::move(hosts));
     app.selected = 10;
-    app.table_state.selected = 10;
     Screen s = render(app, 60, 20, ctx);
     // Six rows fit under the headings: rows 5 to 10 are shown.
     EXPECT_EQ(app.table_state.offset, 5u);
-    EXPECT_EQ(app.table_state.selected, std::optional<std::size_t>{10});
     EXPECT_EQ(s.text(2, 11, 6), "host15") << s.dump();
     EXPECT_EQ(s.text(2, 16, 6), "host20");
     EXPECT_EQ(s.at(2, 16).bg, app.theme().selection_bg);
+
+    // A probe outcome re-sorts the list and the selected host moves to the top: the table
+    // follows the host, not the row it used to be on.
+    app.sort_mode = SortMode::UpFirst;
+    for (std::size_t i = 0; i < app.host_states.size(); ++i)
+        app.host_states[i].up = i == 10;
+    Screen after = render(app, 60, 20, ctx);
+    EXPECT_EQ(app.table_state.offset, 1u) << "its row under the status heading" << after.dump();
+    auto row = after.find("host20");
+    ASSERT_TRUE(row) << after.dump();
+    EXPECT_EQ(after.at(2, row->second).bg, app.theme().selection_bg);
 }
 
 TEST_F(MainScreen, DownHostsNeedThreeFailuresInARow) {

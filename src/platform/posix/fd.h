@@ -37,6 +37,8 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Hands the descriptor over; this object no longer closes it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now, for callers that need to know whether the close worked.
     bool close() {
         const int fd = std::exchange(fd_, -1);

@@ -40,6 +40,8 @@ class UniqueHandle {
         if (handle_ != nullptr) ::CloseHandle(handle_);
         handle_ = nullptr;
     }
+    // Hands the handle over; this object no longer closes it.
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     // Closes now, for callers that need to know whether the close worked.
     bool close() {
         HANDLE handle = std::exchange(handle_, nullptr);
