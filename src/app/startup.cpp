@@ -47,15 +47,21 @@ void report_config_problem(App& app, const ConfigLoad& loaded) {
         app.status = StatusMessage{"Configuration", text, true};
     }
     if (!loaded.problem) return;
-    const char* shown = loaded.source == ConfigLoad::Source::HostsCopy
-                            ? "the hosts of hosts.csv are shown"
-                            : "the built-in host list is shown";
-    app.config_notice = *loaded.problem + " (" + shown + ")";
+    const bool from_copy = loaded.source == ConfigLoad::Source::HostsCopy;
+    // The footer is read at a glance and cut at the screen's edge: what is shown comes first.
+    const std::string& problem = *loaded.problem;
+    const auto colon = problem.find(": ");
+    const std::string file = problem.substr(0, colon);
+    const std::string reason = colon == std::string::npos ? problem : problem.substr(colon + 2);
+    app.config_notice = file + " not loaded, " +
+                        (from_copy ? "hosts.csv shown: " : "built-in hosts shown: ") + reason;
     app.keep_config_before_save = true;
-    app.status = StatusMessage{"Configuration not loaded",
-                               *loaded.problem + "; " + shown +
-                                   ", and the file is kept aside before the first change is saved",
-                               true};
+    app.status = StatusMessage{
+        "Configuration not loaded",
+        problem + "; " +
+            (from_copy ? "the hosts of hosts.csv are shown" : "the built-in host list is shown") +
+            ", and the file is kept aside before the first change is saved",
+        true};
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ def test_an_unreadable_configuration_is_said_and_kept(binary):
         assert "Printer" in shown and "8.8.8.8" not in shown, shown
         s.send("Escape")
         s.wait_for("Configuration not loaded", absent=True)
-        s.wait_for("the hosts of hosts.csv are shown")
+        s.wait_for("moxlet.json not loaded, hosts.csv shown: line 1, column")
         s.send("a")
         s.wait_for("Add host")
         s.type("new.example")
