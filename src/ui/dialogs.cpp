@@ -1,9 +1,11 @@
 #include "ui/dialogs.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
 #include "ui/dialog_frame.h"
 #include "widgets/text.h"
 
@@ -20,6 +22,32 @@ constexpr std::array<FormField, 4> FORM_FIELDS{{{"host (IP/name)", "e.g. 8.8.8.8
                                                 {"interval (min)", "2"},
                                                 {"group", "default"},
                                                 {"display name", "optional"}}};
+
+constexpr std::uint16_t STATUS_TEXT_WIDTH = 72;
+
+// `text` in lines of at most `width` columns, broken at spaces; a word longer than a line
+// stands alone on its line (and is cut where it is drawn).
+std::vector<std::string> wrap_words(const std::string& text, std::uint16_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::uint16_t used = 0;
+    for (std::string_view word : split_white_space(text)) {
+        const std::uint16_t w = Line(std::string(word)).width();
+        if (!line.empty() && used + 1 + w > width) {
+            lines.push_back(std::move(line));
+            line.clear();
+            used = 0;
+        }
+        if (!line.empty()) {
+            line += ' ';
+            ++used;
+        }
+        line += word;
+        used = static_cast<std::uint16_t>(used + w);
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
 
 Span marker(bool on, const Theme& theme) {
     return Span{on ? "▶ " : "  ", fg(theme.accent)};
@@ -154,9 +182,17 @@ void draw_mode_dialog(term::Buffer& buf, const App& app) {
 void draw_status_dialog(term::Buffer& buf, const App& app) {
     if (!app.status) return;
     const Theme& theme = app.theme();
+    // A message may be a long error text: it is wrapped at spaces, to a width that reads well
+    // and fits the screen inside the border.
+    const std::uint16_t room = buf.area().width > 2 ? buf.area().width - 2 : 1;
+    const std::uint16_t width = std::min<std::uint16_t>(STATUS_TEXT_WIDTH, room);
+    std::vector<Line> lines{Line{}};
+    for (auto& piece : wrap_words(app.status->text, width))
+        lines.emplace_back(std::move(piece));
+    lines.emplace_back();
+    lines.emplace_back("[Esc] close", fg(theme.text_dim));
     show_dialog(buf, 50, 32, app.status->title, app.status->failure ? theme.down : theme.accent,
-                {Line{}, Line(app.status->text), Line{}, Line("[Esc] close", fg(theme.text_dim))},
-                theme);
+                lines, theme);
 }
 
 void draw_update_dialog(term::Buffer& buf, const App& app) {

@@ -385,6 +385,42 @@ TEST_F(Dialogs, UpdateDialogByState) {
     EXPECT_FALSE(s.find("[Esc] close"));
 }
 
+// A status message names what happened in its title and wraps a long text at spaces inside
+// the screen; only a failure takes the colour of down hosts.
+TEST_F(Dialogs, StatusMessageWrapsItsTextAndColoursOnlyFailures) {
+    App app = hosts(2);
+    const Theme& t = app.theme();
+    app.status = StatusMessage{
+        "Configuration not loaded",
+        "moxlet.json: line 1, column 14: syntax error while parsing object key - unexpected '}'; "
+        "expected string literal; the built-in host list is shown",
+        true};
+    Screen s = render(app, 80, 24, ctx);
+    auto title = s.find("Configuration not loaded");
+    ASSERT_TRUE(title) << s.dump();
+    std::string text;
+    for (std::uint16_t y = 0; y < 24; ++y)
+        text += s.text(0, y, 80) + "\n";
+    for (const char* piece : {"moxlet.json: line 1, column 14: syntax error", "string literal;",
+                              "host list is shown", "[Esc] close"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << s.dump();
+    // The dialog's top left corner, on the title's row.
+    auto corner = [](const Screen& screen, std::uint16_t y) {
+        for (std::uint16_t x = 0; x < 80; ++x) {
+            if (screen.text(x, y, 1) == "╭") return x;
+        }
+        return std::uint16_t{0};
+    };
+    EXPECT_EQ(s.at(corner(s, title->second), title->second).fg, t.down) << s.dump();
+
+    app.status->failure = false;
+    app.status->title = "Import";
+    Screen calm = render(app, 80, 24, ctx);
+    auto calm_title = calm.find("Import");
+    ASSERT_TRUE(calm_title) << calm.dump();
+    EXPECT_EQ(calm.at(corner(calm, calm_title->second), calm_title->second).fg, t.accent);
+}
+
 TEST_F(Dialogs, UpdateDialogOverThePicker) {
     App app = hosts(2);
     app.mode = mode::SortPicker{0};
