@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "app/main_loop.h"
 #include "app/update_starter.h"
 #include "model/version.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/config.h"
@@ -21,7 +21,7 @@ namespace hostlark {
 namespace {
 
 int fail(const Error& error) {
-    std::cerr << "Error: " << error.text << std::endl;
+    (void)platform::write_error_line("Error: " + error.text);
     return 1;
 }
 
