@@ -23,6 +23,11 @@ bool is_any_char(const KeyEvent& k, std::string_view a, std::string_view b) {
 bool is_ctrl_c(const KeyEvent& k) {
     return is_char(k, "c") && k.modifiers.control;
 }
+// What a text field takes: a character typed with Control or Alt held is a command (Ctrl+C,
+// Alt+B), not text. AltGr characters arrive without either.
+bool is_typed_text(const KeyEvent& k) {
+    return k.code == KeyCode::Char && !k.modifiers.control && !k.modifiers.alt;
+}
 
 void start_update(App& app, KeyContext& ctx) {
     if (!ctx.portable_dir || !ctx.portable_dir()) {
@@ -118,7 +123,7 @@ FormResult form_key(HostForm& form, const KeyEvent& k) {
             form.focus = (form.focus + 3) % 4;
             break;
         case KeyCode::Char:
-            focused_text(form) += k.text;
+            if (is_typed_text(k)) focused_text(form) += k.text;
             break;
         case KeyCode::Backspace:
             pop_last_char(focused_text(form));
@@ -145,7 +150,7 @@ enum class PromptResult { Stay, Close, Submit };
 PromptResult prompt_key(std::string& text, const KeyEvent& k) {
     switch (k.code) {
         case KeyCode::Char:
-            text += k.text;
+            if (is_typed_text(k)) text += k.text;
             return PromptResult::Stay;
         case KeyCode::Backspace:
             pop_last_char(text);

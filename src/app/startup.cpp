@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "app/main_loop.h"
 #include "app/update_starter.h"
@@ -10,6 +9,7 @@
 #include "model/version.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
@@ -23,7 +23,7 @@ namespace hostlark {
 namespace {
 
 int fail(const Error& error) {
-    std::cerr << "Error: " << error.text << std::endl;
+    (void)platform::write_error_line("Error: " + error.text);
     return 1;
 }
 

@@ -17,12 +17,17 @@ struct ConsoleSize {
 
 // Raw mode on the console's input: no line buffering, no echo, no signal keys (Ctrl+C arrives
 // as a byte), no output post-processing. The original mode is kept for disable_raw_mode and for
-// the emergency restore below.
+// the emergency restore below. A failure leaves the console as it was.
 Result<void> enable_raw_mode();
 Result<void> disable_raw_mode();
 
 // Writes every byte to the console's output, retrying partial writes.
 Result<void> write_console(std::string_view bytes);
+
+// Writes a line of UTF-8 text and a line break to standard error, for the failure a program
+// ends with. A Windows console gets it as UTF-16 (its code page, given back by then, may not
+// be UTF-8); a file or a pipe gets the bytes.
+Result<void> write_error_line(std::string_view text);
 
 Result<ConsoleSize> console_size();
 
@@ -47,6 +52,8 @@ Result<std::string> read_console_input();
 // A stop signal from outside (SIGTSTP) gives the console back the same way while the process
 // is stopped; when it continues, raw mode is set again, `resume_bytes` are written and the
 // input wait reports a resize, so that the next frame is drawn whole.
+// While armed, SIGPIPE is ignored: an output whose reader went away fails the write (EPIPE)
+// instead of killing the process with the console raw.
 // Fatal-signal handlers run on a stack of their own, so a stack overflow still gives the
 // console back. Fails when the bytes do not fit the handlers' fixed buffers (a few KiB) or a
 // handler cannot be installed; nothing is armed then.

@@ -1,6 +1,5 @@
 #include "term/terminal.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "platform/console.h"
@@ -76,7 +75,7 @@ Terminal::~Terminal() {
     if (alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
     if (cursor_hidden_) {
         if (auto shown = platform::write_console(SHOW_CURSOR); !shown)
-            std::fprintf(stderr, "Failed to show the cursor: %s\n", shown.error().text.c_str());
+            (void)platform::write_error_line("Failed to show the cursor: " + shown.error().text);
     }
     platform::disarm_emergency_restore();
 }

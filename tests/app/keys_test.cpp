@@ -143,8 +143,8 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
     type("5");
     press({key(KeyCode::Down), key(KeyCode::Down)});
     type("caf");
-    press({char_key("\xC3\xA9"), key(KeyCode::Backspace), ctrl("c")});
-    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafc", 3, {}}));
+    press({char_key("\xC3\xA9"), key(KeyCode::Backspace), char_key("e")});
+    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafe", 3, {}}));
     press({key(KeyCode::Tab)});
     EXPECT_EQ(mode<mode::AddHost>().form.focus, 0u);
     press({key(KeyCode::BackTab)});
@@ -154,8 +154,52 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
     press({key(KeyCode::Enter)});
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
     ASSERT_EQ(app.config.hosts.size(), 4u);
-    EXPECT_EQ(app.config.hosts[3], (HostConfig{"10.0.0.9", 5, "default", std::string("cafc")}));
+    EXPECT_EQ(app.config.hosts[3], (HostConfig{"10.0.0.9", 5, "default", std::string("cafe")}));
     EXPECT_EQ(load_config(ctx.paths.config_path).hosts.size(), 4u);
+}
+
+// A letter typed with Control or Alt held is a command the field does not know, not text:
+// Ctrl+C in a form must not add a "c". Shift is how capitals are typed and stays text.
+TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
+    const term::Modifiers ALT{.alt = true};
+    const std::vector<KeyEvent> ignored = {
+        ctrl("c"),
+        ctrl("v"),
+        char_key("b", ALT),
+        char_key("\xC3\xA9", ALT),
+        char_key("k", {.control = true, .alt = true}),
+        char_key("X", {.shift = true, .control = true}),
+    };
+    struct Field {
+        const char* name;
+        Mode mode;
+        std::string (*text)(const Mode&);
+    };
+    const Field fields[] = {
+        {"add form, name", mode::AddHost{HostForm{"n", "", "", "", 0}},
+         [](const Mode& m) { return std::get<mode::AddHost>(m).form.name; }},
+        {"add form, interval", mode::AddHost{HostForm{"", "5", "", "", 1}},
+         [](const Mode& m) { return std::get<mode::AddHost>(m).form.interval; }},
+        {"edit form, group", mode::EditHost{"a", HostForm{"a", "2", "g", "", 2}},
+         [](const Mode& m) { return std::get<mode::EditHost>(m).form.group; }},
+        {"edit form, alias", mode::EditHost{"a", HostForm{"a", "2", "", "al", 3}},
+         [](const Mode& m) { return std::get<mode::EditHost>(m).form.alias; }},
+        {"import prompt", mode::ImportCsv{"in.csv"},
+         [](const Mode& m) { return std::get<mode::ImportCsv>(m).path; }},
+        {"export prompt", mode::ExportCsv{"out"},
+         [](const Mode& m) { return std::get<mode::ExportCsv>(m).directory; }},
+    };
+    for (const auto& f : fields) {
+        app.mode = f.mode;
+        const std::string before = f.text(f.mode);
+        press(ignored);
+        ASSERT_TRUE(same_kind(app.mode, f.mode)) << f.name;
+        EXPECT_EQ(f.text(app.mode), before) << f.name;
+        press({char_key("Z", {.shift = true}), char_key("\xE2\x82\xAC")});
+        EXPECT_EQ(f.text(app.mode), before + "Z\xE2\x82\xAC") << f.name;
+    }
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(app.config.hosts.size(), 3u);
 }
 
 TEST_F(KeysTest, FormEscDiscardsAndDuplicateClosesSilently) {

@@ -304,6 +304,33 @@ def test_sigterm_restores_the_terminal(binary):
         s.close()
 
 
+def test_a_start_that_fails_in_raw_mode_gives_the_terminal_back(binary):
+    """Too few file descriptors to watch the terminal size: the start fails after raw mode
+    was entered, and sh, unlike bash, repairs nothing after it."""
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        s.run_line("echo MARKER-BEFORE; (ulimit -n 4; exec " + s.binary + '); echo "EXIT=$?"')
+        shown = s.wait_for("EXIT=1")
+        assert "Error: failed to watch the terminal size: Too many open files" in shown, shown
+        s.check_terminal_restored(1)
+    finally:
+        s.close()
+
+
+def test_an_output_reader_that_goes_away_leaves_the_terminal_cooked(binary):
+    """hostlark | head: the reader leaves after the first bytes, and the next frame meets a
+    closed pipe. The program must end with an error, not die of SIGPIPE with the terminal
+    raw. (head's output goes nowhere: it would be the program's escape sequences.)"""
+    s = Session(binary, config_of(host("one.example")))
+    try:
+        s.run_line("echo MARKER-BEFORE; " + s.binary + ' | head -c 300 >/dev/null; echo "EXIT=$?"')
+        shown = s.wait_for("EXIT=0")
+        assert "Error: failed to write to the terminal: Broken pipe" in shown, shown
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
 def test_stop_and_continue_give_the_terminal_back_and_take_it_again(binary):
     s = Session(binary, config_of(host("one.example")))
     try:

@@ -335,7 +335,10 @@ TEST(Console, DisarmedRestoreLeavesSignalsAlone) {
         if (!enable_raw_mode()) return 1;
         if (!arm_emergency_restore("<restored>")) return 2;
         disarm_emergency_restore();
-        link.report("disarmed");
+        // Armed, SIGPIPE is ignored; disarmed, a closed pipe ends the process again.
+        struct sigaction pipe_action {};
+        ::sigaction(SIGPIPE, nullptr, &pipe_action);
+        link.report(pipe_action.sa_handler == SIG_DFL ? "disarmed" : "SIGPIPE left changed");
         while (true)
             ::pause();
     });

@@ -110,19 +110,39 @@ bool break_fd(int fd) {
     return unwritable >= 0 && ::dup2(unwritable, fd) == fd;
 }
 
+bool break_input() {
+    return break_fd(STDIN_FILENO);
+}
+bool break_output() {
+    return break_fd(STDOUT_FILENO);
+}
+// Leaves one free descriptor, as `ulimit -n` set too low does: too few for a pipe.
+bool exhaust_descriptors() {
+    const int lowest_free = ::dup(STDIN_FILENO);
+    if (lowest_free < 0) return false;
+    ::close(lowest_free);
+    const auto limit = static_cast<rlim_t>(lowest_free + 1);
+    struct rlimit one_left {
+        limit, limit
+    };
+    return ::setrlimit(RLIMIT_NOFILE, &one_left) == 0;
+}
+
 TEST(Terminal, OpenUndoesItsStepsWhenALaterOneFails) {
     struct Case {
         const char* name;
-        int broken_fd;
+        bool (*prepare)();
         const char* error;
     };
     const Case cases[] = {
-        {"input is not a terminal", STDIN_FILENO, "failed: failed to enable raw mode: "},
-        {"output refuses writes", STDOUT_FILENO, "failed: failed to write to the terminal: "},
+        {"input is not a terminal", break_input, "failed: failed to enable raw mode: "},
+        {"output refuses writes", break_output, "failed: failed to write to the terminal: "},
+        {"no descriptors left", exhaust_descriptors,
+         "failed: failed to watch the terminal size: Too many open files"},
     };
     for (const auto& c : cases) {
         PtyChild child([&c](const ChildLink& link) {
-            if (!break_fd(c.broken_fd)) return 1;
+            if (!c.prepare()) return 1;
             auto t = Terminal::open();
             link.report(t ? "opened" : "failed: " + t.error().text);
             link.wait_command();
@@ -224,6 +244,53 @@ Buffer expected_frame(Rect area, std::string_view text) {
     Buffer b(area);
     paint(b, text);
     return b;
+}
+
+// `hostlark | head -c 300`: the output is a pipe whose reader goes away. Neither the reader
+// leaving nor a SIGPIPE sent from outside may kill the program with the terminal raw; the
+// write fails instead and the session gives the terminal back the ordinary way.
+TEST(Terminal, AnOutputPipeThatClosesIsAWriteErrorNotADeath) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    PtyChild child([&out](const ChildLink& link) {
+        if (::dup2(out[1], STDOUT_FILENO) != STDOUT_FILENO) return 1;
+        ::close(out[0]);
+        ::close(out[1]);
+        // The destructor's complaint about the cursor is not what this test reads.
+        int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet < 0 || ::dup2(quiet, STDERR_FILENO) != STDERR_FILENO) return 2;
+        {
+            auto t = Terminal::open();
+            if (!t) return 3;
+            link.report("open");
+            link.wait_command();
+            link.report("alive");
+            link.wait_command();
+            auto drawn = t->draw([](Buffer& b) { paint(b, "x"); });
+            link.report(drawn ? "drawn" : drawn.error().text);
+        }
+        link.report("closed");
+        link.wait_command();
+        return 0;
+    });
+    ::close(out[1]);
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.read_line(), "open");
+    ASSERT_TRUE(is_raw(child.current_mode()));
+
+    ::kill(child.pid(), SIGPIPE);
+    child.send("go");
+    // A dead child would make the next command raise SIGPIPE in this process: stop at once.
+    ASSERT_EQ(child.read_line(), "alive") << "a SIGPIPE from outside ended the program";
+
+    ::close(out[0]);
+    child.send("draw");
+    ASSERT_EQ(child.read_line(), "failed to write to the terminal: Broken pipe");
+    ASSERT_EQ(child.read_line(), "closed");
+    EXPECT_TRUE(same_mode(child.current_mode(), child.initial_mode()));
+    child.send("exit");
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Terminal, DrawWritesChangesOnlyAndRedrawsAfterAResize) {

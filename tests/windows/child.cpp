@@ -4,6 +4,10 @@
 //   flood:N      writes N bytes to standard error and then N to standard output
 //   handle:H     says whether H (a number) is an open handle in this process
 //   stdin        says how many bytes standard input held
+//   console      tries to take the console as the program does and says what came of it,
+//                then writes "Error: café €" as the program writes its failure
+//   modes:FILE   takes the console and gives it back, and writes to FILE the input mode
+//                before, during and after
 //   sleep        never ends
 //   spawn:FILE   starts a copy of itself that sleeps and shares its outputs, writes that
 //                copy's process id to FILE, and never ends
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/windows/win32.h"
 
 // After windows.h, on which it builds.
@@ -75,6 +80,39 @@ int main() {
         std::fprintf(pid_file, "%lu\n", info.dwProcessId);
         std::fclose(pid_file);
         ::Sleep(INFINITE);
+    }
+    if (first == "console") {
+        auto raw = hostlark::platform::enable_raw_mode();
+        std::printf("%s\n", raw ? "raw" : raw.error().text.c_str());
+        std::fflush(stdout);
+        if (raw) (void)hostlark::platform::disable_raw_mode();
+        return hostlark::platform::write_error_line("Error: caf\xC3\xA9 \xE2\x82\xAC") ? 0 : 105;
+    }
+    if (first.rfind("modes:", 0) == 0) {
+        // The console's own handles, whatever the standard ones are.
+        constexpr DWORD SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        HANDLE input = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, SHARE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+        HANDLE output = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, SHARE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        ::SetStdHandle(STD_INPUT_HANDLE, input);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+        DWORD before = 0, during = 0, after = 0;
+        ::GetConsoleMode(input, &before);
+        auto raw = hostlark::platform::enable_raw_mode();
+        ::GetConsoleMode(input, &during);
+        if (raw) (void)hostlark::platform::disable_raw_mode();
+        ::GetConsoleMode(input, &after);
+        // Whole or not at all: written beside, then renamed.
+        const std::string report = first.substr(6);
+        std::FILE* out = std::fopen((report + ".part").c_str(), "wb");
+        if (out == nullptr) return 106;
+        std::fprintf(out, "%s\n%lu\n%lu\n%lu\n", raw ? "raw" : raw.error().text.c_str(), before,
+                     during, after);
+        if (std::fclose(out) != 0 ||
+            !::MoveFileExA((report + ".part").c_str(), report.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return 107;
+        return 0;
     }
     if (first == "stdin") {
         std::size_t total = 0;

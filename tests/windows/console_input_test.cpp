@@ -59,10 +59,29 @@ KeyEvent f(int n, term::Modifiers m = {}) {
 
 std::vector<KeyEvent> decode(const std::vector<INPUT_RECORD>& records) {
     term::InputDecoder decoder;
-    auto keys = decoder.feed(translate_key_events(records));
+    KeyTranslation state;
+    auto keys = decoder.feed(translate_key_events(records, state));
     EXPECT_FALSE(decoder.waiting()) << "the translation left half a sequence";
     return keys;
 }
+
+// Alt+numpad as the console queues it when it types a character the keyboard layout lacks
+// (pasted text, say): Alt, the digits on the numeric keypad, and the character only with the
+// release of Alt.
+std::vector<INPUT_RECORD> alt_numpad(wchar_t produced) {
+    constexpr DWORD HELD = LEFT_ALT_PRESSED | NUMLOCK_ON;
+    return {down(VK_MENU, 0, HELD),  down(VK_NUMPAD1, 0, HELD),
+            up(VK_NUMPAD1, 0, HELD), down(VK_NUMPAD2, 0, HELD),
+            up(VK_NUMPAD2, 0, HELD), up(VK_MENU, produced, NUMLOCK_ON)};
+}
+std::vector<INPUT_RECORD> joined(std::initializer_list<std::vector<INPUT_RECORD>> parts) {
+    std::vector<INPUT_RECORD> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::string GRINNING = "\xF0\x9F\x98\x80";  // U+1F600, 0xD83D 0xDE00 in UTF-16
 
 struct Case {
     const char* name;
@@ -122,8 +141,25 @@ const std::vector<Case> CASES = {
       up(VK_PACKET, 0xDE00)},
      {char_key("\xC3\xA9"), char_key("\xF0\x9F\x98\x80"), released(char_key("\xF0\x9F\x98\x80"))}},
     {"half a surrogate pair alone is nothing",
-     {down(VK_PACKET, 0xDE00), down(VK_PACKET, 0xD83D), down('B', L'b')},
+     {down(VK_PACKET, 0xDE00), down(VK_PACKET, 0xD83D), down('B', L'b'), up(VK_PACKET, 0xDE00)},
      {char_key("b")}},
+    {"each half with a press and a release of its own",
+     {down(VK_PACKET, 0xD83D), up(VK_PACKET, 0xD83D), down(VK_PACKET, 0xDE00),
+      up(VK_PACKET, 0xDE00)},
+     {char_key(GRINNING)}},
+    {"the first half with the press, the second with the release",
+     {down(VK_PACKET, 0xD83D), up(VK_PACKET, 0xDE00)},
+     {char_key(GRINNING), released(char_key(GRINNING))}},
+    {"a character typed by Alt+numpad comes with Alt's release",
+     alt_numpad(L'\u20AC'),
+     {char_key("\xE2\x82\xAC")}},
+    {"each half of a pair in an Alt+numpad round of its own",
+     joined({alt_numpad(0xD83D), alt_numpad(0xDE00), {down('B', L'b')}}),
+     {char_key(GRINNING), char_key("b")}},
+    {"Alt pressed and released alone types nothing",
+     {down(VK_MENU, 0, LEFT_ALT_PRESSED), up(VK_MENU, 0), down(VK_MENU, 0, RIGHT_ALT_PRESSED),
+      up(VK_MENU, 0, ENHANCED_KEY)},
+     {}},
     {"keys that type nothing and other records",
      {down(VK_SHIFT, 0, SHIFT_PRESSED), up(VK_SHIFT, 0), down(VK_CAPITAL, 0, CAPSLOCK_ON),
       down(VK_LWIN, 0), other(FOCUS_EVENT), other(MENU_EVENT), other(MOUSE_EVENT),
@@ -146,13 +182,63 @@ TEST(KeyTranslation, AllCasesInOneBatch) {
     EXPECT_EQ(decode(all), expected);
 }
 
+// The records of one character may come in two reads: the half that waits stays with the
+// state until its other half comes.
+TEST(KeyTranslation, HalfACharacterWaitsForTheNextRecords) {
+    const std::vector<std::vector<INPUT_RECORD>> split[] = {
+        {{down(VK_PACKET, 0xD83D)}, {down(VK_PACKET, 0xDE00)}},
+        {alt_numpad(0xD83D), {down(VK_MENU, 0, LEFT_ALT_PRESSED)}, alt_numpad(0xDE00)},
+    };
+    for (const auto& reads : split) {
+        term::InputDecoder decoder;
+        KeyTranslation state;
+        std::vector<KeyEvent> keys;
+        for (const auto& read : reads) {
+            auto more = decoder.feed(translate_key_events(read, state));
+            keys.insert(keys.end(), more.begin(), more.end());
+        }
+        EXPECT_EQ(keys, std::vector<KeyEvent>{char_key(GRINNING)});
+        EXPECT_EQ(state.pending_high, 0) << "the pair is complete";
+    }
+}
+
 TEST(KeyTranslation, WhatWakesTheWait) {
     EXPECT_TRUE(is_key_input(down('A', L'a')));
     EXPECT_TRUE(is_key_input(up('A', L'a')));
     EXPECT_TRUE(is_key_input(down(VK_PACKET, 0xD83D))) << "half a pair: the other half follows";
+    EXPECT_TRUE(is_key_input(up(VK_MENU, 0xDE00))) << "the half that completes a pair";
+    EXPECT_TRUE(is_key_input(up(VK_MENU, L'\u00B0'))) << "the end of an Alt+numpad sequence";
+    EXPECT_FALSE(is_key_input(up(VK_MENU, 0)));
+    EXPECT_FALSE(is_key_input(down(VK_NUMPAD4, 0, LEFT_ALT_PRESSED)));
     EXPECT_FALSE(is_key_input(down(VK_SHIFT, 0, SHIFT_PRESSED)));
     EXPECT_FALSE(is_key_input(other(FOCUS_EVENT)));
     EXPECT_FALSE(is_key_input(other(WINDOW_BUFFER_SIZE_EVENT)));
+}
+
+// QuickEdit would let a click start a selection that stops all output; the mode that was
+// there comes back as it was (the console keeps the saved mode for that).
+TEST(ConsoleModes, RawInputTurnsQuickEditOffAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        DWORD saved;
+        DWORD raw;
+    };
+    constexpr DWORD COOKED = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    const Case cases[] = {
+        {"conhost's default",
+         COOKED | ENABLE_MOUSE_INPUT | ENABLE_INSERT_MODE | ENABLE_QUICK_EDIT_MODE |
+             ENABLE_EXTENDED_FLAGS | ENABLE_AUTO_POSITION,
+         ENABLE_WINDOW_INPUT | ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS | ENABLE_AUTO_POSITION},
+        {"QuickEdit already off", COOKED | ENABLE_EXTENDED_FLAGS,
+         ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS},
+        {"no extended flags reported", COOKED | ENABLE_QUICK_EDIT_MODE,
+         ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS},
+        {"terminal input left on by a shell",
+         COOKED | ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT,
+         ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(raw_input_mode(c.saved), c.raw) << c.name << std::hex << " 0x" << c.saved;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ std::atomic<std::size_t> restore_length{0};
 char resume_bytes_buf[RESTORE_CAPACITY];
 std::atomic<std::size_t> resume_length{0};
 struct sigaction previous_stop_action;
+struct sigaction previous_pipe_action;
 std::atomic<bool> restore_armed{false};
 volatile sig_atomic_t restoring = 0;
 
@@ -156,6 +157,8 @@ bool drain_resize_pipe() {
 
 Result<void> enable_raw_mode() {
     if (raw_mode_on.load()) return success();
+    // First, so that a failure to watch leaves the terminal as it was.
+    if (auto watched = watch_resize(); !watched) return watched;
     struct termios mode;
     if (::tcgetattr(STDIN_FILENO, &mode) != 0) return os_error("failed to enable raw mode");
     saved_mode = mode;
@@ -171,7 +174,6 @@ Result<void> enable_raw_mode() {
         return os_error("failed to enable raw mode");
     raw_mode = mode;
     raw_mode_on.store(true);
-    if (auto watched = watch_resize(); !watched) return watched;
     return success();
 }
 
@@ -200,6 +202,21 @@ Result<void> write_console(std::string_view bytes) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return success();
+}
+
+Result<void> write_error_line(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error("failed to write an error");
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
     }
     return success();
 }
@@ -281,12 +298,25 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
     if (!posix::use_crash_stack(ui_thread_crash_stack, sizeof ui_thread_crash_stack))
         return os_error("failed to arm the terminal restore");
 
+    // A reader that goes away (`hostlark | head`) would otherwise kill the process with the
+    // terminal raw; ignored, the write fails with EPIPE and the session ends the ordinary way.
+    // The restore's own write meets the same closed pipe. Ignoring is not inherited by the
+    // programs started later: they get every signal back with its default action.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (::sigaction(SIGPIPE, &ignore, &previous_pipe_action) != 0)
+        return os_error("failed to arm the terminal restore");
+
     struct sigaction stop {};
     stop.sa_handler = on_stop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTSTP, &stop, &previous_stop_action) != 0)
-        return os_error("failed to arm the terminal restore");
+    if (::sigaction(SIGTSTP, &stop, &previous_stop_action) != 0) {
+        Error error = os_error("failed to arm the terminal restore");
+        ::sigaction(SIGPIPE, &previous_pipe_action, nullptr);
+        return error;
+    }
 
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
@@ -301,6 +331,7 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
         while (i-- > 0)
             ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
         ::sigaction(SIGTSTP, &previous_stop_action, nullptr);
+        ::sigaction(SIGPIPE, &previous_pipe_action, nullptr);
         return error;
     }
     previous_terminate = std::set_terminate(on_terminate);
@@ -315,6 +346,7 @@ void disarm_emergency_restore() {
     for (std::size_t i = 0; i < std::size(RESTORE_SIGNALS); ++i)
         ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
     ::sigaction(SIGTSTP, &previous_stop_action, nullptr);
+    ::sigaction(SIGPIPE, &previous_pipe_action, nullptr);
     std::set_terminate(previous_terminate);
     previous_terminate = nullptr;
     restore_length.store(0);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/windows/console_failures.h"
 #include "platform/windows/console_input.h"
 #include "platform/windows/wake_event.h"
 #include "platform/windows/win32.h"
@@ -43,8 +44,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 std::terminate_handler previous_terminate = nullptr;
 void (*previous_abort_handler)(int) = SIG_DFL;
 
-constexpr DWORD RAW_INPUT_OFF = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
-                                ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+// Half a character may wait in it between two reads.
+windows::KeyTranslation key_translation;
 
 void write_raw(const char* data, std::size_t size) {
     // A dying process must not hang on an output that stopped reading: one try per piece.
@@ -58,6 +59,8 @@ void write_raw(const char* data, std::size_t size) {
     }
 }
 
+// The saved input mode gives QuickEdit back too when the console reported it, as conhost
+// and wine do, with ENABLE_EXTENDED_FLAGS.
 void restore_modes() {
     ::SetConsoleMode(console_input, saved_input_mode);
     if (output_is_console) ::SetConsoleMode(console_output, saved_output_mode);
@@ -155,7 +158,7 @@ Result<void> enable_raw_mode() {
     console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD input_mode = 0;
     if (!::GetConsoleMode(console_input, &input_mode))
-        return last_error("failed to enable raw mode");
+        return windows::no_console_input(::GetFileType(console_input));
     DWORD output_mode = 0;
     output_is_console = ::GetConsoleMode(console_output, &output_mode) != 0;
     if (quit_event == nullptr) quit_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -164,23 +167,22 @@ Result<void> enable_raw_mode() {
     saved_input_mode = input_mode;
     saved_output_mode = output_mode;
     saved_output_code_page = ::GetConsoleOutputCP();
-    if (!::SetConsoleMode(console_input, (input_mode & ~RAW_INPUT_OFF) | ENABLE_WINDOW_INPUT))
+    if (!::SetConsoleMode(console_input, windows::raw_input_mode(input_mode)))
         return last_error("failed to enable raw mode");
     raw_mode_on.store(true);
-    auto fail = [](std::string_view context) {
-        Error error = last_error(context);
+    auto fail = [](Error error) {
         restore_modes();
         raw_mode_on.store(false);
         return error;
     };
-    if (!::SetConsoleOutputCP(CP_UTF8)) return fail("failed to enable raw mode");
+    if (!::SetConsoleOutputCP(CP_UTF8)) return fail(last_error("failed to enable raw mode"));
     // Without a console on the output (a pipe, say) the escape sequences go out all the same:
     // whatever reads them may well be a terminal.
     if (output_is_console) {
         const DWORD vt = output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
         if (!::SetConsoleMode(console_output, vt | DISABLE_NEWLINE_AUTO_RETURN) &&
             !::SetConsoleMode(console_output, vt))
-            return fail("failed to enable escape sequences on the console");
+            return fail(windows::no_escape_sequences(::GetLastError()));
     }
     ::SetConsoleCtrlHandler(on_console_control, TRUE);
     return success();
@@ -208,6 +210,38 @@ Result<void> write_console(std::string_view bytes) {
             return last_error("failed to write to the terminal");
         if (written == 0) return Error{"failed to write to the terminal: nothing was written"};
         bytes.remove_prefix(written);
+    }
+    return success();
+}
+
+Result<void> write_error_line(std::string_view text) {
+    HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error_output == nullptr || error_output == INVALID_HANDLE_VALUE)
+        return Error{"failed to write an error: no standard error"};
+    std::string line(text);
+    line += "\r\n";
+    DWORD mode = 0;
+    if (!::GetConsoleMode(error_output, &mode)) {
+        // A file or a pipe: UTF-8, as everything else the program writes.
+        while (!line.empty()) {
+            DWORD written = 0;
+            if (!::WriteFile(error_output, line.data(), static_cast<DWORD>(line.size()), &written,
+                             nullptr) ||
+                written == 0)
+                return last_error("failed to write an error");
+            line.erase(0, written);
+        }
+        return success();
+    }
+    // The console's code page is the user's again by now, which would garble UTF-8 bytes.
+    std::wstring wide = windows::to_utf16(line);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+        if (!::WriteConsoleW(error_output, rest.data(), chunk, &written, nullptr) || written == 0)
+            return last_error("failed to write an error");
+        rest.remove_prefix(written);
     }
     return success();
 }
@@ -276,7 +310,7 @@ Result<std::string> read_console_input() {
         DWORD read = 0;
         if (!::ReadConsoleInputW(console_input, records.data(), take, &read))
             return last_error("failed to read terminal input");
-        bytes += windows::translate_key_events({records.data(), read});
+        bytes += windows::translate_key_events({records.data(), read}, key_translation);
         if (take < records.size()) break;
     }
     return bytes;

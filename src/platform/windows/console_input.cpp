@@ -1,6 +1,7 @@
 #include "platform/windows/console_input.h"
 
 #include <optional>
+#include <utility>
 
 namespace hostlark::platform::windows {
 namespace {
@@ -122,23 +123,58 @@ void append_key(std::string& out, const KEY_EVENT_RECORD& key, std::uint32_t pro
         emit(2);
 }
 
+// One press of the character that `key` completes, as typed with `state` held: an Alt
+// release types what Alt+numpad composed, which carries no modifier.
+KEY_EVENT_RECORD pressed_alone(const KEY_EVENT_RECORD& key, DWORD state = 0) {
+    KEY_EVENT_RECORD press = key;
+    press.bKeyDown = TRUE;
+    press.wRepeatCount = 1;
+    press.wVirtualKeyCode = VK_PACKET;
+    press.dwControlKeyState = state;
+    return press;
+}
+
 }  // namespace
 
-std::string translate_key_events(std::span<const INPUT_RECORD> records) {
+DWORD raw_input_mode(DWORD saved) {
+    constexpr DWORD OFF = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                          ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT |
+                          ENABLE_QUICK_EDIT_MODE;
+    return (saved & ~OFF) | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+}
+
+std::string translate_key_events(std::span<const INPUT_RECORD> records, KeyTranslation& state) {
     std::string out;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-        std::uint32_t produced = static_cast<std::uint16_t>(key.uChar.UnicodeChar);
+    for (const INPUT_RECORD& record : records) {
+        if (record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        const std::uint32_t produced = static_cast<std::uint16_t>(key.uChar.UnicodeChar);
+        const bool types = key.bKeyDown || key.wVirtualKeyCode == VK_MENU;
         if (is_high_surrogate(produced)) {
-            // A character beyond the BMP comes as two records, one half in each.
-            if (i + 1 == records.size() || records[i + 1].EventType != KEY_EVENT) continue;
-            const KEY_EVENT_RECORD& next = records[i + 1].Event.KeyEvent;
-            const std::uint32_t low = static_cast<std::uint16_t>(next.uChar.UnicodeChar);
-            if (!is_low_surrogate(low) || next.bKeyDown != key.bKeyDown) continue;
-            produced = 0x10000 + ((produced - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (is_low_surrogate(produced)) {
+            state = KeyTranslation{static_cast<std::uint16_t>(produced), types};
+            continue;
+        }
+        if (is_low_surrogate(produced)) {
+            const KeyTranslation pair = std::exchange(state, KeyTranslation{});
+            if (pair.pending_high == 0) continue;  // half a character, the other half lost
+            const std::uint32_t c =
+                0x10000 + ((pair.pending_high - 0xD800u) << 10) + (produced - 0xDC00u);
+            if (key.bKeyDown) {
+                append_key(out, key, c);
+            } else if (types) {
+                append_key(out, pressed_alone(key), c);
+            } else {
+                // A press whose halves were split over its down and up records.
+                if (pair.high_pressed)
+                    append_key(out, pressed_alone(key, key.dwControlKeyState), c);
+                append_key(out, key, c);
+            }
+            continue;
+        }
+        // Any other character ends a pair that never completed.
+        if (produced != 0) state = KeyTranslation{};
+        if (!key.bKeyDown && key.wVirtualKeyCode == VK_MENU) {
+            append_key(out, pressed_alone(key), produced);
             continue;
         }
         append_key(out, key, produced);
@@ -150,7 +186,9 @@ bool is_key_input(const INPUT_RECORD& record) {
     if (record.EventType != KEY_EVENT) return false;
     const std::uint32_t produced =
         static_cast<std::uint16_t>(record.Event.KeyEvent.uChar.UnicodeChar);
-    return is_high_surrogate(produced) || !translate_key_events({&record, 1}).empty();
+    if (is_high_surrogate(produced) || is_low_surrogate(produced)) return true;
+    KeyTranslation fresh;
+    return !translate_key_events({&record, 1}, fresh).empty();
 }
 
 }  // namespace hostlark::platform::windows
