@@ -176,13 +176,13 @@ TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
         std::string (*text)(const Mode&);
     };
     const Field fields[] = {
-        {"add form, name", mode::AddHost{HostForm{"n", "", "", "", 0}},
+        {"add form, name", mode::AddHost{HostForm{"n", "", "", "", 0, {}}},
          [](const Mode& m) { return std::get<mode::AddHost>(m).form.name; }},
-        {"add form, interval", mode::AddHost{HostForm{"", "5", "", "", 1}},
+        {"add form, interval", mode::AddHost{HostForm{"", "5", "", "", 1, {}}},
          [](const Mode& m) { return std::get<mode::AddHost>(m).form.interval; }},
-        {"edit form, group", mode::EditHost{"a", HostForm{"a", "2", "g", "", 2}},
+        {"edit form, group", mode::EditHost{"a", HostForm{"a", "2", "g", "", 2, {}}},
          [](const Mode& m) { return std::get<mode::EditHost>(m).form.group; }},
-        {"edit form, alias", mode::EditHost{"a", HostForm{"a", "2", "", "al", 3}},
+        {"edit form, alias", mode::EditHost{"a", HostForm{"a", "2", "", "al", 3, {}}},
          [](const Mode& m) { return std::get<mode::EditHost>(m).form.alias; }},
         {"import prompt", mode::ImportCsv{"in.csv"},
          [](const Mode& m) { return std::get<mode::ImportCsv>(m).path; }},
