@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <variant>
@@ -64,6 +65,15 @@ using Mode =
     std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker, mode::GroupFilter,
                  mode::ImportCsv, mode::ExportCsv, mode::History, mode::ConfirmDelete>;
 
+// Uptime-log rows that could not be written yet, oldest first and each ended by its LF, with
+// the length of each, and why the last try failed ("uptime-log.csv: reason"). The next append
+// writes them before its own row; the footer shows the reason until an append succeeds.
+struct LogBacklog {
+    std::string rows;
+    std::deque<std::size_t> row_sizes;
+    std::optional<std::string> failure;
+};
+
 // All mutable user-interface state; owned by the UI thread.
 struct App {
     Config config;
@@ -83,6 +93,7 @@ struct App {
     // Why the last save of the host list failed ("moxlet.json: Read-only file system"); shown
     // until a save succeeds.
     std::optional<std::string> save_failure;
+    LogBacklog log_backlog;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }
