@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<HostState> states = states_for(names);
     compact_log(log, states);
 
-    if (records_before <= LOG_KEEP_ROWS + 1) {
+    if (records_before <= LOG_KEEP_ROWS + 1 && before.size() <= LOG_KEEP_BYTES) {
         require(read(log) == before, "a log within its limit is left as it is");
         return 0;
     }
@@ -79,8 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::equal(rows_after.begin(), rows_after.end(),
                            rows_before.end() - static_cast<std::ptrdiff_t>(rows_after.size())),
             "a compaction keeps the newest rows as they were");
-    require(rows_after.size() + (records_before - (LOG_KEEP_ROWS + 1)) >= rows_before.size(),
-            "a compaction drops no more rows than the records it drops");
+    // Within the byte bound only the row count decides what goes.
+    if (before.size() <= LOG_KEEP_BYTES)
+        require(rows_after.size() + (records_before - (LOG_KEEP_ROWS + 1)) >= rows_before.size(),
+                "a compaction drops no more rows than the records it drops");
 
     std::vector<HostState> fresh = states_for(names);
     require(restore_counters(log, fresh).ok(), "a compacted log can be restored from");

@@ -153,6 +153,9 @@ LOG = {
     + "2025-01-01 00:00:01,a,UP,1\n" * 50 + "2025-01-01 00:00:02,\"b,c\",DOWN,\n",
     # A crash or a full disk left a row without its line feed.
     "regression-torn-row": HEADER + "2026-12-13 15:46:28,127.0.0.1,UP,0\n2026-12",
+    # A last record open in quotes read as a row until a compaction ended it with a line feed.
+    "regression-open-quote-at-end": HEADER + "2025-01-01 00:00:00,a,UP,2\n"
+    "2025-01-01 00:00:01,a,UP,\"2",
     # Rows outside 1678 to 2261 overflowed the clock's nanoseconds.
     "regression-far-dates": HEADER + "1600-01-01 00:00:00,a,DOWN,\n9999-12-31 23:59:59,a,UP,3\n"
     "1677-09-21 00:12:43,a,DOWN,\n2262-04-11 23:47:17,a,DOWN,\n2025-03-07 14:05:09,a,UP,1\n",

@@ -1,5 +1,6 @@
 // Any bytes as the uptime log: its rows read the same from the file as from its bytes in
-// pieces, and the restored counters and the history view's rows agree with those rows.
+// pieces and with a line feed added, and the restored counters and the history view's rows
+// agree with those rows.
 
 #include <time.h>
 
@@ -127,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Row> rows = rows_of({input});
     require(rows_of(random_pieces(input, hash(input))) == rows,
             "log rows fed in pieces are the rows fed at once");
+    // A compaction writes the last record back with a line feed.
+    require(rows_of({input, "\n"}) == rows, "a line feed at the end of the log changes no row");
 
     const fs::path log = work_dir() / "uptime-log.csv";
     write(log, input);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <variant>
@@ -73,6 +74,15 @@ struct StatusMessage {
     friend bool operator==(const StatusMessage&, const StatusMessage&) = default;
 };
 
+// Uptime-log rows that could not be written yet, oldest first and each ended by its LF, with
+// the length of each, and why the last try failed ("uptime-log.csv: reason"). The next append
+// writes them before its own row; the footer shows the reason until an append succeeds.
+struct LogBacklog {
+    std::string rows;
+    std::deque<std::size_t> row_sizes;
+    std::optional<std::string> failure;
+};
+
 // All mutable user-interface state; owned by the UI thread.
 struct App {
     Config config;
@@ -100,6 +110,7 @@ struct App {
     bool keep_config_before_save = false;
     // A message in a box over the screen until Esc closes it.
     std::optional<StatusMessage> status;
+    LogBacklog log_backlog;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }

@@ -27,7 +27,8 @@ void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::
     ++state.checks;
     if (outcome.up) ++state.ups;
     state.history.push_back(outcome.up ? latency_sample(outcome.latency_ms) : 0);
-    append_row(log_path, outcome.timestamp, state.name, outcome.up, outcome.latency_ms);
+    append_row(log_path, app.log_backlog, outcome.timestamp, state.name, outcome.up,
+               outcome.latency_ms);
 }
 
 }  // namespace hostlark

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/defaults.h"
 #include "platform/process.h"
 #include "text/number.h"
 
@@ -54,8 +55,10 @@ std::chrono::milliseconds probe_time_limit(std::uint64_t timeout_ms) {
 
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms) {
     // Windows ping has no "--": a name starting with "-" would be read as an option. An
-    // argument ends at its first NUL, so "multi\0zzz" would probe "multi".
-    if ((!host.empty() && host.front() == '-') || host.find('\0') != std::string_view::npos)
+    // argument ends at its first NUL, so "multi\0zzz" would probe "multi". A name longer than
+    // any DNS name names no host.
+    if ((!host.empty() && host.front() == '-') || host.find('\0') != std::string_view::npos ||
+        host.size() > MAX_HOST_NAME_BYTES)
         return {};
     const auto limit = probe_time_limit(timeout_ms);
     auto output = platform::run_captured("ping", platform::ping_arguments(host, timeout_ms), limit,

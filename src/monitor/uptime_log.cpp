@@ -1,6 +1,7 @@
 #include "monitor/uptime_log.h"
 
 #include <cmath>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -79,14 +80,44 @@ std::string log_row(std::string_view timestamp, std::string_view host, bool up, 
     return csv_record({timestamp, host, up ? "UP" : "DOWN", latency});
 }
 
-void append_row(const std::filesystem::path& log_path, std::string_view timestamp,
-                std::string_view host, bool up, double latency_ms) {
-    const std::string row = log_row(timestamp, host, up, latency_ms);
+namespace {
+
+Result<void> write_rows(const std::filesystem::path& log_path, std::string_view rows,
+                        std::chrono::milliseconds patience) {
+    const std::string header = header_line();
+    auto appended = append_line(log_path, rows, header, patience);
+    if (appended) return appended;
     // A log deleted while we run comes back with its header, or the first row after it would
     // be taken for the header and lost.
-    auto created = create_new_file(log_path, header_line() + row);
-    if (!created || *created) return;
-    (void)append_line(log_path, row);
+    auto created = create_new_file(log_path, "");
+    if (!created || !*created) return appended;
+    return append_line(log_path, rows, header, patience);
+}
+
+}  // namespace
+
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
+                std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
+    const std::string row = log_row(timestamp, host, up, latency_ms);
+    backlog.rows += row;
+    backlog.row_sizes.push_back(row.size());
+    // The log would keep no more than these after its next compaction either.
+    std::size_t dropped = 0;
+    while (backlog.row_sizes.size() > LOG_KEEP_ROWS ||
+           backlog.rows.size() - dropped > LOG_KEEP_BYTES) {
+        dropped += backlog.row_sizes.front();
+        backlog.row_sizes.pop_front();
+    }
+    backlog.rows.erase(0, dropped);
+
+    const auto patience = backlog.failure ? std::chrono::milliseconds(0) : LOG_WRITE_PATIENCE;
+    if (auto written = write_rows(log_path, backlog.rows, patience); !written) {
+        backlog.failure = log_path.filename().string() + ": " + written.error().text;
+        return;
+    }
+    backlog.rows.clear();
+    backlog.row_sizes.clear();
+    backlog.failure.reset();
 }
 
 Result<void> restore_counters(const std::filesystem::path& log_path,
@@ -123,29 +154,50 @@ void reset_counters(std::vector<HostState>& host_states) {
 
 bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
     // The check runs every few seconds and nearly always ends here, so it only counts.
-    const auto records = count_log_records(log_path);
-    if (!records || *records <= LOG_KEEP_ROWS + 1) return false;
+    CsvRecordCounter counter;
+    std::uint64_t bytes = 0;
+    if (!read_file_pieces(log_path, [&](std::string_view piece) {
+            bytes += piece.size();
+            counter.feed(piece);
+        }))
+        return false;
+    const std::size_t records = counter.finish();
+    if (records <= LOG_KEEP_ROWS + 1 && bytes <= LOG_KEEP_BYTES) return false;
 
     // Whole records, each ended by one LF: a quoted line break stays inside its record, and
     // a broken row is kept as the one line it was read as. The file is streamed, so that a
-    // log that has grown large is brought back as well.
-    const std::size_t first_kept = *records - LOG_KEEP_ROWS;
-    std::string content;
+    // log that has grown large is brought back as well; only the newest records that fit
+    // both bounds are held.
+    std::string first;
+    std::deque<std::string> newest;
+    std::uint64_t newest_bytes = 0;
     std::size_t seen = 0;
     auto keep = [&](std::string_view raw, bool) {
-        if (seen == 0 || seen >= first_kept) {
-            content.append(raw);
-            content.push_back('\n');
+        std::string record = std::string(raw) + '\n';
+        if (seen++ == 0) {
+            first = std::move(record);
+            return;
         }
-        ++seen;
+        newest_bytes += record.size();
+        newest.push_back(std::move(record));
+        while (!newest.empty() &&
+               (newest.size() > LOG_KEEP_ROWS || first.size() + newest_bytes > LOG_KEEP_BYTES)) {
+            newest_bytes -= newest.front().size();
+            newest.pop_front();
+        }
     };
     csv::RecordStream stream;
     if (!read_file_pieces(log_path, [&](std::string_view piece) { stream.feed(piece, keep); }))
         return false;
     stream.finish(keep);
-    // The file changed between the two reads: tried again at the next check.
-    if (seen != *records) return false;
-    if (!write_file_atomically(log_path, content)) return false;
+    // The file changed between the two reads: tried again at the next check. A file that
+    // keeps every record (its first alone is over the bound) is left as it is.
+    if (seen != records || newest.size() + 1 == seen) return false;
+    std::string content = std::move(first);
+    content.reserve(content.size() + newest_bytes);
+    for (const std::string& record : newest)
+        content += record;
+    if (!write_file_atomically(log_path, content, LOG_WRITE_PATIENCE)) return false;
 
     reset_counters(host_states);
     (void)restore_counters(log_path, host_states);

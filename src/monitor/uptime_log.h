@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/app.h"
 #include "model/records.h"
 #include "platform/result.h"
 #include "text/csv_scanner.h"
@@ -16,6 +18,9 @@
 namespace hostlark {
 
 inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
+// The most bytes a compaction leaves: 10000 rows of the longest host names fit, so only rows
+// no host of this program writes make the rows fewer.
+inline constexpr std::uint64_t LOG_KEEP_BYTES = 8 * 1024 * 1024;
 // How often the main loop compacts the log while the program runs.
 inline constexpr std::chrono::seconds COMPACT_INTERVAL{5};
 inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
@@ -50,9 +55,17 @@ Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRo
 // The log row of one outcome, LF included.
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms);
 
-// Appends one row (the header first when the file has to be created). Failures are dropped.
-void append_row(const std::filesystem::path& log_path, std::string_view timestamp,
-                std::string_view host, bool up, double latency_ms);
+// How long an append or a compaction waits for another program to let go of the log. Both
+// run on the UI thread and try again anyway: an append keeps its row for the next one, and a
+// compaction runs again a few seconds later.
+inline constexpr std::chrono::milliseconds LOG_WRITE_PATIENCE{250};
+
+// Appends one row after the rows earlier appends could not write, in one write, with the
+// header first when the file is missing or empty. Success empties the backlog. On failure the
+// rows stay in it (the newest ones, within LOG_KEEP_ROWS and LOG_KEEP_BYTES) and its failure
+// says why; while that stands, an append tries once without waiting.
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
+                std::string_view timestamp, std::string_view host, bool up, double latency_ms);
 
 // Creates the log with its header when missing (a dangling link gets the file it points to),
 // then rebuilds checks, ups and history of every host from its rows. Counters are expected to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,12 +26,21 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink,
                               std::size_t piece_size = 65536);
 
+// How long a write waits for another program to let go of the file. On Windows a program
+// that holds a file open without sharing it (a spreadsheet, an indexer, a virus scanner) makes
+// writes to it fail until it closes it; POSIX knows no such hold and never waits.
+inline constexpr std::chrono::milliseconds BUSY_FILE_PATIENCE{2000};
+
 // Replaces `target` with `content` through a temporary file in the same directory and a
 // rename, so that a crash or a full disk never leaves a truncated file behind; on any failure
 // the target is untouched and the temporary file gone. A symbolic link stays in place: the
 // file it points to is replaced, in that file's directory. An existing file keeps its
-// permissions; a new one is made readable by all and writable by its owner.
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content);
+// permissions; a new one is made readable by all and writable by its owner. A target held by
+// another program is waited for up to `patience`. Should Windows fail after it moved the old
+// file away, the new content is moved into place, or stays in the temporary file when even
+// that fails, as it is then the only copy.
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                                   std::chrono::milliseconds patience = BUSY_FILE_PATIENCE);
 
 // Removes the temporary files of `target` (and of the file it links to) that an earlier run
 // left behind when it died between writing and renaming.
@@ -41,9 +51,12 @@ void remove_stale_temporary_files(const std::filesystem::path& target);
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content);
 
 // Appends `line` to an existing regular file, after a line feed of its own when the file does
-// not end with one, so that a row torn by a crash never swallows the next. All or nothing: a
-// write that fails part way is cut back.
-Result<void> append_line(const std::filesystem::path& path, std::string_view line);
+// not end with one, so that a row torn by a crash never swallows the next; to an empty file,
+// after `first_if_empty`. All or nothing: a write that fails part way is cut back. A file held
+// by another program is waited for up to `patience`.
+Result<void> append_line(const std::filesystem::path& path, std::string_view line,
+                         std::string_view first_if_empty = {},
+                         std::chrono::milliseconds patience = BUSY_FILE_PATIENCE);
 
 // Creates or truncates `path` and writes `content`, checking every step up to the close.
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content);

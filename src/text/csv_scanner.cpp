@@ -55,7 +55,9 @@ std::optional<RecordSpan> Scanner::next(std::string_view text, std::size_t& pos,
         ++pos;
     }
     if (!final || !in_record_) return std::nullopt;
-    if (state_ == State::Quoted && first_break_ != NO_BREAK) return cut_back(text, pos);
+    // A quote still open at the end was never closed either: were the record ended with a line
+    // feed, as any rewrite of the file ends it, it would read as broken, so it does so now.
+    if (state_ == State::Quoted) return cut_back(text, pos);
     return end_record(text, size, pos);
 }
 
@@ -70,11 +72,13 @@ std::optional<RecordSpan> Scanner::end_record(std::string_view text, std::size_t
 }
 
 RecordSpan Scanner::cut_back(std::string_view text, std::size_t& pos) {
-    const std::string_view line = text.substr(begin_, first_break_ - begin_);
-    if (width_ == 0) width_ = count_fields(line);
+    // Without a line break the record runs to the end of the text.
+    const bool broke = first_break_ != NO_BREAK;
+    const std::size_t end = broke ? first_break_ : text.size();
+    if (width_ == 0) width_ = count_fields(text.substr(begin_, end - begin_));
     in_record_ = false;
-    pos = first_break_ + 1;
-    return RecordSpan{begin_, first_break_, true};
+    pos = broke ? end + 1 : end;
+    return RecordSpan{begin_, end, true};
 }
 
 }  // namespace hostlark::csv

@@ -16,7 +16,8 @@ struct RecordSpan {
     // A quoted field ran over a line break and was never closed as a field ends (no closing
     // quote, text after it, or a record of another width than the first): the record is cut
     // back to its first line and the next line is read as a record of its own. A broken quote
-    // then costs one line, not the rest of the file.
+    // then costs one line, not the rest of the file. A quote still open at the end of the text
+    // breaks its record too, with or without a line break in it.
     bool malformed = false;
 };
 

@@ -1,18 +1,21 @@
 #include "ui/save_warning.h"
 
 #include <string>
+#include <vector>
 
 namespace hostlark::ui {
 
 void prepend_save_warning(Line& footer, const App& app) {
     const Theme& theme = app.theme();
-    if (app.config_notice)
-        footer.spans.insert(footer.spans.begin(),
-                            {Span{*app.config_notice, fg_bold(theme.down)}, Span{"   ", {}}});
-    if (app.save_failure)
-        footer.spans.insert(footer.spans.begin(),
-                            {Span{"changes not saved: " + *app.save_failure, fg_bold(theme.down)},
-                             Span{"   ", {}}});
+    std::vector<Span> warnings;
+    auto warn = [&](const std::string& text) {
+        warnings.push_back(Span{text, fg_bold(theme.down)});
+        warnings.push_back(Span{"   ", {}});
+    };
+    if (app.save_failure) warn("changes not saved: " + *app.save_failure);
+    if (app.config_notice) warn(*app.config_notice);
+    if (app.log_backlog.failure) warn("outcomes not logged: " + *app.log_backlog.failure);
+    footer.spans.insert(footer.spans.begin(), warnings.begin(), warnings.end());
 }
 
 }  // namespace hostlark::ui

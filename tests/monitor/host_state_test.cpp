@@ -113,6 +113,21 @@ TEST_F(ApplyOutcome, UpDownUpGivesTwoThirds) {
     EXPECT_FALSE(a().up);
 }
 
+// The footer shows the App's log failure; the outcome counts whether or not its row is written.
+TEST_F(ApplyOutcome, ARowTheLogDidNotTakeWaitsInTheAppWithItsReason) {
+    log = dir / "data" / "uptime-log.csv";
+    apply("a", true, 14, "2025-03-07 14:05:09");
+    EXPECT_EQ(app.log_backlog.failure, "uptime-log.csv: No such file or directory");
+    EXPECT_EQ(a().checks, 1u);
+
+    std::filesystem::create_directory(dir / "data");
+    apply("b", false, 0, "2025-03-07 14:06:37");
+    EXPECT_EQ(app.log_backlog.failure, std::nullopt);
+    EXPECT_EQ(read_file(log),
+              "Timestamp,Host,Status,LatencyMs\n2025-03-07 14:05:09,a,UP,14\n"
+              "2025-03-07 14:06:37,b,DOWN,\n");
+}
+
 TEST_F(ApplyOutcome, AppendsOneLogRowPerCountedOutcome) {
     apply("a", true, 14.5, "2025-03-07 14:05:09");
     apply("c", true, 1, "2025-03-07 14:05:10");

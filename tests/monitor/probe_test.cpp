@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/defaults.h"
 #include "support/test_support.h"
 
 namespace hostlark {
@@ -138,21 +139,28 @@ TEST_F(FakePing, PassesTheHostAsOneArgumentAfterTheOptions) {
                                                 "my host, \"quoted\""}));
 }
 
-// ping would read these as options, or as a name cut at the NUL.
+// ping would read these as options, or as a name cut at the NUL; and no name longer than a
+// DNS name can be is a host.
 TEST_F(FakePing, HostsPingWouldMisreadRunNothing) {
     answer("time=2ms\n", "", 0);
     for (const std::string& host :
          {std::string("-f"), std::string("--help"), std::string("-c 100 8.8.8.8"), std::string("-"),
-          std::string("multi\0zzz", 9), std::string("\0", 1)}) {
+          std::string("multi\0zzz", 9), std::string("\0", 1),
+          std::string(MAX_HOST_NAME_BYTES + 1, 'a'), std::string(50'000, 'a')}) {
+        SCOPED_TRACE(::testing::PrintToString(host.substr(0, 20)) + ", " +
+                     std::to_string(host.size()) + " bytes");
         auto result = run_probe(host, 1000);
-        EXPECT_FALSE(result.up) << ::testing::PrintToString(host);
-        EXPECT_EQ(result.latency_ms, 0) << ::testing::PrintToString(host);
+        EXPECT_FALSE(result.up);
+        EXPECT_EQ(result.latency_ms, 0);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "calls"));
 
-    // A dash elsewhere in the name is ordinary.
+    // A dash elsewhere in the name is ordinary, and so is a name of the greatest length.
     EXPECT_TRUE(run_probe("my-host", 1000).up);
     EXPECT_EQ(read_file(dir / "calls"), "call\n");
+    const std::string longest(MAX_HOST_NAME_BYTES, 'a');
+    EXPECT_TRUE(run_probe(longest, 1000).up);
+    EXPECT_EQ(args().back(), longest);
 }
 
 TEST(RunProbe, MissingPingIsDown) {

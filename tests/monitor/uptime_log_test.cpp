@@ -75,47 +75,126 @@ TEST(LogRow, LayoutAndLatencyRoundedHalfToEven) {
 TEST(AppendRow, WritesTheHeaderWhenItCreatesTheFile) {
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
-    append_row(log, TS, "a", true, 14);
-    append_row(log, TS, "b", false, 0);
+    LogBacklog backlog;
+    append_row(log, backlog, TS, "a", true, 14);
+    append_row(log, backlog, TS, "b", false, 0);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
                                   "2025-03-07 14:05:09,b,DOWN,\n");
 
     // Deleted while the program runs: the next row is not taken for a header later.
     std::filesystem::remove(log);
-    append_row(log, TS, "c", true, 3);
+    append_row(log, backlog, TS, "c", true, 3);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,c,UP,3\n");
 
     // An existing file is only appended to, whatever its first line.
     write_file(log, "whatever\n");
-    append_row(log, TS, "d", true, 1);
+    append_row(log, backlog, TS, "d", true, 1);
     EXPECT_EQ(read_file(log), "whatever\n2025-03-07 14:05:09,d,UP,1\n");
+}
 
-    // Failures are dropped.
-    append_row(dir / "missing" / "uptime-log.csv", TS, "e", true, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+// A log that cannot be written loses no row in silence: the rows wait for the next append,
+// and the reason is there to be shown until an append succeeds.
+TEST(AppendRow, KeepsWhatItCouldNotWriteForTheNextAppendAndSaysWhy) {
+    TempDir dir;
+    const auto log = dir / "data" / "uptime-log.csv";
+    LogBacklog backlog;
+    append_row(log, backlog, TS, "a", true, 14);
+    append_row(log, backlog, TS, "two\nlines", false, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
+    EXPECT_EQ(backlog.failure, "uptime-log.csv: No such file or directory");
+    EXPECT_EQ(backlog.row_sizes.size(), 2u);
+
+    std::filesystem::create_directory(dir / "data");
+    append_row(log, backlog, TS, "c", true, 3);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
+                                  "2025-03-07 14:05:09,\"two\nlines\",DOWN,\n" +
+                                  "2025-03-07 14:05:09,c,UP,3\n");
+    EXPECT_EQ(backlog.failure, std::nullopt);
+    EXPECT_EQ(backlog.rows, "");
+    EXPECT_TRUE(backlog.row_sizes.empty());
+}
+
+// While the log stays unwritable the rows kept are the newest, as many as a compaction keeps.
+TEST(AppendRow, KeepsOnlyTheNewestRowsWhileTheLogCannotBeWritten) {
+    struct Case {
+        const char* what;
+        std::size_t name_size, appends, kept;
+    };
+    const std::string_view row_but_name = "2025-03-07 14:05:09,,UP,1\n";
+    const std::size_t long_name = 4000;
+    const std::size_t fit = LOG_KEEP_BYTES / (long_name + row_but_name.size());
+    const std::vector<Case> cases{
+        {"rows", 1, LOG_KEEP_ROWS + 3, LOG_KEEP_ROWS},
+        {"bytes", long_name, fit + 3, fit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto log = dir / "data" / "uptime-log.csv";
+        LogBacklog backlog;
+        // Each name tells its append: a digit, repeated.
+        auto name = [&](std::size_t i) { return std::string(c.name_size, char('0' + i % 10)); };
+        for (std::size_t i = 0; i < c.appends; ++i)
+            append_row(log, backlog, TS, name(i), true, 1);
+        EXPECT_EQ(backlog.row_sizes.size(), c.kept);
+        EXPECT_LE(backlog.rows.size(), LOG_KEEP_BYTES);
+
+        std::filesystem::create_directory(dir / "data");
+        append_row(log, backlog, TS, name(c.appends), true, 1);
+        std::vector<std::string> hosts;
+        ASSERT_TRUE(
+            for_each_log_row(log, [&](const std::vector<std::string>& fields, std::string_view) {
+                hosts.push_back(fields[1]);
+            }).ok());
+        // The row of that append is one of them.
+        ASSERT_EQ(hosts.size(), c.kept);
+        EXPECT_TRUE(hosts.front() == name(c.appends + 1 - c.kept)) << "not the newest rows";
+        EXPECT_TRUE(hosts.back() == name(c.appends));
+    }
+}
+
+// Another program may empty the log; a row written first would later be read as the header.
+TEST(AppendRow, WritesTheHeaderFirstIntoAnEmptiedLog) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    LogBacklog backlog;
+    write_file(log, "");
+    append_row(log, backlog, TS, "a", true, 14);
+    append_row(log, backlog, TS, "b", false, 0);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
+                                  "2025-03-07 14:05:09,b,DOWN,\n");
+    auto hosts = states({"a", "b"});
+    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    expect_counts(hosts[0], {1, 1, {14}});
+    expect_counts(hosts[1], {1, 0, {0}});
 }
 
 // A crash or a full disk can leave the last row without its line feed.
 TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) {
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
+    LogBacklog backlog;
     const std::string torn = std::string(HEADER) + "2026-12-13 15:46:28,a,UP,0\n2026-12";
     write_file(log, torn);
-    append_row(log, TS, "a", true, 7);
+    append_row(log, backlog, TS, "a", true, 7);
     EXPECT_EQ(read_file(log), torn + "\n2025-03-07 14:05:09,a,UP,7\n");
     auto hosts = states({"a"});
     ASSERT_TRUE(restore_counters(log, hosts).ok());
     expect_counts(hosts[0], {2, 2, {0, 7}});
 
-    // The disk fills up part way through a row: the row is taken back whole.
+    // The disk fills up part way through a row: the row is taken back whole, and written with
+    // the next one.
     write_file(log, HEADER);
     {
         FileSizeLimit limit(HEADER.size() + 10);
-        append_row(log, TS, "b", false, 0);
+        append_row(log, backlog, TS, "b", false, 0);
     }
     EXPECT_EQ(read_file(log), HEADER);
-    append_row(log, TS, "b", false, 0);
-    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,b,DOWN,\n");
+    EXPECT_EQ(backlog.failure, "uptime-log.csv: File too large");
+    append_row(log, backlog, TS, "c", false, 0);
+    EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,b,DOWN,\n" +
+                                  "2025-03-07 14:05:09,c,DOWN,\n");
+    EXPECT_EQ(backlog.failure, std::nullopt);
 }
 
 TEST(RestoreCounters, CreatesAMissingLogWithItsHeader) {
@@ -217,7 +296,8 @@ TEST(RestoreCounters, ADanglingLinkGetsItsTargetCreatedOrSaysWhyNot) {
     ASSERT_TRUE(restore_counters(log, hosts).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(log));
     EXPECT_EQ(read_file(dir / "kept" / "log.csv"), HEADER);
-    append_row(log, TS, "a", true, 3);
+    LogBacklog backlog;
+    append_row(log, backlog, TS, "a", true, 3);
     EXPECT_EQ(read_file(dir / "kept" / "log.csv"),
               std::string(HEADER) + "2025-03-07 14:05:09,a,UP,3\n");
 
@@ -346,6 +426,71 @@ TEST(CompactLog, BrokenRowsDoNotStopIt) {
         EXPECT_EQ(count_log_records(log), LOG_KEEP_ROWS + 1);
         EXPECT_EQ(hosts[0].checks, 3333u);
     }
+}
+
+// A log whose last record ends inside an open quote without a line feed: the rewrite ends it
+// with one, and the rows must read the same before and after.
+TEST(CompactLog, ARecordOpenInQuotesAtTheEndReadsTheSameAfterTheRewrite) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    const std::string content =
+        make_log(LOG_KEEP_ROWS) + "2025-01-01 00:00:00,a,UP,2\n2025-01-01 00:00:01,a,UP,\"2";
+    write_file(log, content);
+    auto rows_of = [&] {
+        std::vector<std::string> rows;
+        EXPECT_TRUE(
+            for_each_log_row(log, [&](const std::vector<std::string>&, std::string_view raw) {
+                rows.emplace_back(raw);
+            }).ok());
+        return rows;
+    };
+    const std::vector<std::string> before = rows_of();
+    auto restored = states({"a"});
+    ASSERT_TRUE(restore_counters(log, restored).ok());
+
+    auto hosts = states({"a"});
+    ASSERT_TRUE(compact_log(log, hosts));
+    const std::vector<std::string> after = rows_of();
+    // Two records over the limit: the two oldest rows go.
+    ASSERT_EQ(after.size(), before.size() - 2);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin() + 2))
+        << "the newest rows changed";
+    expect_counts(hosts[0], {restored[0].checks, restored[0].ups, restored[0].history});
+    expect_counts(hosts[0], {1, 1, {2}});
+}
+
+// One long row after another once grew the log by hundreds of megabytes before its row count
+// called for a compaction.
+TEST(CompactLog, BoundsTheBytesAsWellAsTheRows) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    const std::string name(4000, 'n');
+    const std::string long_row = "2025-03-07 14:05:09," + name + ",UP,12\n";
+    const std::size_t rows = LOG_KEEP_BYTES / long_row.size() + 100;
+    ASSERT_LT(rows, LOG_KEEP_ROWS);
+    std::string content(HEADER);
+    for (std::size_t i = 0; i < rows; ++i)
+        content += long_row;
+    content += "2025-03-07 14:05:10," + name + ",DOWN,\n";
+    write_file(log, content);
+
+    auto hosts = states({name.c_str()});
+    ASSERT_TRUE(compact_log(log, hosts));
+    const std::string kept = read_file(log);
+    EXPECT_LE(kept.size(), LOG_KEEP_BYTES);
+    // As many of the newest rows as fit, each whole, after the first line.
+    const std::size_t kept_rows = (LOG_KEEP_BYTES - HEADER.size()) / long_row.size();
+    EXPECT_EQ(kept.size(), HEADER.size() + kept_rows * long_row.size())
+        << "not every row that fits";
+    EXPECT_EQ(kept.substr(0, HEADER.size()), HEADER);
+    EXPECT_EQ(content.substr(content.size() - (kept.size() - HEADER.size())),
+              kept.substr(HEADER.size()));
+    EXPECT_EQ(hosts[0].checks, kept_rows);
+    EXPECT_EQ(hosts[0].ups, kept_rows - 1);
+
+    // Within both bounds again: left alone.
+    EXPECT_FALSE(compact_log(log, hosts));
+    EXPECT_EQ(read_file(log), kept);
 }
 
 TEST(CountLogRecords, CountsTheFileOrNothingWhenUnreadable) {

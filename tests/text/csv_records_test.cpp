@@ -38,9 +38,9 @@ TEST(CsvReader, SplitsRecordsAndFieldsByTheLogRules) {
         {"a\"b,c\n", {{"a\"b", "c"}}},
         {"\"ab\"cd,e\n", {{"abcd", "e"}}},
         {"\"\",\"\"\n", {{"", ""}}},
-        // A quote still open at the end is closed there when it never left its line ...
+        // A quote still open at the end keeps what it holds, as a broken record (see below),
+        // and is cut back to its line when it ran over a line break.
         {"\"open to the end", {{"open to the end"}}},
-        // ... and cut back to its line when it ran over a line break.
         {"\"open\nto the end", {{"open"}, {"to the end"}}},
         {" a , b \n", {{" a ", " b "}}},
         {"\xff\xfe,x\n", {{"\xff\xfe", "x"}}},
@@ -99,6 +99,14 @@ TEST(CsvReader, ABrokenQuoteCostsOnlyItsFirstLine) {
         {"a broken first record sets the width from its first line",
          "\"T,H\nA,B\n",
          {{{"T,H"}, true}, {{"A", "B"}}}},
+        // A line feed added after it, as any rewrite of the file does, must not change how it
+        // reads.
+        {"open at the end of the text",
+         "T,H\n1,a\n2,\"b",
+         {{{"T", "H"}}, {{"1", "a"}}, {{"2", "b"}, true}}},
+        {"open at the end of the text after a line feed",
+         "T,H\n1,a\n2,\"b\n",
+         {{{"T", "H"}}, {{"1", "a"}}, {{"2", "b"}, true}}},
         {"broken lines one after another",
          "T,H\n\"a\n\"b\n\"c\nd,e\n",
          {{{"T", "H"}}, {{"a"}, true}, {{"b"}, true}, {{"c"}, true}, {{"d", "e"}}}},
@@ -151,7 +159,8 @@ std::size_t counted(std::string_view text, std::size_t split) {
 }
 
 // Every text of up to six bytes over the characters that matter, and some longer random
-// ones, split into two pieces at every position.
+// ones, split into two pieces at every position. A line feed at the end changes no record:
+// a compaction writes the last record back with one.
 TEST(CsvRecordStream, AgreesWithTheReaderWhereverThePiecesEnd) {
     const std::string alphabet = "a,\"\n\r";
     std::vector<std::string> texts{""};
@@ -172,6 +181,7 @@ TEST(CsvRecordStream, AgreesWithTheReaderWhereverThePiecesEnd) {
     }
     for (const auto& text : texts) {
         const std::vector<RawRecord> expected = read_raw(text);
+        ASSERT_EQ(read_raw(text + "\n"), expected) << ::testing::PrintToString(text);
         for (std::size_t split = 0; split <= text.size(); ++split) {
             ASSERT_EQ(streamed(text, split), expected)
                 << ::testing::PrintToString(text) << " split at " << split;

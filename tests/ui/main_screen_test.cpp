@@ -659,6 +659,38 @@ TEST_F(MainScreen, AFailedSaveLeadsTheFooter) {
     EXPECT_FALSE(s.find("not saved")) << s.dump();
 }
 
+// Outcomes the uptime log did not take are shown the same way, after a failed save.
+TEST_F(MainScreen, AFailedLogAppendLeadsTheFooterToo) {
+    auto h = host("db1", "");
+    App app = app_with({{h, state(h, true, 1, {1})}});
+    const Theme& t = app.theme();
+    const std::string log_warning = "outcomes not logged: uptime-log.csv: Disk quota exceeded";
+    const std::string save_warning = "changes not saved: moxlet.json: Read-only file system";
+    struct Case {
+        std::optional<std::string> save_failure;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, log_warning + "    ↑/↓ select"},
+        {"moxlet.json: Read-only file system", save_warning + "   " + log_warning + "    ↑/↓"},
+    };
+    for (const auto& c : cases) {
+        app.save_failure = c.save_failure;
+        app.log_backlog.failure = "uptime-log.csv: Disk quota exceeded";
+        Screen s = render(app, 200, 40, ctx);
+        EXPECT_EQ(s.text(1, 38, term::text_width(c.line)), c.line) << s.dump();
+        const auto log_x = static_cast<std::uint16_t>(1 + term::text_width(c.line) -
+                                                      term::text_width(log_warning + "    ↑/↓"));
+        EXPECT_EQ(s.at(log_x, 38).fg, t.down);
+        EXPECT_TRUE(s.at(log_x, 38).bold);
+    }
+
+    app.save_failure.reset();
+    app.log_backlog.failure.reset();
+    Screen s = render(app, 200, 40, ctx);
+    EXPECT_FALSE(s.find("not logged")) << s.dump();
+}
+
 TEST_F(MainScreen, KeyBar) {
     const std::string keys =
         " ↑/↓ select [a] add [d] delete [e] edit [h] history [i] import csv [E] export "

@@ -111,7 +111,8 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
     return success();
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                                   std::chrono::milliseconds) {
     auto real = link_target(target);
     if (!real) return real.error();
     mode_t mode = 0644;
@@ -162,7 +163,8 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
     return true;
 }
 
-Result<void> append_line(const std::filesystem::path& path, std::string_view line) {
+Result<void> append_line(const std::filesystem::path& path, std::string_view line,
+                         std::string_view first_if_empty, std::chrono::milliseconds) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return os_error();
     struct stat st {};
@@ -170,9 +172,11 @@ Result<void> append_line(const std::filesystem::path& path, std::string_view lin
     if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
     const off_t size = st.st_size;
     std::string bytes;
-    bytes.reserve(line.size() + 1);
+    bytes.reserve(first_if_empty.size() + line.size() + 1);
     char last = '\n';
-    if (size > 0 && ::pread(fd.get(), &last, 1, size - 1) == 1 && last != '\n')
+    if (size == 0)
+        bytes.append(first_if_empty);
+    else if (::pread(fd.get(), &last, 1, size - 1) == 1 && last != '\n')
         bytes.push_back('\n');
     bytes.append(line);
     if (!write_all(fd.get(), bytes)) {

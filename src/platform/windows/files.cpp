@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_naming.h"
+#include "platform/windows/file_retry.h"
 #include "platform/windows/win32.h"
 
 namespace hostlark {
@@ -18,7 +19,10 @@ namespace {
 
 using platform::remove_temporaries_of;
 using platform::size_text;
+using platform::windows::finish_failed_replace;
 using platform::windows::last_error;
+using platform::windows::replace_left_only_the_replacement;
+using platform::windows::retry_while_busy;
 using platform::windows::UniqueHandle;
 
 // Readers let others read, write and replace the file meanwhile, as POSIX readers do.
@@ -145,7 +149,8 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
     return success();
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                                   std::chrono::milliseconds patience) {
     auto real = link_target(target);
     if (!real) return real.error();
     auto temporary = create_temporary(*real);
@@ -165,12 +170,20 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     if (!error) {
         // An existing file is replaced in a way that keeps its access rights, as POSIX keeps
         // its mode; a new one gets what its folder hands down.
-        const bool moved =
-            exists ? ::ReplaceFileW(real->c_str(), tmp.c_str(), nullptr,
-                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                   : ::MoveFileExW(tmp.c_str(), real->c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (!moved) error = last_error();
+        const DWORD replaced = retry_while_busy(patience, [&]() -> DWORD {
+            const bool moved =
+                exists ? ::ReplaceFileW(real->c_str(), tmp.c_str(), nullptr,
+                                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                       : ::MoveFileExW(tmp.c_str(), real->c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            return moved ? ERROR_SUCCESS : ::GetLastError();
+        });
+        const DWORD finished = finish_failed_replace(replaced, tmp, *real, patience);
+        if (finished != ERROR_SUCCESS) {
+            error = Error{platform::windows::describe_error(finished)};
+            // The old file is gone: the temporary one holds the only copy.
+            if (replace_left_only_the_replacement(replaced)) return *error;
+        }
     }
     if (error) {
         ::DeleteFileW(tmp.c_str());
@@ -207,37 +220,49 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
     return true;
 }
 
-Result<void> append_line(const std::filesystem::path& path, std::string_view line) {
-    // Append access: every write goes to the end of the file, whoever else writes.
-    UniqueHandle file =
-        open_file(path, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
-    if (!file) return last_error();
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Error{"not a regular file"};
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return last_error();
-    std::string bytes;
-    bytes.reserve(line.size() + 1);
-    if (size.QuadPart > 0) {
-        char last = '\n';
-        DWORD got = 0;
-        OVERLAPPED at{};
-        const auto offset = static_cast<std::uint64_t>(size.QuadPart - 1);
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        if (::ReadFile(file.get(), &last, 1, &got, &at) && got == 1 && last != '\n')
-            bytes.push_back('\n');
-    }
-    bytes.append(line);
-    if (!write_all(file.get(), bytes)) {
-        Error error = last_error();
-        // Cutting needs write access, which append access lacks. Should the cut fail too, the
-        // next append still starts on a line of its own.
-        UniqueHandle cut = open_file(path, GENERIC_WRITE, OPEN_EXISTING);
-        if (cut && ::SetFilePointerEx(cut.get(), size, nullptr, FILE_BEGIN))
-            ::SetEndOfFile(cut.get());
-        return error;
-    }
-    if (!file.close()) return last_error();
+Result<void> append_line(const std::filesystem::path& path, std::string_view line,
+                         std::string_view first_if_empty, std::chrono::milliseconds patience) {
+    std::optional<Error> refused;
+    const DWORD code = retry_while_busy(patience, [&]() -> DWORD {
+        // Append access: every write goes to the end of the file, whoever else writes.
+        UniqueHandle file =
+            open_file(path, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_EXISTING);
+        if (!file) return ::GetLastError();
+        if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+            refused = Error{"not a regular file"};
+            return ERROR_INVALID_FUNCTION;
+        }
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(file.get(), &size)) return ::GetLastError();
+        std::string bytes;
+        bytes.reserve(first_if_empty.size() + line.size() + 1);
+        if (size.QuadPart == 0) {
+            bytes.append(first_if_empty);
+        } else {
+            char last = '\n';
+            DWORD got = 0;
+            OVERLAPPED at{};
+            const auto offset = static_cast<std::uint64_t>(size.QuadPart - 1);
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            if (::ReadFile(file.get(), &last, 1, &got, &at) && got == 1 && last != '\n')
+                bytes.push_back('\n');
+        }
+        bytes.append(line);
+        if (!write_all(file.get(), bytes)) {
+            const DWORD error = ::GetLastError();
+            // Cutting needs write access, which append access lacks. Should the cut fail too,
+            // the next append still starts on a line of its own.
+            UniqueHandle cut = open_file(path, GENERIC_WRITE, OPEN_EXISTING);
+            if (cut && ::SetFilePointerEx(cut.get(), size, nullptr, FILE_BEGIN))
+                ::SetEndOfFile(cut.get());
+            return error;
+        }
+        if (!file.close()) return ::GetLastError();
+        return ERROR_SUCCESS;
+    });
+    if (refused) return *refused;
+    if (code != ERROR_SUCCESS) return Error{platform::windows::describe_error(code)};
     return success();
 }
 
