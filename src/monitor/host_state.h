@@ -7,9 +7,6 @@
 
 namespace hostlark {
 
-// Latency to a history sample: nearest whole number, halves away from zero, saturated.
-std::uint64_t latency_sample(double latency_ms);
-
 // Applies one probe outcome to the App and appends its log row.
 void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::path& log_path);
 
