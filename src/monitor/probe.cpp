@@ -17,12 +17,17 @@ std::chrono::milliseconds probe_time_limit(std::uint64_t timeout_ms) {
 }
 
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms) {
+    return run_probe(host, timeout_ms, "ping");
+}
+
+ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms,
+                      const std::string& ping_program) {
     // An argument ends at its first NUL, so "multi\0zzz" would probe "multi".
     if (platform::ping_takes_as_option(host) || host.find('\0') != std::string_view::npos)
         return {};
     const auto limit = probe_time_limit(timeout_ms);
-    auto output = platform::run_captured("ping", platform::ping_arguments(host, timeout_ms), limit,
-                                         PROBE_OUTPUT_LIMIT);
+    auto output = platform::run_captured(ping_program, platform::ping_arguments(host, timeout_ms),
+                                         limit, PROBE_OUTPUT_LIMIT);
     // Windows ping ends with 0 after an ICMP error too ("Destination host unreachable"): only
     // an echo reply makes a host up.
     if (!output || output->exit_code != 0) return {};

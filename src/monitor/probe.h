@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hostlark {
@@ -29,5 +30,10 @@ struct ProbeResult {
 // for an option, or cut at a NUL byte) is never handed to it. A latency longer than the
 // probe's time limit cannot have been measured by this ping and reads as none.
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms);
+
+// The same with another program in ping's place, named by its path or looked up as "ping" is.
+// Windows looks in the system folder before PATH, so that only a path can name a stand-in.
+ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms,
+                      const std::string& ping_program);
 
 }  // namespace hostlark

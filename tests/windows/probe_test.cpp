@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "monitor/ping_output.h"
@@ -29,21 +29,25 @@ TEST(ReadPingOutput, WindowsPingInSeveralLanguages) {
     }
 }
 
-// A stand-in ping.exe first on PATH that prints what the test put in a file and ends with the
-// code it was given, and records its arguments when it runs.
+// A stand-in ping.exe that prints what the test put in a file, ends with the code it was
+// given, and records its arguments when it runs. It is named by its path: a ping.exe on PATH
+// would be passed over for the system's.
 class StandInPing : public ::testing::Test {
   protected:
     StandInPing() { fs::copy_file(helper("hostlark_child"), dir / "ping.exe"); }
 
+    ProbeResult probe(const std::string& host) { return run_probe(host, 1000, ping); }
+
     void answer(const std::string& out, int exit_code) {
         testing::write_file(dir / "out", out);
+        fs::remove(dir / "args");
         code.emplace("HOSTLARK_CHILD_EXIT", std::to_string(exit_code));
     }
 
     bool ran() const { return fs::exists(dir / "args"); }
 
     TempDir dir;
-    ScopedEnv path{"PATH", platform::path_to_utf8(dir.path()) + ";" + std::getenv("PATH")};
+    const std::string ping = platform::path_to_utf8(dir / "ping.exe");
     ScopedEnv output{"HOSTLARK_CHILD_OUTPUT", platform::path_to_utf8(dir / "out")};
     ScopedEnv args{"HOSTLARK_CHILD_ARGS_FILE", platform::path_to_utf8(dir / "args")};
     std::optional<ScopedEnv> code;
@@ -55,7 +59,7 @@ TEST_F(StandInPing, UpOnlyForAnEchoReply) {
     for (const auto& o : testing::windows_ping_outputs()) {
         SCOPED_TRACE(o.name);
         answer(o.out, o.exit_code);
-        const ProbeResult result = run_probe("192.0.2.8", 1000);
+        const ProbeResult result = probe("127.0.0.1");
         EXPECT_TRUE(ran());
         EXPECT_EQ(result.up, o.exit_code == 0 && o.replied);
         EXPECT_DOUBLE_EQ(result.latency_ms, result.up ? o.latency_ms : 0);
@@ -69,12 +73,13 @@ TEST_F(StandInPing, NamesPingWouldTakeForOptionsNeverReachIt) {
     for (const std::string& host : {std::string("/t"), std::string("/?"), std::string("/n 5 x"),
                                     std::string("/"), std::string("-t"), std::string("-")}) {
         SCOPED_TRACE(host);
-        const ProbeResult result = run_probe(host, 1000);
+        fs::remove(dir / "args");
+        const ProbeResult result = probe(host);
         EXPECT_FALSE(result.up);
         EXPECT_FALSE(ran());
     }
-    // Elsewhere in a name either is ordinary (and ping finds no such host).
-    EXPECT_TRUE(run_probe("my-host/x", 1000).up);
+    // Elsewhere in a name either is ordinary.
+    EXPECT_TRUE(probe("my-host/x").up);
     EXPECT_TRUE(ran());
 }
 
