@@ -171,6 +171,19 @@ PING = {
     "rtt min/avg/max/mdev = 0.106/0.106/0.106/0.000 ms\n",
     "fixture-windows": "Reply from 8.8.8.8: bytes=32 time=14ms TTL=117",
     "fixture-windows-below-1ms": "Reply from 192.168.1.1: bytes=32 time<1ms TTL=64",
+    "fixture-windows-ipv6": "\r\nPinging ::1 with 32 bytes of data:\r\nReply from ::1: time<1ms \r\n\r\n"
+    "Ping statistics for ::1:\r\n    Packets: Sent = 1, Received = 1, Lost = 0 (0% loss),\r\n"
+    "Approximate round trip times in milli-seconds:\r\n    Minimum = 0ms, Maximum = 0ms, Average = 0ms\r\n",
+    "fixture-windows-unreachable": "\r\nPinging 192.168.1.10 with 32 bytes of data:\r\n"
+    "Reply from 192.168.1.5: Destination host unreachable.\r\n\r\n"
+    "Ping statistics for 192.168.1.10:\r\n    Packets: Sent = 1, Received = 1, Lost = 0 (0% loss),\r\n",
+    "fixture-windows-ttl-expired": "Reply from 10.0.0.1: TTL expired in transit.\r\n",
+    # Windows prints in the console's OEM code page.
+    "fixture-windows-japanese": "192.168.1.1 からの応答: バイト数 =32 時間 =14ms TTL=117\r\n"
+    "    最小 = 14ms、最大 = 14ms、平均 = 14ms\r\n".encode("cp932"),
+    "fixture-windows-russian": "Ответ от 192.168.1.1: число байт=32 время<1мс TTL=128\r\n"
+    "Ответ от 192.168.1.5: Заданный узел недоступен.\r\n".encode("cp866"),
+    "fixture-windows-french": "Réponse de 192.168.1.1 : octets=32 temps=14 ms TTL=117\r\n".encode("cp850"),
     "fixture-blanks": "time=14\t ms",
     "fixture-dots": "time=14.ms time=.5ms time=1.2.3ms time=.ms",
     "fixture-other-language": "Antwort von 8.8.8.8: Bytes=32 Zeit=14ms TTL=117",

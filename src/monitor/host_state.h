@@ -7,9 +7,6 @@
 
 namespace hostlark {
 
-// Latency to a history sample: nearest whole number, halves away from zero, saturated.
-std::uint64_t latency_sample(double latency_ms);
-
 // Applies one probe outcome to the App and appends its log row; a row the log did not take
 // waits in the App's log backlog for the next append.
 void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::path& log_path);

@@ -28,6 +28,9 @@ struct ScheduleWake {
     std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t changes = 0;
+    // How often the worker has gone to sleep here. It counts under `mutex` and gives that up
+    // only by waiting, so whoever sees the count change knows the worker waits for a change.
+    std::uint64_t sleeps = 0;
 };
 
 // Shared between the UI thread (replaces the whole list) and the probe worker (moves one

@@ -1,10 +1,10 @@
 #include "monitor/uptime_log.h"
 
-#include <cmath>
 #include <deque>
 #include <string>
 #include <unordered_map>
 
+#include "model/latency.h"
 #include "platform/files.h"
 #include "text/csv.h"
 #include "text/csv_record_counter.h"
@@ -16,16 +16,6 @@ namespace {
 
 std::string header_line() {
     return std::string(LOG_HEADER) + "\n";
-}
-
-// Nearest whole number with halves to the even neighbour, saturated to the u64 range.
-std::uint64_t logged_latency(double latency_ms) {
-    double whole = std::floor(latency_ms);
-    const double fraction = latency_ms - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
-    if (!(whole > 0)) return 0;
-    if (whole >= 18446744073709551616.0) return UINT64_MAX;
-    return static_cast<std::uint64_t>(whole);
 }
 
 std::string_view field_or_empty(const std::vector<std::string>& fields, std::size_t i) {
@@ -76,7 +66,7 @@ Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRo
 }
 
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
-    const std::string latency = up ? std::to_string(logged_latency(latency_ms)) : std::string();
+    const std::string latency = up ? std::to_string(whole_milliseconds(latency_ms)) : std::string();
     return csv_record({timestamp, host, up ? "UP" : "DOWN", latency});
 }
 

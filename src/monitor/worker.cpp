@@ -44,6 +44,7 @@ std::uint64_t changes_so_far(ScheduleWake& wake) {
 void sleep_until(ScheduleWake& wake, std::uint64_t seen,
                  std::optional<MonotonicClock::time_point> due) {
     std::unique_lock lock(wake.mutex);
+    ++wake.sleeps;
     auto changed = [&] { return wake.changes != seen; };
     if (!due || *due == MonotonicClock::time_point::max())
         wake.changed.wait(lock, changed);

@@ -27,6 +27,11 @@ std::optional<ProcessOutput> run_captured(
     std::optional<std::chrono::milliseconds> time_limit = std::nullopt,
     std::size_t output_limit = static_cast<std::size_t>(-1));
 
+// Whether the system's ping would take `host` for an option rather than the name to ping:
+// a leading "-" (Windows ping has no "--" to end its options, and both systems refuse the
+// same names), and on Windows a leading "/" too.
+bool ping_takes_as_option(std::string_view host);
+
 // The argument list of the system's ping for one echo request to `host` with the time-out,
 // brought within what the system's ping accepts.
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms);

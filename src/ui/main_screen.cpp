@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "model/latency.h"
 #include "model/view.h"
 #include "platform/local_time.h"
 #include "ui/format.h"
@@ -99,6 +100,13 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
     render_lines(lines, Block::inner(area), buf);
 }
 
+// Whole milliseconds as the history and the log count them; a reply under a millisecond says
+// so rather than reading as the 0 or 1 it rounds to.
+std::string latency_text(double latency_ms) {
+    if (latency_ms > 0 && latency_ms < 1) return "<1 ms";
+    return std::to_string(whole_milliseconds(latency_ms)) + " ms";
+}
+
 Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
@@ -111,7 +119,7 @@ Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
     row.cells.emplace_back(h.alias ? h.name : std::string(), fg(theme.text_dim));
     row.cells.push_back(
         Line({Span{"● ", fg(status)}, Span{h.up ? "UP" : "DOWN", fg_bold(status)}}));
-    row.cells.emplace_back(h.up ? fixed(h.latency_ms, 0) + " ms" : std::string(EM_DASH),
+    row.cells.emplace_back(h.up ? latency_text(h.latency_ms) : std::string(EM_DASH),
                            fg(theme.text));
     row.cells.emplace_back(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
     row.cells.emplace_back(fixed(uptime_percent(h), 1) + "%", fg(theme.uptime));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/uptime_log.h"
 #include "support/test_support.h"
 
 namespace hostlark {
@@ -14,34 +15,6 @@ namespace {
 
 using testing::read_file;
 using testing::TempDir;
-
-TEST(LatencySample, NearestWholeNumberHalvesAwayFromZeroSaturated) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::pair<double, std::uint64_t>> cases{
-        {14, 14},
-        {1, 1},
-        {0, 0},
-        {0.4, 0},
-        {0.5, 1},
-        {2.5, 3},
-        {3.5, 4},
-        {14.49, 14},
-        {-0.4, 0},
-        {-0.5, 0},
-        {-7, 0},
-        {nan, 0},
-        {-inf, 0},
-        {9007199254740993.0, 9007199254740992u},
-        {9223372036854775808.0, 9223372036854775808u},
-        {18446744073709549568.0, 18446744073709549568u},  // the largest double below 2^64
-        {18446744073709551616.0, UINT64_MAX},
-        {1e300, UINT64_MAX},
-        {inf, UINT64_MAX},
-    };
-    for (const auto& [latency, sample] : cases)
-        EXPECT_EQ(latency_sample(latency), sample) << latency;
-}
 
 class ApplyOutcome : public ::testing::Test {
   protected:
@@ -134,8 +107,25 @@ TEST_F(ApplyOutcome, AppendsOneLogRowPerCountedOutcome) {
     apply("b", false, 0, "2025-03-07 14:06:37");
     EXPECT_EQ(read_file(log),
               "Timestamp,Host,Status,LatencyMs\n"
-              "2025-03-07 14:05:09,a,UP,14\n"
+              "2025-03-07 14:05:09,a,UP,15\n"
               "2025-03-07 14:06:37,b,DOWN,\n");
+}
+
+// A restart rebuilds the history from the log: every sample must come back as it was shown
+// before, halves and sub-millisecond replies included.
+TEST_F(ApplyOutcome, ARestartRebuildsTheSamplesShownLive) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> latencies{14,   2.5,   3.5, 0.5, 14.5, 0.4,
+                                        2.51, 0.106, 0,   -1,  nan,  1e30};
+    for (double latency : latencies)
+        apply("a", true, latency);
+    apply("a", false, 0);
+
+    std::vector<HostState> restarted{new_host_state({"a", 1, "", {}})};
+    ASSERT_TRUE(restore_counters(log, restarted));
+    EXPECT_EQ(restarted[0].checks, a().checks);
+    EXPECT_EQ(restarted[0].ups, a().ups);
+    EXPECT_EQ(restarted[0].history, a().history);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void expect_counts(const HostState& s, const Counts& c) {
     EXPECT_EQ(s.history, c.history) << s.name;
 }
 
-TEST(LogRow, LayoutAndLatencyRoundedHalfToEven) {
+TEST(LogRow, LayoutAndLatencyInWholeMilliseconds) {
     struct Case {
         std::string host;
         bool up;
@@ -52,9 +52,9 @@ TEST(LogRow, LayoutAndLatencyRoundedHalfToEven) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases{
         {"8.8.8.8", true, 14, "2025-03-07 14:05:09,8.8.8.8,UP,14\n"},
-        {"h", true, 2.5, "2025-03-07 14:05:09,h,UP,2\n"},
+        {"h", true, 2.5, "2025-03-07 14:05:09,h,UP,3\n"},
         {"h", true, 3.5, "2025-03-07 14:05:09,h,UP,4\n"},
-        {"h", true, 0.5, "2025-03-07 14:05:09,h,UP,0\n"},
+        {"h", true, 0.5, "2025-03-07 14:05:09,h,UP,1\n"},
         {"h", true, 2.51, "2025-03-07 14:05:09,h,UP,3\n"},
         {"h", true, 0.106, "2025-03-07 14:05:09,h,UP,0\n"},
         {"h", true, 0, "2025-03-07 14:05:09,h,UP,0\n"},

@@ -203,6 +203,21 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
     }
 }
 
+// Whether the worker has gone to sleep on `schedule` within PATIENCE. It counts each sleep
+// under the wake's lock and gives that lock up only by waiting on it, so once the count is
+// seen it is waiting, or about to look at the list again.
+bool sleeps_soon(ProbeScheduleData& schedule) {
+    const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        {
+            std::lock_guard lock(schedule.wake.mutex);
+            if (schedule.wake.sleeps > 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
 // A waiting worker sleeps until its next host is due; these lists have none due for an hour,
 // so only the wake-up of a stop request or of a new schedule can end its sleep within
 // PATIENCE.
@@ -219,7 +234,7 @@ TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
         ASSERT_TRUE(thread.has_value());
-        std::this_thread::sleep_for(250ms);
+        EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
         auto joined = std::async(std::launch::async, [&] { thread->join(); });
         stop_probe_worker(local_stop, *shared);
         EXPECT_EQ(joined.wait_for(PATIENCE), std::future_status::ready);
@@ -237,7 +252,7 @@ TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
         ASSERT_TRUE(thread.has_value());
-        std::this_thread::sleep_for(250ms);
+        EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
         EXPECT_EQ(calls(), "");
         // Interval 0: offset 0, so the new host is due the moment the list is in place.
         replace_schedule(*shared, {{"now", 0, "", {}}});

@@ -92,6 +92,20 @@ TEST(RunCaptured, KeepsNoMoreThanTheOutputLimitOfEachStream) {
     EXPECT_EQ(result->stderr_bytes, std::string(1000, 'e'));
 }
 
+// Whether `pid` has ended within a few seconds. An orphan is reaped by whoever adopts it;
+// gone or a zombie means it was killed.
+bool ends_soon(pid_t pid) {
+    auto alive = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string number, name, state;
+        return stat >> number >> name >> state && state != "Z";
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (alive() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !alive();
+}
+
 // A child that hangs, or leaves something behind that keeps its pipes open, is killed with
 // everything it started once its time is up.
 TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
@@ -105,19 +119,30 @@ TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
     std::ifstream in(pid_file);
     pid_t grandchild = 0;
     ASSERT_TRUE(in >> grandchild);
-    // The orphan is reaped by whoever adopts it; gone or a zombie means it was killed.
-    auto alive = [&] {
-        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-        std::string pid, name, state;
-        return stat >> pid >> name >> state && state != "Z";
-    };
-    for (int i = 0; i < 100 && alive(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(alive()) << "sleep " << grandchild << " outlived the time limit";
+    EXPECT_TRUE(ends_soon(grandchild)) << "sleep " << grandchild << " outlived the time limit";
 
     auto quick = run_captured("sh", {"-c", "printf done"}, std::chrono::milliseconds(10'000));
     ASSERT_TRUE(quick.has_value());
     EXPECT_EQ(quick->stdout_bytes, "done");
+}
+
+// The limit holds for the child's whole life, not only while its outputs are open: one that
+// closes them and runs on is killed with what it started, and its late exit code 0 is never
+// taken as its result.
+TEST(RunCaptured, ATimeLimitEndsAChildThatClosedItsOutputs) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pids";
+    auto result = run_captured("sh",
+                               {"-c", "exec >&- 2>&-; sleep 30 & echo $$ $! > \"$1\"; wait; exit 0",
+                                "sh", pid_file.string()},
+                               std::chrono::milliseconds(2000));
+    EXPECT_FALSE(result.has_value()) << "exit code " << result->exit_code;
+
+    std::ifstream in(pid_file);
+    pid_t child = 0, grandchild = 0;
+    ASSERT_TRUE(in >> child >> grandchild);
+    EXPECT_TRUE(ends_soon(child)) << "sh " << child << " outlived the time limit";
+    EXPECT_TRUE(ends_soon(grandchild)) << "sleep " << grandchild << " outlived the time limit";
 }
 
 // The probe runs on a thread that blocks the terminal's signals; its child must not inherit
@@ -201,6 +226,17 @@ TEST(PingArguments, TimeoutInSecondsWithThreeDecimals) {
             << ms;
     }
     EXPECT_EQ(ping_arguments("-bad host", 1000).back(), "-bad host");
+}
+
+// iputils reads every name after "--" as a name; a leading "-" is refused all the same, as on
+// Windows, whose ping has no "--".
+TEST(PingTakesAsOption, ALeadingDashOnly) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"-f", true}, {"--help", true}, {"-", true},    {"/t", false},
+        {"/", false}, {"a-b", false},   {"a/b", false}, {"", false},
+    };
+    for (const auto& [host, option] : cases)
+        EXPECT_EQ(ping_takes_as_option(host), option) << host;
 }
 
 std::optional<std::string> system_ping() {

@@ -154,6 +154,21 @@ TEST_F(MainScreen, HostRowsShowEveryColumn) {
     EXPECT_EQ(s.at(112, 11).fg, t.text);
 }
 
+// The latency column rounds as the history and the log do, and a reply under a millisecond
+// says so instead of reading as 0 or 1.
+TEST_F(MainScreen, LatencyColumnRoundsLikeTheHistory) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {12, "12 ms"},  {2.5, "3 ms"},    {3.5, "4 ms"},  {14.49, "14 ms"}, {1, "1 ms"},
+        {0.5, "<1 ms"}, {0.106, "<1 ms"}, {0.9, "<1 ms"}, {0, "0 ms"},      {-1, "0 ms"},
+    };
+    for (const auto& [latency, text] : cases) {
+        auto h = host("10.0.0.9", "");
+        App app = app_with({{h, state(h, true, latency, {1})}});
+        Screen s = render(app, 120, 40, ctx);
+        expect_cells(s, 11, {{49, 10, text, app.theme().text}});
+    }
+}
+
 TEST_F(MainScreen, StatsFigures) {
     struct Case {
         std::size_t hosts, up;

@@ -11,13 +11,19 @@
 //   sleep        never ends
 //   spawn:FILE   starts a copy of itself that sleeps and shares its outputs, writes that
 //                copy's process id to FILE, and never ends
+//   quiet:FILE   writes its process id to FILE, closes its standard output and error, and
+//                ends with 0 after 20 seconds
 // When HOSTLARK_CHILD_ARGS_FILE names a file, the arguments go there too, one per line, for a
 // child whose output nobody reads (it appears whole: written beside it, then renamed).
+// When HOSTLARK_CHILD_OUTPUT names a file, the child stands in for another program: it writes
+// that file's bytes to standard output instead of its arguments and ends with the exit code
+// in HOSTLARK_CHILD_EXIT (0 when unset).
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "platform/console.h"
@@ -35,7 +41,8 @@ int main() {
     LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (argv == nullptr) return 100;
     std::string first = argc > 1 ? to_utf8(argv[1]) : "";
-    for (int i = 1; i < argc; ++i)
+    const wchar_t* stand_in_output = ::_wgetenv(L"HOSTLARK_CHILD_OUTPUT");
+    for (int i = 1; i < argc && stand_in_output == nullptr; ++i)
         std::printf("%s\n", to_utf8(argv[i]).c_str());
     if (const wchar_t* args_file = ::_wgetenv(L"HOSTLARK_CHILD_ARGS_FILE")) {
         const std::wstring partial = std::wstring(args_file) + L".part";
@@ -48,6 +55,17 @@ int main() {
             return 104;
     }
     ::LocalFree(argv);
+    if (stand_in_output != nullptr) {
+        std::FILE* in = ::_wfopen(stand_in_output, L"rb");
+        if (in == nullptr) return 105;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+            std::fwrite(buf, 1, n, stdout);
+        std::fclose(in);
+        std::fflush(stdout);
+        const wchar_t* code = ::_wgetenv(L"HOSTLARK_CHILD_EXIT");
+        return code != nullptr ? static_cast<int>(std::wcstol(code, nullptr, 10)) : 0;
+    }
     std::fflush(stdout);
 
     if (first.rfind("exit:", 0) == 0) return std::atoi(first.c_str() + 5);
@@ -112,6 +130,16 @@ int main() {
         if (std::fclose(out) != 0 ||
             !::MoveFileExA((report + ".part").c_str(), report.c_str(), MOVEFILE_REPLACE_EXISTING))
             return 107;
+        return 0;
+    }
+    if (first.rfind("quiet:", 0) == 0) {
+        std::FILE* pid_file = std::fopen(first.c_str() + 6, "w");
+        if (pid_file == nullptr) return 102;
+        std::fprintf(pid_file, "%lu\n", ::GetCurrentProcessId());
+        std::fclose(pid_file);
+        ::CloseHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
+        ::CloseHandle(::GetStdHandle(STD_ERROR_HANDLE));
+        ::Sleep(20'000);
         return 0;
     }
     if (first == "stdin") {

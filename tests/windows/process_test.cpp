@@ -144,6 +144,24 @@ TEST(RunCaptured, ATimeLimitKillsTheChildAndWhatItStarted) {
     EXPECT_EQ(quick->exit_code, 4);
 }
 
+// The limit holds for the child's whole life, not only while its outputs are open: one that
+// closes them and runs on is ended with its job, and its late exit code 0 is never taken as
+// its result.
+TEST(RunCaptured, ATimeLimitEndsAChildThatClosedItsOutputs) {
+    TempDir dir;
+    const fs::path pid_file = dir / "pid";
+    auto result = run_child({"quiet:" + path_to_utf8(pid_file)}, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(result.has_value()) << "exit code " << result->exit_code;
+
+    std::ifstream in(pid_file);
+    DWORD child = 0;
+    ASSERT_TRUE(in >> child);
+    windows::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, child));
+    if (process) {
+        EXPECT_EQ(::WaitForSingleObject(process.get(), 0), WAIT_OBJECT_0) << "still running";
+    }
+}
+
 TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {
     EXPECT_EQ(ping_arguments("10.0.0.1", 1000),
               (std::vector<std::string>{"-n", "1", "-w", "1000", "10.0.0.1"}));
@@ -152,6 +170,16 @@ TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {
               (std::vector<std::string>{"-n", "1", "-w", "1", "my host"}));
     EXPECT_EQ(ping_arguments("h", 1ull << 40),
               (std::vector<std::string>{"-n", "1", "-w", "2147483647", "h"}));
+}
+
+// Windows ping reads "/" as well as "-" as the start of an option.
+TEST(PingTakesAsOption, ALeadingDashOrSlash) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"-t", true}, {"/t", true},   {"/?", true},   {"-", true},
+        {"/", true},  {"a-b", false}, {"a/b", false}, {"", false},
+    };
+    for (const auto& [host, option] : cases)
+        EXPECT_EQ(ping_takes_as_option(host), option) << host;
 }
 
 // The only real ping here, and only ever at the loopback address.

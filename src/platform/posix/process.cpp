@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "platform/posix/fd.h"
@@ -51,10 +52,31 @@ class SpawnActions {
     bool ok_ = false;
 };
 
-bool wait_for_child(pid_t pid, int& status) {
+bool reap(pid_t pid, int& status) {
     for (;;) {
         if (::waitpid(pid, &status, 0) == pid) return true;
         if (errno != EINTR) return false;
+    }
+}
+
+enum class Waited { Ended, Failed, TimedOut };
+
+// Reaps the child once it ends, or gives up at `deadline`. By now it has closed its outputs,
+// which it mostly does by ending, so the first look usually finds it ended; one that runs on
+// is looked at again after pauses that grow to 10 ms.
+Waited reap_by(pid_t pid, int& status,
+               std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (!deadline) return reap(pid, status) ? Waited::Ended : Waited::Failed;
+    std::chrono::steady_clock::duration pause = std::chrono::microseconds(100);
+    for (;;) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return Waited::Ended;
+        if (got < 0 && errno != EINTR) return Waited::Failed;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= *deadline) return Waited::TimedOut;
+        std::this_thread::sleep_for(std::min(pause, *deadline - now));
+        pause =
+            std::min<std::chrono::steady_clock::duration>(pause * 2, std::chrono::milliseconds(10));
     }
 }
 
@@ -174,15 +196,27 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     ProcessOutput result;
     const Drained drained = drain(out_pipe->read.get(), err_pipe->read.get(), result.stdout_bytes,
                                   result.stderr_bytes, deadline, output_limit);
-    if (drained == Drained::TimedOut) ::kill(-pid, SIGKILL);
     // Closing the read ends first lets a child still writing die of SIGPIPE instead of
     // blocking the wait below.
     out_pipe->read.reset();
     err_pipe->read.reset();
+    // The limit covers the child's whole life: one that closed its outputs may still run. Past
+    // it, or when its outputs could not be read, its process group ends: the child is not
+    // reaped yet, so that group is still its own.
     int status = 0;
-    if (!wait_for_child(pid, status) || drained != Drained::Done) return std::nullopt;
+    const Waited waited =
+        drained == Drained::Done ? reap_by(pid, status, deadline) : Waited::TimedOut;
+    if (waited == Waited::TimedOut) {
+        ::kill(-pid, SIGKILL);
+        reap(pid, status);
+    }
+    if (waited != Waited::Ended) return std::nullopt;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+bool ping_takes_as_option(std::string_view host) {
+    return !host.empty() && host.front() == '-';
 }
 
 std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {

@@ -175,23 +175,25 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
     err_pipe->write.reset();
     null_input.reset();
 
+    // What is left of the limit, for one wait.
+    const auto wait_ms = [&]() -> DWORD {
+        if (!time_limit) return INFINITE;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
+    };
     ProcessOutput result;
     bool finished = false;
     {
         PipeReader out(out_pipe->read.get(), result.stdout_bytes, output_limit);
         PipeReader err(err_pipe->read.get(), result.stderr_bytes, output_limit);
         if (out.started() && err.started()) {
-            DWORD wait_ms = INFINITE;
-            if (time_limit) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                wait_ms =
-                    static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
-            }
             const HANDLE both[2] = {out.done(), err.done()};
-            finished = ::WaitForMultipleObjects(2, both, TRUE, wait_ms) == WAIT_OBJECT_0;
+            finished = ::WaitForMultipleObjects(2, both, TRUE, wait_ms()) == WAIT_OBJECT_0;
             finished = finished && out.ok() && err.ok();
         }
+        // The limit covers the child's whole life: one that closed its outputs may still run.
+        if (finished) finished = ::WaitForSingleObject(process.get(), wait_ms()) == WAIT_OBJECT_0;
         // Past the limit, or a reader that could not start: the whole job ends, which closes
         // every writing end, so the readers come to their end too.
         if (!finished) ::TerminateJobObject(job.get(), 1);
@@ -203,6 +205,10 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
         return std::nullopt;
     result.exit_code = static_cast<int>(exit_code);
     return result;
+}
+
+bool ping_takes_as_option(std::string_view host) {
+    return !host.empty() && (host.front() == '-' || host.front() == '/');
 }
 
 // Windows ping: one echo request ("-n 1"), time-out in milliseconds ("-w"), which it takes

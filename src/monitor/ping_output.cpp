@@ -1,0 +1,84 @@
+#include "monitor/ping_output.h"
+
+#include <optional>
+
+#include "text/number.h"
+
+namespace hostlark {
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A byte of some code page's letters. No lead or trail byte of a double-byte code page such
+// as Shift-JIS is a digit, a blank, "=" or "<", so the shapes below never match inside one.
+bool is_non_ascii(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The time that starts with the "=" or "<" at `at`, when one does.
+std::optional<double> time_at(std::string_view line, std::size_t at) {
+    std::size_t pos = at + 1;
+    const std::size_t start = pos;
+    while (pos < line.size() && (is_digit(line[pos]) || line[pos] == '.'))
+        ++pos;
+    const std::string_view number = line.substr(start, pos - start);
+    if (number.empty()) return std::nullopt;
+    bool unit = pos < line.size() && is_non_ascii(line[pos]);
+    if (!unit) {
+        while (pos < line.size() && is_blank(line[pos]))
+            ++pos;
+        unit = line.substr(pos, 2) == "ms" &&
+               (pos + 2 == line.size() || !is_ascii_letter(line[pos + 2]));
+    }
+    if (!unit) return std::nullopt;
+    // "1.2.3" or a lone "." is not a number, so not a time either.
+    const auto value = parse_f64(number);
+    if (!value) return std::nullopt;
+    return line[at] == '<' ? *value / 2 : *value;
+}
+
+// "TTL=" and a digit, as its own word.
+bool has_ttl(std::string_view line) {
+    for (std::size_t at = line.find("TTL="); at != std::string_view::npos;
+         at = line.find("TTL=", at + 1)) {
+        const bool word_start = at == 0 || is_blank(line[at - 1]);
+        if (word_start && at + 4 < line.size() && is_digit(line[at + 4])) return true;
+    }
+    return false;
+}
+
+std::optional<PingReply> read_line(std::string_view line) {
+    std::optional<double> last_time;
+    for (std::size_t at = line.find_first_of("=<"); at != std::string_view::npos;
+         at = line.find_first_of("=<", at + 1)) {
+        if (auto time = time_at(line, at)) last_time = time;
+    }
+    if (!last_time && !has_ttl(line)) return std::nullopt;
+    return PingReply{true, last_time.value_or(0)};
+}
+
+}  // namespace
+
+PingReply read_ping_output(std::string_view out) {
+    while (!out.empty()) {
+        const std::size_t end = out.find('\n');
+        std::string_view line = out.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (auto reply = read_line(line)) return *reply;
+        if (end == std::string_view::npos) break;
+        out.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+}  // namespace hostlark
