@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "storage/data_paths.h"
 #include "term/terminal.h"
 #include "ui/theme.h"
+#include "update/leftovers.h"
 #include "update/release_check.h"
 
 namespace hostlark {
@@ -36,6 +38,10 @@ int run_program(const Endpoint& endpoint) {
     // What a run that died between writing a file and renaming it left behind.
     for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
         remove_stale_temporary_files(*path);
+    std::optional<std::string> update_warning;
+    if (auto executable = platform::executable_path())
+        update_warning = tidy_after_update(*executable, platform::temp_directory(), CURRENT_VERSION,
+                                           std::chrono::system_clock::now());
     Config config = load_config(paths.config_path);
     std::vector<HostState> host_states;
     host_states.reserve(config.hosts.size());
@@ -65,6 +71,7 @@ int run_program(const Endpoint& endpoint) {
     }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
+    app.update_warning = std::move(update_warning);
     const UpdateSetup update_setup{endpoint};
     KeyContext keys{*schedule,
                     paths,

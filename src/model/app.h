@@ -83,6 +83,9 @@ struct App {
     // Why the last save of the host list failed ("moxlet.json: Read-only file system"); shown
     // until a save succeeds.
     std::optional<std::string> save_failure;
+    // Set at start-up when an update handed to the updater script did not come ("the last
+    // update did not complete"); shown for the whole run.
+    std::optional<std::string> update_warning;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }

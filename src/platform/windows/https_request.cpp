@@ -268,8 +268,12 @@ bool is_redirect(DWORD status) {
 Result<void> exchange(const HttpsRequest& request,
                       const std::function<Result<void>(std::string_view)>& sink) {
     const auto deadline = Clock::now() + request.timeout;
+    // The proxy the user set for Windows, by hand, by a PAC script or found by WPAD, as a
+    // browser uses it; WinHTTP's default type would take only the machine-wide WinHTTP
+    // setting, which is empty on most systems, and fail behind a corporate proxy. (This
+    // access type needs Windows 8.1; the console's escape sequences already need Windows 10.)
     Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(),
-                                   WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                   WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return Error{"cannot start WinHTTP: " + describe_winhttp(::GetLastError())};
     // Redirects are followed here, where each new address is checked to be https and counted.
