@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "storage/data_paths.h"
 #include "term/terminal.h"
 #include "ui/theme.h"
+#include "update/leftovers.h"
 #include "update/release_check.h"
 
 namespace hostlark {
@@ -83,6 +85,10 @@ int run_program(const Endpoint& endpoint) {
     // What a run that died between writing a file and renaming it left behind.
     for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
         remove_stale_temporary_files(*path);
+    std::optional<std::string> update_warning;
+    if (auto executable = platform::executable_path())
+        update_warning = tidy_after_update(*executable, platform::temp_directory(), CURRENT_VERSION,
+                                           std::chrono::system_clock::now());
     ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
     Config config = std::move(loaded.config);
     std::vector<HostState> host_states;
@@ -114,6 +120,7 @@ int run_program(const Endpoint& endpoint) {
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
     report_config_problem(app, loaded);
+    app.update_warning = std::move(update_warning);
     const UpdateSetup update_setup{endpoint};
     KeyContext keys{*schedule,
                     paths,

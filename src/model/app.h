@@ -111,6 +111,9 @@ struct App {
     // A message in a box over the screen until Esc closes it.
     std::optional<StatusMessage> status;
     LogBacklog log_backlog;
+    // Set at start-up when an update handed to the updater script did not come ("the last
+    // update did not complete"); shown for the whole run.
+    std::optional<std::string> update_warning;
     bool exit_after_update = false;
 
     const Theme& theme() const { return themes[theme_index]; }

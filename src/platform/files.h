@@ -46,6 +46,18 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 // left behind when it died between writing and renaming.
 void remove_stale_temporary_files(const std::filesystem::path& target);
 
+// Removes `path` when it is a regular file; a link or a folder of that name stays. True when
+// it was removed; false when it is not there, is no regular file, or the system refused
+// (Windows refuses while a program runs from it).
+bool remove_regular_file(const std::filesystem::path& path);
+
+// Removes the folders in `parent` whose names start with `prefix`, that belong to this user
+// and whose entries last changed before `before`: the files and links they hold, then the
+// folder, which stays when it holds anything else. Nothing is followed: a link or a file of
+// a like name in `parent` stays, and so does whatever a link inside points to.
+void remove_folders_unchanged_since(const std::filesystem::path& parent, std::string_view prefix,
+                                    std::chrono::system_clock::time_point before);
+
 // Creates `path` holding `content` when it does not exist yet; a dangling symbolic link gets
 // the file it points to. True when it was created, false when it already existed.
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content);

@@ -7,8 +7,8 @@
 #include "model/latency.h"
 #include "model/view.h"
 #include "platform/local_time.h"
+#include "ui/footer_warnings.h"
 #include "ui/format.h"
-#include "ui/save_warning.h"
 #include "ui/segments.h"
 #include "widgets/block.h"
 #include "widgets/layout.h"
@@ -353,7 +353,7 @@ void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
     if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
     draw_host_table(areas[next++], buf, app);
     Line foot = footer(app, ctx);
-    prepend_save_warning(foot, app);
+    prepend_footer_warnings(foot, app);
     foot.render(areas[next], buf);
 }
 

@@ -5,6 +5,7 @@
 #include "update/download.h"
 #include "update/extract.h"
 #include "update/install.h"
+#include "update/leftovers.h"
 #include "update/release.h"
 #include "update/sha256.h"
 
@@ -46,8 +47,8 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
     send_update_state(sender, update::Downloading{version});
     // A fresh directory of our own: a predictable name in a shared place could be prepared
     // by another user to swap the archive between its check and its extraction.
-    auto work_dir = create_private_directory(platform::temp_directory(),
-                                             "hostlark-update-" + name_safe(version) + "-");
+    auto work_dir = create_private_directory(
+        platform::temp_directory(), std::string(WORK_FOLDER_PREFIX) + name_safe(version) + "-");
     if (!work_dir) return failed("download failed", work_dir.error());
     const auto archive = *work_dir / archive_file_name(release->download_url);
     if (auto downloaded =
@@ -62,7 +63,7 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
     send_update_state(sender, update::Installing{version});
     auto extracted = extract_executable(archive, *work_dir);
     if (!extracted) return failed("extract failed", extracted.error());
-    if (auto installed = install_executable(*extracted, *executable); !installed)
+    if (auto installed = install_executable(*extracted, *executable, version); !installed)
         return update::Failed{installed.error().text};
     return update::Done{version};
 }

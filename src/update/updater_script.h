@@ -13,9 +13,14 @@ inline constexpr const char* UPDATER_SCRIPT_NAME = "hostlark-update.ps1";
 std::string powershell_literal(std::string_view text);
 
 // The PowerShell script that, once the program that started it has exited, puts `new_path`
-// in the place of `dest`, starts it and deletes itself; on an error it moves the old file
+// in the place of `dest` and deletes itself; on any failure the old file stays or is put
 // back. Paths are UTF-8; every line ends in a line feed.
 std::string updater_script(std::string_view old_path, std::string_view new_path,
                            std::string_view dest);
+
+// The bytes of the script file, as the installer writes them: a UTF-8 byte-order mark, then
+// the script.
+std::string updater_script_file(std::string_view old_path, std::string_view new_path,
+                                std::string_view dest);
 
 }  // namespace hostlark

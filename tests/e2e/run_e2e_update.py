@@ -131,7 +131,7 @@ def test_update_in_portable_mode_replaces_the_executable(binaries):
         out = subprocess.run([exe], capture_output=True, text=True).stdout
         assert out == "hostlark 0.2.0 installed\n", out
         # Nothing half-done beside it; the data files of portable mode are the program's own.
-        assert not [n for n in os.listdir(app) if ".new-" in n], os.listdir(app)
+        assert not [n for n in os.listdir(app) if ".tmp-" in n or ".new-" in n], os.listdir(app)
 
         work_dirs = os.listdir(tmp)
         assert len(work_dirs) == 1 and work_dirs[0].startswith("hostlark-update-0.2.0-"), work_dirs
@@ -146,6 +146,56 @@ def test_update_in_portable_mode_replaces_the_executable(binaries):
     finally:
         s.close()
         server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def test_start_up_clears_what_updates_left_and_tells_one_that_did_not_come(binaries):
+    """A `.old` copy, a killed install's temporary file, a script that never ran and idle
+    work folders were left for good. A handover note naming another version than the one
+    that runs means the update did not come, which the footer says for that run."""
+    _, release_binary = binaries
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
+    tmp = os.path.join(root, "tmp")
+    os.makedirs(tmp)
+    app, exe = portable_copy(root, release_binary)
+    long_ago = time.time() - 3 * 3600
+
+    def plant(path, content="left behind"):
+        with open(path, "w") as f:
+            f.write(content)
+        os.utime(path, (long_ago, long_ago))
+
+    left = ["hostlark.old", "hostlark.tmp-a1B2c3", "hostlark-update.ps1"]
+    for name in left:
+        plant(os.path.join(app, name))
+    plant(os.path.join(app, "hostlark-update.version"), "0.0.1")
+    idle = os.path.join(tmp, "hostlark-update-0.0.1-Ab12Cd")
+    os.makedirs(idle)
+    plant(os.path.join(idle, "hostlark"))
+    os.utime(idle, (long_ago, long_ago))
+    fresh = os.path.join(tmp, "hostlark-update-0.0.2-Ef34Gh")
+    os.makedirs(fresh)
+    plant(os.path.join(fresh, "hostlark"))
+    s = Session(exe, cols=220, extra_env={"TMPDIR": tmp})
+    try:
+        s.start()
+        s.wait_for("the last update did not complete")
+        names = os.listdir(app)
+        assert not [n for n in left + ["hostlark-update.version"] if n in names], names
+        assert os.listdir(tmp) == [os.path.basename(fresh)], os.listdir(tmp)
+        s.send("q")
+        s.check_terminal_restored(0)
+
+        # Said once: the next start has nothing to judge.
+        s.run_line("clear")
+        s.start()
+        # The warning would stand in front of the key bar, on the same line.
+        shown = s.wait_for("↑/↓ select")
+        assert "did not complete" not in shown, shown
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
         shutil.rmtree(root, ignore_errors=True)
 
 

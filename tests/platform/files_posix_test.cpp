@@ -1,11 +1,17 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -103,6 +109,94 @@ TEST(ReplaceWithExecutableCopy, AFailureLeavesTheTargetAndNoTemporaryFile) {
         EXPECT_EQ(testing::read_file(dir / "hostlark"), "old");
         EXPECT_EQ(entries(dir.path()), std::vector<fs::path>{"hostlark"});
     }
+}
+
+// A process killed while it copies leaves its temporary file beside the executable; start-up
+// clears the temporaries of the executable as it does those of the data files, so the copy
+// must be named as they are. The source is a FIFO that is never closed, so the copy is
+// caught half done.
+TEST(ReplaceWithExecutableCopy, ACopyCutShortByAKillIsFoundAsATemporaryFile) {
+    TempDir dir;
+    const fs::path fifo = dir / "source";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing::write_file(dir / "hostlark", "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool replaced = replace_with_executable_copy(fifo, dir / "hostlark").ok();
+        ::_exit(replaced ? 0 : 1);
+    }
+    // Opened without blocking, which fails until the copy has opened its end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int writer = -1;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer < 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ASSERT_GE(writer, 0) << "the copy never opened its source";
+    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    const std::string piece(65536, 'n');
+    ASSERT_EQ(::write(writer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    auto copy_begun = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            std::error_code ec;
+            if (name != "hostlark" && name != "source" && fs::file_size(e.path(), ec) > 0)
+                return true;
+        }
+        return false;
+    };
+    while (!copy_begun() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(writer);
+    ASSERT_TRUE(copy_begun()) << "the copy never began";
+    ASSERT_EQ(entries(dir.path()).size(), 3u);
+
+    remove_stale_temporary_files(dir / "hostlark");
+    std::vector<fs::path> names = entries(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<fs::path>{"hostlark", "source"}));
+    EXPECT_EQ(testing::read_file(dir / "hostlark"), "old");
+}
+
+// Update work folders are removed without following anything: a link named like one stays,
+// a link inside one goes without what it points to, and another folder inside keeps the
+// work folder in place. Only folders unchanged since the given time are touched.
+TEST(RemoveFoldersUnchangedSince, FollowsNoLinkAndKeepsFreshOrFullFolders) {
+    TempDir temp;
+    TempDir outside;
+    testing::write_file(outside / "precious", "keep");
+    fs::create_directory(outside / "folder");
+    testing::write_file(outside / "folder" / "precious", "keep");
+    fs::create_directory_symlink(outside / "folder", temp / "hostlark-update-link");
+    fs::create_directory(temp / "hostlark-update-0.2.0-aaaaaa");
+    testing::write_file(temp / "hostlark-update-0.2.0-aaaaaa" / "hostlark", "x");
+    fs::create_symlink(outside / "precious", temp / "hostlark-update-0.2.0-aaaaaa" / "link");
+    fs::create_directory_symlink(outside / "folder",
+                                 temp / "hostlark-update-0.2.0-aaaaaa" / "folder-link");
+    fs::create_directories(temp / "hostlark-update-0.2.0-bbbbbb" / "sub");
+    testing::write_file(temp / "hostlark-update-0.2.0-bbbbbb" / "hostlark", "x");
+
+    const auto a_while_ago = std::chrono::system_clock::now() - std::chrono::hours(1);
+    remove_folders_unchanged_since(temp.path(), "hostlark-update-", a_while_ago);
+    EXPECT_EQ(entries(temp / "hostlark-update-0.2.0-aaaaaa").size(), 3u) << "fresh, so kept";
+
+    remove_folders_unchanged_since(temp.path(), "hostlark-update-",
+                                   std::chrono::system_clock::now() + std::chrono::hours(1));
+    std::vector<fs::path> names = entries(temp.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<fs::path>{"hostlark-update-0.2.0-bbbbbb", "hostlark-update-link"}));
+    EXPECT_EQ(entries(temp / "hostlark-update-0.2.0-bbbbbb"), std::vector<fs::path>{"sub"});
+    EXPECT_EQ(testing::read_file(outside / "precious"), "keep");
+    EXPECT_EQ(testing::read_file(outside / "folder" / "precious"), "keep");
 }
 
 TEST(OutputFile, WritesPiecesTruncatingFirst) {

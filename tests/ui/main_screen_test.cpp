@@ -639,39 +639,54 @@ TEST_F(MainScreen, FooterPerMode) {
     EXPECT_EQ(s.text(1, 38, 14), "Delete ? [y/n]");
 }
 
-// A save that failed must not look like one that worked: the reason leads the footer in
-// every mode until a save succeeds.
-TEST_F(MainScreen, AFailedSaveLeadsTheFooter) {
+// A save that failed must not look like one that worked, nor an update that did not come
+// like one that did: the reason leads the footer in every mode, the save's first.
+TEST_F(MainScreen, WarningsLeadTheFooter) {
     auto h = host("db1", "");
     App app = app_with({{h, state(h, true, 1, {1})}});
-    app.save_failure = "moxlet.json: Read-only file system";
-    const std::string warning = "changes not saved: moxlet.json: Read-only file system";
     const Theme& t = app.theme();
+    const std::string save = "changes not saved: moxlet.json: Read-only file system";
+    const std::string update = "the last update did not complete";
     struct Case {
         std::uint16_t width, height;
         Mode mode;
-        std::string after;
+        bool save_failed, update_failed;
+        std::string line;
     };
     const std::vector<Case> cases{
-        {80, 24, mode::Normal{}, "    ↑/↓ select"},
-        {120, 40, mode::Normal{}, "    ↑/↓ select"},
-        {120, 40, mode::AddHost{}, "   Add host"},
-        {80, 24, mode::ConfirmDelete{}, "   Delete db1"},
+        {80, 24, mode::Normal{}, true, false, save + "    ↑/↓ select"},
+        {120, 40, mode::Normal{}, true, false, save + "    ↑/↓ select"},
+        {120, 40, mode::AddHost{}, true, false, save + "   Add host"},
+        {80, 24, mode::ConfirmDelete{}, true, false, save + "   Delete db1"},
+        {120, 40, mode::Normal{}, false, true, update + "    ↑/↓ select"},
+        {120, 40, mode::ExportCsv{}, false, true, update + "   Export"},
+        {160, 40, mode::Normal{}, true, true, save + "   " + update + "    ↑/↓ select"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         app.mode = c.mode;
+        app.save_failure.reset();
+        app.update_warning.reset();
+        if (c.save_failed) app.save_failure = "moxlet.json: Read-only file system";
+        if (c.update_failed) app.update_warning = update;
         Screen s = render(app, c.width, c.height, ctx);
         const auto row = static_cast<std::uint16_t>(c.height - 2);
-        const std::string line = warning + c.after;
-        EXPECT_EQ(s.text(1, row, term::text_width(line)), line) << s.dump();
-        EXPECT_EQ(s.at(1, row).fg, t.down);
-        EXPECT_TRUE(s.at(1, row).bold);
+        EXPECT_EQ(s.text(1, row, term::text_width(c.line)), c.line) << s.dump();
+        for (const std::string* warning : {&save, &update}) {
+            const std::size_t at = c.line.find(*warning);
+            if (at == std::string::npos) continue;
+            const auto x = static_cast<std::uint16_t>(1 + term::text_width(c.line.substr(0, at)));
+            EXPECT_EQ(s.at(x, row).fg, t.down) << *warning;
+            EXPECT_TRUE(s.at(x, row).bold) << *warning;
+        }
     }
 
     app.save_failure.reset();
+    app.update_warning.reset();
     app.mode = mode::Normal{};
     Screen s = render(app, 80, 24, ctx);
     EXPECT_FALSE(s.find("not saved")) << s.dump();
+    EXPECT_FALSE(s.find("did not complete")) << s.dump();
 }
 
 // Outcomes the uptime log did not take are shown the same way, after a failed save.

@@ -13,6 +13,8 @@
 //                copy's process id to FILE, and never ends
 //   quiet:FILE   writes its process id to FILE, closes its standard output and error, and
 //                ends with 0 after 20 seconds
+//   console:FILE writes to FILE the ids of the processes attached to its console, one per
+//                line, or "no console"; then whether that console has a window
 // When HOSTLARK_CHILD_ARGS_FILE names a file, the arguments go there too, one per line, for a
 // child whose output nobody reads (it appears whole: written beside it, then renamed).
 // When HOSTLARK_CHILD_OUTPUT names a file, the child stands in for another program: it writes
@@ -140,6 +142,24 @@ int main() {
         ::CloseHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
         ::CloseHandle(::GetStdHandle(STD_ERROR_HANDLE));
         ::Sleep(20'000);
+        return 0;
+    }
+    if (first.rfind("console:", 0) == 0) {
+        DWORD ids[64];
+        const DWORD count = ::GetConsoleProcessList(ids, 64);
+        std::string text;
+        for (DWORD i = 0; i < count && i < 64; ++i)
+            text += std::to_string(ids[i]) + "\n";
+        if (count == 0) text = "no console\n";
+        text += ::GetConsoleWindow() != nullptr ? "window\n" : "no window\n";
+        const std::string file = first.substr(8);
+        const std::string partial = file + ".part";
+        std::FILE* out = std::fopen(partial.c_str(), "wb");
+        if (out == nullptr) return 105;
+        std::fwrite(text.data(), 1, text.size(), out);
+        if (std::fclose(out) != 0 ||
+            !::MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return 106;
         return 0;
     }
     if (first == "stdin") {

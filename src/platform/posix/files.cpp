@@ -30,6 +30,16 @@ Error os_error() {
     return platform::posix::errno_error();
 }
 
+// Nanoseconds since 1970.
+std::int64_t modified_ns(const struct stat& st) {
+#ifdef __APPLE__
+    const auto& m = st.st_mtimespec;
+#else
+    const auto& m = st.st_mtim;
+#endif
+    return static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec;
+}
+
 Error error_of(int code) {
     return Error{std::generic_category().message(code)};
 }
@@ -143,6 +153,37 @@ void remove_stale_temporary_files(const std::filesystem::path& target) {
     if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
+bool remove_regular_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void remove_folders_unchanged_since(const std::filesystem::path& parent, std::string_view prefix,
+                                    std::chrono::system_clock::time_point before) {
+    const std::int64_t before_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& folder = it->path();
+        if (!folder.filename().string().starts_with(prefix)) continue;
+        // Another user's folder is never touched, even where the system would allow it.
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (modified_ns(st) >= before_ns) continue;
+        std::error_code inner;
+        for (std::filesystem::directory_iterator entry(folder, inner), last;
+             !inner && entry != last; entry.increment(inner)) {
+            struct stat held {};
+            if (::lstat(entry->path().c_str(), &held) == 0 && !S_ISDIR(held.st_mode))
+                ::unlink(entry->path().c_str());
+        }
+        ::rmdir(folder.c_str());
+    }
+}
+
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
     auto real = link_target(path);
     if (!real) return real.error();
@@ -201,13 +242,7 @@ Result<void> write_whole_file(const std::filesystem::path& path, std::string_vie
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-#ifdef __APPLE__
-    const auto& m = st.st_mtimespec;
-#else
-    const auto& m = st.st_mtim;
-#endif
-    return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(m.tv_sec) * 1'000'000'000 + m.tv_nsec};
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), modified_ns(st)};
 }
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
@@ -254,7 +289,10 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
                                           const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return os_error();
-    std::string tmp = target.string() + ".new-XXXXXX";
+    // Named as every temporary file beside a target is, so that start-up finds and removes
+    // one that a kill left behind.
+    std::string tmp =
+        platform::temporary_prefix(target).string() + std::string(platform::TEMP_RANDOM_CHARS, 'X');
     UniqueFd out(::mkstemp(tmp.data()));
     if (!out) return os_error();
     auto fail = [&] {

@@ -16,9 +16,9 @@ Result<void> start_detached(const std::filesystem::path& program,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // No handle is inherited: the child outlives us, and a pipe or file of ours held open in
-    // it would keep that open too. The console comes to it without inheritance.
-    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info))
+    // it would keep that open too.
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
         return windows::last_error();
     windows::UniqueHandle process(info.hProcess);
     windows::UniqueHandle thread(info.hThread);

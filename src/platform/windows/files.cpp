@@ -197,6 +197,55 @@ void remove_stale_temporary_files(const std::filesystem::path& target) {
     if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
+bool remove_regular_file(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    return ::DeleteFileW(path.c_str()) != 0;
+}
+
+// The user's temporary folder is the user's own, so every folder in it counts as this
+// user's. A junction or link is a reparse point and is never entered.
+void remove_folders_unchanged_since(const std::filesystem::path& parent, std::string_view prefix,
+                                    std::chrono::system_clock::time_point before) {
+    const std::wstring wide_prefix = platform::windows::to_utf16(prefix);
+    // FILETIME counts 100 ns steps from 1601.
+    constexpr std::int64_t EPOCH_1970_IN_FILETIME = 116444736000000000;
+    const std::int64_t before_ticks =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count() /
+            100 +
+        EPOCH_1970_IN_FILETIME;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& folder = it->path();
+        if (!folder.filename().native().starts_with(wide_prefix)) continue;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) continue;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const auto ticks = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime);
+        if (ticks >= before_ticks) continue;
+        std::error_code inner;
+        for (std::filesystem::directory_iterator entry(folder, inner), last;
+             !inner && entry != last; entry.increment(inner)) {
+            const DWORD held = ::GetFileAttributesW(entry->path().c_str());
+            if (held == INVALID_FILE_ATTRIBUTES) continue;
+            if (held & FILE_ATTRIBUTE_DIRECTORY) {
+                // A link to a folder goes as a link; a real folder stays, and so does this one.
+                if (held & FILE_ATTRIBUTE_REPARSE_POINT) ::RemoveDirectoryW(entry->path().c_str());
+                continue;
+            }
+            ::DeleteFileW(entry->path().c_str());
+        }
+        ::RemoveDirectoryW(folder.c_str());
+    }
+}
+
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
     UniqueHandle file = open_file(path, GENERIC_WRITE, CREATE_NEW);
     if (!file) {

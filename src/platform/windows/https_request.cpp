@@ -260,6 +260,23 @@ std::optional<std::wstring> location_of(HINTERNET request) {
     return location;
 }
 
+// The proxy: the machine-wide WinHTTP setting when one is set (an administrator's `netsh
+// winhttp set proxy`; wine takes it from http_proxy), else the user's own settings, by hand,
+// by a PAC script or found by WPAD, as a browser finds them. WinHTTP's default type alone
+// would take only the machine-wide setting, which is empty on most systems, and so fail
+// behind a corporate proxy. The automatic type needs Windows 8.1; the console's escape
+// sequences already need Windows 10.
+DWORD proxy_access_type() {
+    WINHTTP_PROXY_INFO machine{};
+    if (!::WinHttpGetDefaultProxyConfiguration(&machine))
+        return WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY;
+    if (machine.lpszProxy != nullptr) ::GlobalFree(machine.lpszProxy);
+    if (machine.lpszProxyBypass != nullptr) ::GlobalFree(machine.lpszProxyBypass);
+    return machine.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY
+               ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
+               : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY;
+}
+
 bool is_redirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -268,9 +285,8 @@ bool is_redirect(DWORD status) {
 Result<void> exchange(const HttpsRequest& request,
                       const std::function<Result<void>(std::string_view)>& sink) {
     const auto deadline = Clock::now() + request.timeout;
-    Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(),
-                                   WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                   WINHTTP_NO_PROXY_BYPASS, 0));
+    Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(), proxy_access_type(),
+                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return Error{"cannot start WinHTTP: " + describe_winhttp(::GetLastError())};
     // Redirects are followed here, where each new address is checked to be https and counted.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/program_lookup.h"
+#include "update/leftovers.h"
 #include "update/updater_script.h"
 
 namespace hostlark {
@@ -11,7 +12,7 @@ namespace hostlark {
 // The running executable cannot be replaced while it runs, so a PowerShell script does it
 // once the program has ended.
 Result<void> install_executable(const std::filesystem::path& extracted,
-                                const std::filesystem::path& running) {
+                                const std::filesystem::path& running, std::string_view version) {
     // Looked for where Windows keeps it and on PATH, never in the working directory or beside
     // the program, where anyone who could leave a file would have it run. Without it the
     // script would never run, so that is a failure rather than a "Done" that changes nothing;
@@ -20,16 +21,25 @@ Result<void> install_executable(const std::filesystem::path& extracted,
     if (!powershell) return Error{"updater script failed: powershell not found"};
 
     const std::string dest = platform::path_to_utf8(running);
-    const std::string script = updater_script(dest, platform::path_to_utf8(extracted), dest);
+    const std::string script = updater_script_file(dest, platform::path_to_utf8(extracted), dest);
     const auto script_path = running.parent_path() / UPDATER_SCRIPT_NAME;
     if (auto written = write_whole_file(script_path, script); !written)
         return Error{"updater script failed: " + written.error().text};
+    // Without the note the next start cannot tell that the update did not come, but the
+    // update itself goes on.
+    (void)note_handover(running, version);
 
-    // Whether it started is not examined: the program ends either way, and the script reports
-    // nothing back.
-    (void)platform::start_detached(*powershell,
-                                   {"-WindowStyle", "Hidden", "-ExecutionPolicy", "Bypass", "-File",
-                                    platform::path_to_utf8(script_path)});
+    // Without a window of its own and apart from our console: PowerShell shares no window
+    // with the user's shell, so nothing it does to a window reaches theirs. What the script
+    // then does is not seen here; the next start tells whether the new version came.
+    if (auto started =
+            platform::start_detached(*powershell, {"-NoProfile", "-ExecutionPolicy", "Bypass",
+                                                   "-File", platform::path_to_utf8(script_path)});
+        !started) {
+        (void)remove_regular_file(script_path);
+        (void)remove_regular_file(running.parent_path() / HANDOVER_MARKER_NAME);
+        return Error{"updater script failed: " + started.error().text};
+    }
     return success();
 }
 

@@ -1,11 +1,11 @@
-#include "ui/save_warning.h"
+#include "ui/footer_warnings.h"
 
 #include <string>
 #include <vector>
 
 namespace hostlark::ui {
 
-void prepend_save_warning(Line& footer, const App& app) {
+void prepend_footer_warnings(Line& footer, const App& app) {
     const Theme& theme = app.theme();
     std::vector<Span> warnings;
     auto warn = [&](const std::string& text) {
@@ -15,6 +15,7 @@ void prepend_save_warning(Line& footer, const App& app) {
     if (app.save_failure) warn("changes not saved: " + *app.save_failure);
     if (app.config_notice) warn(*app.config_notice);
     if (app.log_backlog.failure) warn("outcomes not logged: " + *app.log_backlog.failure);
+    if (app.update_warning) warn(*app.update_warning);
     footer.spans.insert(footer.spans.begin(), warnings.begin(), warnings.end());
 }
 
