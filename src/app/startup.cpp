@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/main_loop.h"
 #include "app/update_starter.h"
@@ -23,6 +24,9 @@
 
 namespace hostlark {
 namespace {
+
+// How long the exit waits for an update run to give up and clean up after itself.
+constexpr std::chrono::milliseconds UPDATE_STOP_WAIT{1000};
 
 int fail(const Error& error) {
     (void)platform::write_error_line("Error: " + error.text);
@@ -121,7 +125,8 @@ int run_program(const Endpoint& endpoint) {
     App app = make_app(std::move(config), std::move(host_states), build_themes());
     report_config_problem(app, loaded);
     app.update_warning = std::move(update_warning);
-    const UpdateSetup update_setup{endpoint};
+    UpdateSetup update_setup{endpoint};
+    update_setup.stop = stop_flag;
     KeyContext keys{*schedule,
                     paths,
                     sender,
@@ -131,15 +136,21 @@ int run_program(const Endpoint& endpoint) {
     LoopHandles handles{keys, receiver, stop_flag};
     Result<void> result = run_main_loop(terminal, app, handles);
 
+    // The user gets the terminal back first: whatever a thread is still doing (a probe
+    // waiting for its ping, a request being given up), it no longer holds the screen.
     stop_probe_worker(stop_flag, *schedule);
+    if (auto restored = terminal.restore(); !restored) result = restored.error();
+    const int status = result ? 0 : fail(result.error());
     if (worker->joinable()) worker->join();
     if (release_check->joinable()) release_check->join();
 
-    if (auto restored = terminal.restore(); !restored) result = restored.error();
-    const int status = result ? 0 : fail(result.error());
-    // An update thread still downloading must not meet the libraries' clean-up at exit
-    // (OpenSSL frees its tables in an exit handler under its feet): the process ends here, as
-    // the thread was never to be waited for. Everything written is already out.
+    // The stop flag makes an update run give up its transfer and remove its work directory;
+    // it gets a moment for that. One that is still busy must not meet the libraries' clean-up
+    // at exit (OpenSSL frees its tables in an exit handler under its feet): the process ends
+    // here, as the thread was never to be waited for. Everything written is already out.
+    const auto update_deadline = std::chrono::steady_clock::now() + UPDATE_STOP_WAIT;
+    while (update_setup.running->load() && std::chrono::steady_clock::now() < update_deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (update_setup.running->load()) std::_Exit(status);
     return status;
 }

@@ -9,8 +9,9 @@
 
 namespace hostlark::platform {
 
-// Full path of the running executable (Linux: /proc/self/exe; macOS: _NSGetExecutablePath;
-// Windows: GetModuleFileNameW), or the system's description of why it is unknown.
+// Full path of the running executable (Linux: /proc/self/exe, through executable_from_link;
+// macOS: _NSGetExecutablePath; Windows: GetModuleFileNameW), or the system's description of
+// why it is unknown.
 Result<std::filesystem::path> executable_path();
 
 // The per-user base folder for application data (Windows: FOLDERID_RoamingAppData;

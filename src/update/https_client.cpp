@@ -1,10 +1,14 @@
 #include "update/https_client.h"
 
+#include "update/size_limit.h"
+
 namespace hostlark {
 
-Result<std::string> https_get_text(const HttpsGet& request) {
+Result<std::string> https_get_text(const HttpsGet& request, std::uint64_t max_bytes) {
     std::string body;
-    auto done = https_get(request, [&](std::string_view piece) {
+    SizeLimit limit(max_bytes, "response");
+    auto done = https_get(request, [&](std::string_view piece) -> Result<void> {
+        if (auto taken = limit.take(piece.size()); !taken) return taken;
         body.append(piece);
         return success();
     });

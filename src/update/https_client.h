@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,7 +32,8 @@ using BodySink = std::function<Result<void>(std::string_view)>;
 // A failure carries the HTTP client's description of it, or the sink's own error.
 Result<void> https_get(const HttpsGet& request, const BodySink& sink);
 
-// The whole response body.
-Result<std::string> https_get_text(const HttpsGet& request);
+// The whole response body, which may be no longer than `max_bytes`: the transfer stops at the
+// first piece past it, with "response is larger than ..." as the failure.
+Result<std::string> https_get_text(const HttpsGet& request, std::uint64_t max_bytes);
 
 }  // namespace hostlark

@@ -14,4 +14,8 @@ namespace hostlark {
 Result<void> install_executable(const std::filesystem::path& extracted,
                                 const std::filesystem::path& running, std::string_view version);
 
+// Whether the extracted file must stay where it is after install_executable succeeded: true
+// where the updater script moves it into place once the program has ended.
+bool install_needs_extracted_file();
+
 }  // namespace hostlark

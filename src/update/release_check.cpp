@@ -1,10 +1,10 @@
 #include "update/release_check.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/thread.h"
 #include "update/https_client.h"
+#include "update/release_data.h"
 #include "update/version_compare.h"
 
 namespace hostlark {
@@ -28,13 +28,12 @@ bool pause_unless_stopped(std::chrono::milliseconds pause, const StopFlag& stop)
 
 std::optional<std::string> fetch_latest_version(const Endpoint& endpoint, const StopFlag& stop) {
     auto body = https_get_text(HttpsGet{release_url(endpoint), CHECK_USER_AGENT,
-                                        std::chrono::seconds(10), endpoint.extra_ca_file, stop});
-    if (!body) return std::nullopt;
-    const auto release = nlohmann::json::parse(*body, nullptr, false);
-    if (!release.is_object()) return std::nullopt;
-    const auto tag = release.find("tag_name");
-    if (tag == release.end() || !tag->is_string()) return std::nullopt;
-    return std::string(without_leading_v(tag->get_ref<const std::string&>()));
+                                        std::chrono::seconds(10), endpoint.extra_ca_file, stop},
+                               MAX_RELEASE_DATA);
+    if (!body || (stop && stop->load(std::memory_order_relaxed))) return std::nullopt;
+    const auto release = parse_release_data(*body);
+    if (!release) return std::nullopt;
+    return release_version(*release);
 }
 
 void run_release_check(UiSender sender, std::string current_version, StopFlag stop,

@@ -44,6 +44,9 @@ class ZipEntry {
 
     // The stored name, directory part included.
     const std::string& name() const;
+    // False for a directory, a symbolic link or any other special file (see
+    // zip_entry_is_regular_file): reading one gives its stored bytes, not a file's content.
+    bool is_regular_file() const;
     // Hands the decompressed content to `sink` piece by piece; the sink's failure ends it.
     Result<void> read(const std::function<Result<void>(std::string_view)>& sink);
 

@@ -138,11 +138,13 @@ Result<std::vector<ZipEntryInfo>> read_central_directory(ZipBytes& bytes, const 
         const std::size_t variable = std::size_t{u16(p + 28)} + u16(p + 30) + u16(p + 32);
         if (directory.size() - at - CENTRAL_HEADER_SIZE < variable) return damaged;
         ZipEntryInfo entry;
+        entry.made_by_system = static_cast<std::uint8_t>(u16(p + 4) >> 8);
         entry.flags = u16(p + 8);
         entry.method = u16(p + 10);
         entry.crc32 = u32(p + 16);
         entry.compressed_size = u32(p + 20);
         entry.size = u32(p + 24);
+        entry.external_attributes = u32(p + 38);
         entry.local_header_offset = u32(p + 42);
         if (entry.compressed_size == 0xFFFFFFFF || entry.size == 0xFFFFFFFF ||
             entry.local_header_offset == 0xFFFFFFFF)

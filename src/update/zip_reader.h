@@ -38,6 +38,8 @@ struct ZipEntryInfo {
     std::uint32_t compressed_size = 0;
     std::uint32_t size = 0;
     std::uint32_t local_header_offset = 0;
+    std::uint8_t made_by_system = 0;  // the high byte of "version made by"
+    std::uint32_t external_attributes = 0;
 };
 
 using ZipSink = std::function<Result<void>(std::string_view)>;

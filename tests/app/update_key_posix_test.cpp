@@ -30,6 +30,9 @@ struct UpdateKeyTest : ::testing::Test {
                     nullptr,       update_starter(setup)};
     App app;
 
+    // The executable a run replaces must be there.
+    void SetUp() override { testing::write_file(dir / "hostlark", "#!/bin/sh\n"); }
+
     void press(const term::KeyEvent& k) { handle_event(app, k, keys); }
 
     // Applies the update thread's messages until a run has ended.

@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -19,12 +20,15 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_e2e import Session  # noqa: E402
+from run_e2e import Session, config_of, host, names_with_offset_zero  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "support", "release_server.py")
 RELEASE_PATH = "/repos/quillfen/hostlark/releases/latest"
 ASSET = "hostlark-linux-x86_64.zip"
-NEW_PROGRAM = "#!/bin/sh\necho hostlark 0.2.0 installed\n"
+# The update installs only a program of this system, so the new version is a real one: a copy
+# of echo, which tells that it runs.
+with open(shutil.which("echo"), "rb") as _echo:
+    NEW_PROGRAM = _echo.read()
 
 
 class ReleaseServer:
@@ -61,7 +65,11 @@ class ReleaseServer:
         archive = os.path.join(self.dir, "asset.zip")
         with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("README.txt", "hostlark " + tag)
-            z.writestr("bin/hostlark", program)
+            info = zipfile.ZipInfo("bin/hostlark")
+            info.external_attr = (stat.S_IFREG | 0o755) << 16
+            info.create_system = 3
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, program)
         with open(archive, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
         download = f"/download/{tag}/{ASSET}"
@@ -125,19 +133,17 @@ def test_update_in_portable_mode_replaces_the_executable(binaries):
         s.run_line("clear")  # the old frame's cells would trail the shell's lines
         s.check_cooked_mode()
 
-        with open(exe) as f:
+        with open(exe, "rb") as f:
             assert f.read() == NEW_PROGRAM
         assert stat.S_IMODE(os.stat(exe).st_mode) == 0o755
-        out = subprocess.run([exe], capture_output=True, text=True).stdout
+        out = subprocess.run([exe, "hostlark 0.2.0 installed"], capture_output=True,
+                             text=True).stdout
         assert out == "hostlark 0.2.0 installed\n", out
         # Nothing half-done beside it; the data files of portable mode are the program's own.
         assert not [n for n in os.listdir(app) if ".tmp-" in n or ".new-" in n], os.listdir(app)
 
-        work_dirs = os.listdir(tmp)
-        assert len(work_dirs) == 1 and work_dirs[0].startswith("hostlark-update-0.2.0-"), work_dirs
-        work = os.path.join(tmp, work_dirs[0])
-        assert stat.S_IMODE(os.stat(work).st_mode) == 0o700
-        assert sorted(os.listdir(work)) == sorted([ASSET, "hostlark"]), os.listdir(work)
+        # Neither the archive nor the extracted copy stays in the temporary directory.
+        assert os.listdir(tmp) == [], os.listdir(tmp)
 
         seen = [(r["path"], r["user_agent"]) for r in server.requests()]
         assert seen == [(RELEASE_PATH, "hostlark-update-check"),
@@ -252,6 +258,41 @@ def test_the_release_build_ignores_the_test_variables(binaries):
         s.close()
         server.close()
         shutil.rmtree(root, ignore_errors=True)
+
+
+def test_quitting_gives_the_terminal_back_before_the_threads_end(binaries):
+    """The exit waits for a probe still running; the user has the terminal meanwhile."""
+    _, release_binary = binaries
+    name, = names_with_offset_zero("slow", 1)
+    config = config_of(host(name))
+    config["timeout_ms"] = 60000
+    s = Session(release_binary, config)
+    try:
+        started = os.path.join(s.root, "ping-started")
+        with open(os.path.join(s.bin, "ping"), "w") as f:
+            f.write(f"#!/bin/sh\ntouch {started}\nexec sleep 60\n")
+        s.start()
+        deadline = time.time() + 20
+        while not os.path.exists(started):
+            assert time.time() < deadline, "the probe never started:\n" + s.screen()
+            time.sleep(0.05)
+        pid = s.program_pid()
+        s.send("q")
+        shown = s.wait_for("MARKER-BEFORE", timeout=10)
+        assert "EXIT=0" not in shown, "the program had already ended:\n" + shown
+        assert os.path.exists(f"/proc/{pid}"), "the program had already ended"
+        # The tty echoes what is typed again (the shell reads it once the program has ended).
+        s.type("echo typed-back")
+        s.wait_for("echo typed-back")
+        # The probe's ping is the program's child; ending it lets the exit finish.
+        out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
+        for child in out.split():
+            os.kill(int(child), signal.SIGKILL)
+        s.send("Enter")
+        s.wait_for("EXIT=0", timeout=20)
+        s.check_cooked_mode()
+    finally:
+        s.close()
 
 
 def main():

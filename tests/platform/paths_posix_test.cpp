@@ -1,8 +1,14 @@
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/executable_link.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
 
@@ -17,6 +23,69 @@ TEST(ExecutablePath, NamesThisTestProgram) {
     EXPECT_TRUE(path->is_absolute()) << *path;
     EXPECT_EQ(path->filename(), "test_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
+}
+
+// A program started from a copy of `sleep`, ended with the object.
+struct Sleeper {
+    pid_t pid = -1;
+    explicit Sleeper(const std::filesystem::path& program) {
+        const std::string path = program.string();
+        char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
+        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
+    }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+    ~Sleeper() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::filesystem::path link() const { return "/proc/" + std::to_string(pid) + "/exe"; }
+};
+
+// What the next start would run is the executable: the name the program was started by, also
+// once another copy of the program has renamed a new file over it.
+TEST(ExecutableFromLink, NamesTheFileTheProgramWasStartedAs) {
+    const std::filesystem::path sleep =
+        std::filesystem::exists("/bin/sleep") ? "/bin/sleep" : "/usr/bin/sleep";
+    if (!std::filesystem::exists("/proc/self/exe")) GTEST_SKIP() << "no /proc here";
+    struct Case {
+        const char* name;
+        std::string file_name;
+        std::function<void(const std::filesystem::path&)> after_start;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"unchanged", "hostlark", [](const std::filesystem::path&) {}},
+             {"replaced by a rename", "hostlark",
+              [](const std::filesystem::path& program) {
+                  hostlark::testing::write_file(program.string() + ".new", "new version");
+                  std::filesystem::rename(program.string() + ".new", program);
+              }},
+             // The name is still the one a start would use; that nothing is there is for the
+             // caller to find.
+             {"removed", "hostlark",
+              [](const std::filesystem::path& program) { std::filesystem::remove(program); }},
+             {"a name of its own ending in the suffix", "hostlark (deleted)",
+              [](const std::filesystem::path&) {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        hostlark::testing::TempDir dir;
+        const auto program = dir / c.file_name;
+        std::filesystem::copy_file(sleep, program);
+        Sleeper sleeper(program);
+        ASSERT_GT(sleeper.pid, 0);
+        c.after_start(program);
+        auto found = executable_from_link(sleeper.link());
+        ASSERT_TRUE(found.ok()) << found.error().text;
+        EXPECT_EQ(*found, program);
+    }
+}
+
+TEST(ExecutableFromLink, AMissingLinkIsTheSystemsError) {
+    hostlark::testing::TempDir dir;
+    auto found = executable_from_link(dir / "missing");
+    ASSERT_FALSE(found.ok());
+    EXPECT_EQ(found.error().text, "No such file or directory");
 }
 
 struct AppDataCase {

@@ -17,6 +17,7 @@ using testing::TempDir;
 using testing::ZipItem;
 
 const std::string PROGRAM = "#!/bin/sh\necho new\n" + std::string(5000, '#') + "\n";
+constexpr std::uint64_t LIMIT = 1024 * 1024;
 
 TEST(ExtractExecutable, FindsTheExecutableByTheEndOfItsStoredName) {
     struct Case {
@@ -33,13 +34,21 @@ TEST(ExtractExecutable, FindsTheExecutableByTheEndOfItsStoredName) {
              {"missing", {{"README", "hi"}, {"hostlark.txt", "no"}}, std::nullopt},
              {"only its folder", {{"hostlark/", ""}, {"hostlark/README", "x"}}, std::nullopt},
              {"empty archive", {}, std::nullopt},
+             // Only a regular file is taken; a link's stored bytes are its target's name.
+             {"a link before the file",
+              {{"hostlark", "../../bin/sh", Packing::Stored, testing::MODE_LINK},
+               {"bin/hostlark", PROGRAM, Packing::Deflated, testing::MODE_REGULAR}},
+              PROGRAM},
+             {"a regular file with its mode",
+              {{"hostlark", PROGRAM, Packing::Deflated, testing::MODE_REGULAR}},
+              PROGRAM},
          }) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         testing::write_zip(dir / "a.zip", c.items);
         for (const auto& item : c.items)
             ASSERT_EQ(testing::packing_of(dir / "a.zip", item.name), item.packing) << item.name;
-        auto extracted = extract_executable(dir / "a.zip", dir.path());
+        auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
         if (!c.content) {
             ASSERT_FALSE(extracted.ok());
             EXPECT_EQ(extracted.error().text, "hostlark not found in archive");
@@ -52,11 +61,54 @@ TEST(ExtractExecutable, FindsTheExecutableByTheEndOfItsStoredName) {
     }
 }
 
+TEST(ExtractExecutable, AnEntryOfTheNameThatIsNoRegularFileFails) {
+    for (const auto mode : {testing::MODE_LINK, testing::MODE_FIFO}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        testing::write_zip(
+            dir / "a.zip",
+            {{"README", "hi"}, {"hostlark", "/usr/bin/hostlark", Packing::Stored, mode}});
+        auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
+        ASSERT_FALSE(extracted.ok());
+        EXPECT_EQ(extracted.error().text, "hostlark in the archive is not a regular file");
+        EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
+    }
+}
+
+// A small archive may unpack to far more than it holds: the copy stops at the limit.
+TEST(ExtractExecutable, ContentPastTheLimitFails) {
+    struct Case {
+        const char* name;
+        std::string content;
+        Packing packing;
+        bool extracted;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"stored, at the limit", std::string(LIMIT, 'a'), Packing::Stored, true},
+             {"stored, one byte over", std::string(LIMIT + 1, 'a'), Packing::Stored, false},
+             {"deflated, twenty times over", std::string(20 * LIMIT, '\0'), Packing::Deflated,
+              false},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testing::write_zip(dir / "a.zip", {{"hostlark", c.content, c.packing}});
+        auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
+        if (c.extracted) {
+            ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+            EXPECT_EQ(std::filesystem::file_size(*extracted), c.content.size());
+            continue;
+        }
+        ASSERT_FALSE(extracted.ok());
+        EXPECT_EQ(extracted.error().text, "hostlark in the archive is larger than 1 MiB");
+        EXPECT_LE(std::filesystem::file_size(dir / "hostlark"), LIMIT);
+    }
+}
+
 TEST(ExtractExecutable, ReplacesAnEarlierExtraction) {
     TempDir dir;
     testing::write_file(dir / "hostlark", std::string(20000, 'x'));
     testing::write_zip(dir / "a.zip", {{"hostlark", "short"}});
-    auto extracted = extract_executable(dir / "a.zip", dir.path());
+    auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
     ASSERT_TRUE(extracted.ok()) << extracted.error().text;
     EXPECT_EQ(testing::read_file(dir / "hostlark"), "short");
 }
@@ -88,7 +140,7 @@ TEST(ExtractExecutable, ArchiveProblemsAreErrorsWithTheReadersWords) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.make(dir);
-        auto extracted = extract_executable(dir / "a.zip", dir.path());
+        auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
         ASSERT_FALSE(extracted.ok());
         EXPECT_EQ(extracted.error().text, c.error);
         EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
@@ -98,7 +150,7 @@ TEST(ExtractExecutable, ArchiveProblemsAreErrorsWithTheReadersWords) {
 TEST(ExtractExecutable, AnUnwritableTargetIsAnError) {
     TempDir dir;
     testing::write_zip(dir / "a.zip", {{"hostlark", PROGRAM}});
-    auto extracted = extract_executable(dir / "a.zip", dir / "missing-dir");
+    auto extracted = extract_executable(dir / "a.zip", dir / "missing-dir", LIMIT);
     ASSERT_FALSE(extracted.ok());
     EXPECT_EQ(extracted.error().text, "No such file or directory");
 }

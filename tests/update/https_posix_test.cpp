@@ -13,12 +13,15 @@
 #include "update/endpoint.h"
 #include "update/release.h"
 #include "update/release_check.h"
+#include "update/release_data.h"
 
 namespace hostlark {
 namespace {
 
 using nlohmann::json;
 using Request = testing::ReleaseServer::Request;
+
+constexpr std::uint64_t NO_LIMIT = UINT64_MAX;
 
 struct HttpsTest : ::testing::Test {
     testing::ReleaseServer server;
@@ -30,7 +33,18 @@ struct HttpsTest : ::testing::Test {
     }
 };
 
+// Release data of `size` bytes with `tag` and `depth` levels of arrays beside it.
+std::string release_data(const std::string& tag, std::size_t size, int depth = 1) {
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    std::string text = json{{"tag_name", tag}}.dump();
+    text.insert(text.size() - 1, ",\"n\":" + nested + ",\"pad\":\"\"");
+    if (text.size() < size) text.insert(text.size() - 2, size - text.size(), 'x');
+    return text;
+}
+
 TEST_F(HttpsTest, LatestVersionIsTheTagOrNothing) {
+    const std::string longest_tag = "v0.2." + std::string(MAX_TAG_LENGTH - 5, '1');
+    ASSERT_EQ(release_data("v0.2.0", MAX_RELEASE_DATA).size(), MAX_RELEASE_DATA);
     struct Case {
         const char* name;
         json answer;
@@ -46,13 +60,25 @@ TEST_F(HttpsTest, LatestVersionIsTheTagOrNothing) {
              {"tag not a string", {{"body", R"({"tag_name": 9})"}}, std::nullopt},
              {"no tag", {{"body", R"({"name": "v9"})"}}, std::nullopt},
              {"empty body", {{"body", ""}}, std::nullopt},
+             // What the release data may cost is bounded.
+             {"the largest release data",
+              {{"body", release_data("v0.2.0", MAX_RELEASE_DATA, MAX_JSON_DEPTH - 1)}},
+              "0.2.0"},
+             {"release data past the limit",
+              {{"body", release_data("v0.2.0", MAX_RELEASE_DATA + 1)}},
+              std::nullopt},
+             {"nested too deeply",
+              {{"body", release_data("v0.2.0", 0, MAX_JSON_DEPTH)}},
+              std::nullopt},
+             {"the longest tag", {{"body", release_data(longest_tag, 0)}}, longest_tag.substr(1)},
+             {"a tag too long", {{"body", release_data(longest_tag + "1", 0)}}, std::nullopt},
          }) {
         server.route(RELEASE_PATH, c.answer);
         EXPECT_EQ(fetch_latest_version(endpoint(), nullptr), c.version) << c.name;
     }
     // One request each, with the check's own User-Agent.
     EXPECT_EQ(server.requests(),
-              std::vector<Request>(9, Request{RELEASE_PATH, "hostlark-update-check"}));
+              std::vector<Request>(14, Request{RELEASE_PATH, "hostlark-update-check"}));
 }
 
 // No answer without verified https: these never reach the server as a request.
@@ -79,12 +105,14 @@ TEST_F(HttpsTest, OnlyVerifiedHttpsIsSpoken) {
 
 TEST_F(HttpsTest, RedirectsFollowedUpToFiveInARow) {
     server.route("/asset.zip", {{"body", "archive bytes"}});
-    auto five = download_file(server.base() + "/hop/5/asset.zip", dir / "five", server.ca_file());
+    auto five = download_file(server.base() + "/hop/5/asset.zip", dir / "five", server.ca_file(),
+                              NO_LIMIT, nullptr);
     ASSERT_TRUE(five.ok()) << five.error().text;
     EXPECT_EQ(testing::read_file(dir / "five"), "archive bytes");
     EXPECT_EQ(server.requests().size(), 6u);
 
-    auto six = download_file(server.base() + "/hop/6/asset.zip", dir / "six", server.ca_file());
+    auto six = download_file(server.base() + "/hop/6/asset.zip", dir / "six", server.ca_file(),
+                             NO_LIMIT, nullptr);
     ASSERT_FALSE(six.ok());
     EXPECT_EQ(six.error().text, "Maximum (5) redirects followed");
     EXPECT_EQ(server.requests().size(), 6u + 6u);  // the sixth redirect is not taken
@@ -109,7 +137,7 @@ TEST_F(HttpsTest, DownloadFailuresCarryTheClientsWords) {
              {"nobody listening", "https://127.0.0.1:1/file",
               "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server"},
          }) {
-        auto result = download_file(c.url, dir / "out", server.ca_file());
+        auto result = download_file(c.url, dir / "out", server.ca_file(), NO_LIMIT, nullptr);
         ASSERT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(result.error().text.substr(0, c.error.find(" after ")),
                   c.error.substr(0, c.error.find(" after ")))
@@ -125,7 +153,8 @@ TEST_F(HttpsTest, DownloadStreamsTheWholeBodyWithTheUpdatesUserAgent) {
     testing::write_file(server.dir() / "big.bin", big);
     server.route("/big.bin", {{"file", "big.bin"}});
     testing::write_file(dir / "out", std::string(4'000'000, 'x'));  // truncated first
-    auto result = download_file(server.base() + "/big.bin", dir / "out", server.ca_file());
+    auto result =
+        download_file(server.base() + "/big.bin", dir / "out", server.ca_file(), NO_LIMIT, nullptr);
     ASSERT_TRUE(result.ok()) << result.error().text;
     EXPECT_TRUE(testing::read_file(dir / "out") == big);
     EXPECT_EQ(server.requests(), (std::vector<Request>{{"/big.bin", "hostlark-update"}}));
@@ -133,7 +162,8 @@ TEST_F(HttpsTest, DownloadStreamsTheWholeBodyWithTheUpdatesUserAgent) {
 
 TEST_F(HttpsTest, DownloadIntoAnImpossiblePlaceSendsNothing) {
     server.route("/file", {{"body", "x"}});
-    auto result = download_file(server.base() + "/file", dir / "no" / "out", server.ca_file());
+    auto result = download_file(server.base() + "/file", dir / "no" / "out", server.ca_file(),
+                                NO_LIMIT, nullptr);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "No such file or directory");
     EXPECT_TRUE(server.requests().empty());
@@ -145,16 +175,17 @@ TEST_F(HttpsTest, ReleaseRequestUsesTheUpdatesUserAgent) {
                                                {{{"name", "hostlark-linux-x86_64.zip"},
                                                  {"browser_download_url", "https://x/y.zip"}}}}}
                                              .dump()}});
-    EXPECT_EQ(fetch_release("0.2.0", endpoint()), (ReleaseInfo{"https://x/y.zip", std::nullopt}));
-    EXPECT_EQ(fetch_release("0.1.9", endpoint()), std::nullopt);
+    EXPECT_EQ(fetch_release("0.2.0", endpoint(), nullptr),
+              (ReleaseInfo{"https://x/y.zip", std::nullopt}));
+    EXPECT_EQ(fetch_release("0.1.9", endpoint(), nullptr), std::nullopt);
     server.route(RELEASE_PATH, {{"status", 500}});
-    EXPECT_EQ(fetch_release("0.2.0", endpoint()), std::nullopt);
+    EXPECT_EQ(fetch_release("0.2.0", endpoint(), nullptr), std::nullopt);
     EXPECT_EQ(server.requests(), std::vector<Request>(3, Request{RELEASE_PATH, "hostlark-update"}));
 }
 
 TEST_F(HttpsTest, TheWholeExchangeHasATimeOut) {
     server.route("/slow", {{"hold", true}});
-    auto result = https_get_text(get("/slow", std::chrono::seconds(1)));
+    auto result = https_get_text(get("/slow", std::chrono::seconds(1)), MAX_RELEASE_DATA);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text.rfind("Operation timed out after ", 0), 0u)
         << result.error().text;
@@ -170,10 +201,57 @@ TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
         server.wait_for_requests(1);
         request.stop->store(true);
     });
-    auto result = https_get_text(request);
+    auto result = https_get_text(request, MAX_RELEASE_DATA);
     stopper.join();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+}
+
+// A body past the limit fails at the first piece beyond it: nothing more is read or kept.
+TEST_F(HttpsTest, TheTextBodyHasALimit) {
+    const std::uint64_t limit = 100000;
+    struct Case {
+        const char* name;
+        std::size_t body_size;
+        bool read;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"at the limit", limit, true},
+             {"one byte over", limit + 1, false},
+             {"far over", 8 * 1024 * 1024, false},
+         }) {
+        server.route("/body", {{"body", std::string(c.body_size, 'z')}});
+        auto result = https_get_text(get("/body"), limit);
+        if (c.read) {
+            ASSERT_TRUE(result.ok()) << c.name << ": " << result.error().text;
+            EXPECT_EQ(result->size(), c.body_size) << c.name;
+        } else {
+            ASSERT_FALSE(result.ok()) << c.name;
+            EXPECT_EQ(result.error().text, "response is larger than 100000 bytes") << c.name;
+        }
+    }
+}
+
+TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
+    testing::write_file(dir / "asset.zip", std::string(300000, 'a'));
+    // The server's directory, where {"file": ...} answers are read from.
+    std::filesystem::copy_file(dir / "asset.zip", server.dir() / "asset.zip");
+    server.route("/asset", {{"file", "asset.zip"}});
+    const auto target = dir / "downloaded.zip";
+    auto at_limit =
+        download_file(server.base() + "/asset", target, server.ca_file(), 300000, nullptr);
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error().text;
+    EXPECT_EQ(testing::read_file(target), testing::read_file(dir / "asset.zip"));
+
+    auto over = download_file(server.base() + "/asset", target, server.ca_file(), 299999, nullptr);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().text, "archive is larger than 299999 bytes");
+    EXPECT_LE(std::filesystem::file_size(target), 299999u);
+
+    auto stopped = download_file(server.base() + "/asset", target, server.ca_file(), 300000,
+                                 std::make_shared<std::atomic<bool>>(true));
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().text, "Operation was aborted by an application callback");
 }
 
 TEST_F(HttpsTest, ASinkFailureEndsTheTransferWithItsError) {

@@ -11,6 +11,8 @@
 #include "support/release_server.h"
 #include "support/unwritable.h"
 #include "update/asset.h"
+#include "update/executable_bytes.h"
+#include "update/release_data.h"
 #include "update/sha256.h"
 #include "update/zip_writer.h"
 
@@ -22,7 +24,7 @@ using nlohmann::json;
 using testing::Packing;
 
 const std::string OLD_PROGRAM = "#!/bin/sh\necho 0.1.8\n";
-const std::string NEW_PROGRAM = "#!/bin/sh\necho 0.2.0\n" + std::string(10000, '#') + "\n";
+const std::string NEW_PROGRAM = testing::native_program("0.2.0" + std::string(10000, '#'));
 
 // A release of 0.2.0 as the server publishes it, with its parts open to change per case.
 struct Publication {
@@ -32,6 +34,7 @@ struct Publication {
     std::string checksum_line = "{digest}  " + std::string(ASSET_NAME);
     std::string download_path = "/download/v0.2.0/" + std::string(ASSET_NAME);
     json download_answer = {{"file", "asset.zip"}};
+    std::size_t padding = 0;  // bytes of a member of no meaning in the release data
 };
 
 struct UpdateRunTest : ::testing::Test {
@@ -43,6 +46,8 @@ struct UpdateRunTest : ::testing::Test {
     testing::ScopedEnv tmpdir{"TMPDIR", tmp_dir.string()};
     std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
     UpdateSetup setup{{server.base(), server.ca_file()}, [this] { return Result(executable); }};
+
+    UpdateRunTest() { setup.stop = std::make_shared<std::atomic<bool>>(false); }
 
     void SetUp() override {
         fs::create_directories(app_dir);
@@ -63,6 +68,7 @@ struct UpdateRunTest : ::testing::Test {
             {"assets",
              {{{"name", "hostlark-windows-x86_64.zip"}, {"browser_download_url", "https://x/w"}},
               {{"name", ASSET_NAME}, {"browser_download_url", server.base() + p.download_path}}}}};
+        if (p.padding > 0) release["pad"] = std::string(p.padding, 'x');
         server.route(RELEASE_PATH, {{"body", release.dump()}});
         server.route(p.download_path, p.download_answer);
     }
@@ -74,6 +80,25 @@ struct UpdateRunTest : ::testing::Test {
             seen.push_back(update ? describe(update->state) : "<other message>");
         }
         return seen;
+    }
+
+    // The states a run in its own thread sends, up to its last.
+    std::vector<std::string> states_until_the_run_ends() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::string> seen;
+        for (;;) {
+            auto more = states();
+            seen.insert(seen.end(), more.begin(), more.end());
+            if (!seen.empty() &&
+                (seen.back().starts_with("Done") || seen.back().starts_with("Failed")))
+                return seen;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the run never ended; its states: "
+                              << ::testing::PrintToString(seen);
+                return seen;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     std::vector<fs::path> work_dirs() const {
@@ -103,21 +128,50 @@ TEST_F(UpdateRunTest, ASuccessfulRunReplacesTheExecutable) {
     expect_app_dir_holds(NEW_PROGRAM);
     EXPECT_EQ(fs::status(executable).permissions(), fs::perms(0755));
     EXPECT_FALSE(setup.running->load());
-
-    // The work directory is a fresh one of the user's own, named after the version.
-    const auto dirs = work_dirs();
-    ASSERT_EQ(dirs.size(), 1u);
-    const std::string name = dirs[0].filename().string();
-    EXPECT_EQ(name.rfind("hostlark-update-0.2.0-", 0), 0u) << name;
-    EXPECT_EQ(name.size(), std::string("hostlark-update-0.2.0-").size() + 6) << name;
-    EXPECT_EQ(fs::status(dirs[0]).permissions(), fs::perms::owner_all);
-    EXPECT_TRUE(fs::exists(dirs[0] / ASSET_NAME));
-    EXPECT_EQ(testing::read_file(dirs[0] / "hostlark"), NEW_PROGRAM);
+    // The executable's place holds its own copy: neither the archive nor the extracted file
+    // is left in the temporary directory.
+    EXPECT_TRUE(work_dirs().empty());
 
     EXPECT_EQ(server.requests(),
               (std::vector<testing::ReleaseServer::Request>{
                   {RELEASE_PATH, "hostlark-update"},
                   {"/download/v0.2.0/" + std::string(ASSET_NAME), "hostlark-update"}}));
+}
+
+// Notes and addresses as releases write them: only the checksum line counts, and the archive
+// is named after the asset whatever the address ends with.
+TEST_F(UpdateRunTest, PublicationsThatInstall) {
+    const std::string asset(ASSET_NAME);
+    struct Case {
+        const char* name;
+        std::function<void(Publication&)> change;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a prose line naming the asset first",
+              [&](Publication& p) {
+                  p.checksum_line = "Download " + asset + " below.\n{digest}  " + asset;
+              }},
+             {"the signature's checksum line first",
+              [&](Publication& p) {
+                  p.checksum_line =
+                      std::string(64, 'e') + "  " + asset + ".sig\n{digest} *" + asset;
+              }},
+             {"an address ending in a slash",
+              [](Publication& p) { p.download_path = "/download/v0.2.0/"; }},
+             {"an address with a query",
+              [](Publication& p) { p.download_path = "/download?asset=a/b&sig=c%2Fd"; }},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(executable, OLD_PROGRAM);
+        Publication p;
+        c.change(p);
+        publish(p);
+        run_update(channel.first, "0.2.0", setup);
+        EXPECT_EQ(states(), (std::vector<std::string>{"Checking", "Downloading 0.2.0",
+                                                      "Installing 0.2.0", "Done 0.2.0"}));
+        expect_app_dir_holds(NEW_PROGRAM);
+        EXPECT_TRUE(work_dirs().empty());
+    }
 }
 
 TEST_F(UpdateRunTest, EveryRunGetsADirectoryOfItsOwn) {
@@ -128,7 +182,7 @@ TEST_F(UpdateRunTest, EveryRunGetsADirectoryOfItsOwn) {
     run_update(channel.first, "0.2.0", setup);
     run_update(channel.first, "0.2.0", setup);
     EXPECT_EQ(states().back(), "Done 0.2.0");
-    EXPECT_EQ(work_dirs().size(), 3u);
+    EXPECT_EQ(work_dirs(), std::vector<fs::path>{tmp_dir / "hostlark-update-0.2.0"});
     EXPECT_EQ(testing::read_file(tmp_dir / "hostlark-update-0.2.0" / ASSET_NAME), "prepared");
     expect_app_dir_holds(NEW_PROGRAM);
 }
@@ -156,9 +210,12 @@ TEST_F(UpdateRunTest, FailuresEndTheRunAndLeaveTheExecutable) {
                   p.checksum_line = std::string(64, '0') + " " + std::string(ASSET_NAME);
               },
               then(fetched, {"Failed: checksum mismatch"})},
-             {"a word instead of the digest",
+             {"a prose line naming the asset, no checksum line",
               [](Publication& p) { p.checksum_line = "Download " + std::string(ASSET_NAME); },
-              then(fetched, {"Failed: checksum mismatch"})},
+              {"Checking", "Failed: checksum missing"}},
+             {"release data past its limit",
+              [](Publication& p) { p.padding = MAX_RELEASE_DATA; },
+              {"Checking", "Failed: could not find release asset"}},
              {"tag moved on",
               [](Publication& p) { p.tag = "v0.2.1"; },
               {"Checking", "Failed: could not find release asset"}},
@@ -180,6 +237,26 @@ TEST_F(UpdateRunTest, FailuresEndTheRunAndLeaveTheExecutable) {
               then(fetched, {"Installing 0.2.0",
                              "Failed: extract failed: hostlark not found in "
                              "archive"})},
+             {"a link named like the executable",
+              [](Publication& p) {
+                  p.archive = {{"hostlark", "/bin/sh", Packing::Stored, testing::MODE_LINK}};
+              },
+              then(fetched, {"Installing 0.2.0",
+                             "Failed: extract failed: hostlark in the archive is not a regular "
+                             "file"})},
+             {"an empty executable",
+              [](Publication& p) {
+                  p.archive = {{"hostlark", "", Packing::Stored}};
+              },
+              then(fetched, {"Installing 0.2.0",
+                             "Failed: extract failed: hostlark in the archive is empty"})},
+             {"a script instead of a program",
+              [](Publication& p) {
+                  p.archive = {{"hostlark", "#!/bin/sh\necho 0.2.0\n"}};
+              },
+              then(fetched,
+                   {"Installing 0.2.0", "Failed: extract failed: hostlark in the archive is not " +
+                                            std::string(native_executable_kind().description)})},
              {"encrypted executable",
               [](Publication& p) {
                   p.archive = {{"hostlark", NEW_PROGRAM, Packing::Encrypted}};
@@ -197,10 +274,58 @@ TEST_F(UpdateRunTest, FailuresEndTheRunAndLeaveTheExecutable) {
         EXPECT_EQ(seen, c.states);
         EXPECT_FALSE(setup.running->load());
         expect_app_dir_holds(OLD_PROGRAM);
+        EXPECT_TRUE(work_dirs().empty());  // nothing of a failed run stays
         // Only a run that said it was downloading asked for the archive.
         const bool downloading =
             std::find(seen.begin(), seen.end(), "Downloading 0.2.0") != seen.end();
         EXPECT_EQ(server.requests().size() > asked_before + 1, downloading);
+    }
+}
+
+TEST_F(UpdateRunTest, WhatIsTooLargeIsRefusedAndRemoved) {
+    const std::uint64_t archive_size = [&] {
+        publish({});
+        return fs::file_size(server.dir() / "asset.zip");
+    }();
+    struct Case {
+        const char* name;
+        UpdateLimits limits;
+        std::string state;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"both at their limits", {archive_size, NEW_PROGRAM.size()}, "Done 0.2.0"},
+             {"an archive past its limit",
+              {archive_size - 1, NEW_PROGRAM.size()},
+              "Failed: download failed: archive is larger than " +
+                  std::to_string(archive_size - 1) + " bytes"},
+             {"an executable past its limit",
+              {archive_size, NEW_PROGRAM.size() - 1},
+              "Failed: extract failed: hostlark in the archive is larger than " +
+                  std::to_string(NEW_PROGRAM.size() - 1) + " bytes"},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::write_file(executable, OLD_PROGRAM);
+        setup.limits = c.limits;
+        run_update(channel.first, "0.2.0", setup);
+        EXPECT_EQ(states().back(), c.state);
+        expect_app_dir_holds(c.state.starts_with("Done") ? NEW_PROGRAM : OLD_PROGRAM);
+        EXPECT_TRUE(work_dirs().empty());
+    }
+}
+
+TEST(UpdateLimits, AMultipleOfTheProgramWithAFloor) {
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    struct Case {
+        std::uint64_t program;
+        UpdateLimits limits;
+    };
+    for (const auto& c : std::vector<Case>{
+             {0, {33 * MiB, 32 * MiB}},
+             {3 * MiB, {33 * MiB, 32 * MiB}},
+             {10 * MiB, {81 * MiB, 80 * MiB}},
+             {UINT64_MAX / 4, {UINT64_MAX / 2 + MiB, UINT64_MAX / 2}},
+         }) {
+        EXPECT_EQ(limits_for_program(c.program), c.limits) << c.program;
     }
 }
 
@@ -232,12 +357,16 @@ TEST_F(UpdateRunTest, TheExecutableMustBeKnownFirst) {
               "Failed: cannot find executable: No such file or directory"},
              {"no directory", [] { return Result<fs::path>(fs::path("hostlark")); },
               "Failed: cannot find executable directory"},
+             // A new file there would be reported as installed and never started.
+             {"gone from its directory", [this] { return Result<fs::path>(app_dir / "gone"); },
+              "Failed: cannot find executable: No such file or directory"},
          }) {
         setup.executable_path = c.executable_path;
         run_update(channel.first, "0.2.0", setup);
         EXPECT_EQ(states(), std::vector<std::string>{c.state}) << c.name;
     }
     EXPECT_TRUE(server.requests().empty());
+    expect_app_dir_holds(OLD_PROGRAM);
 }
 
 TEST_F(UpdateRunTest, AnUnwritableExecutableDirectoryKeepsTheOldExecutable) {
@@ -265,22 +394,41 @@ TEST_F(UpdateRunTest, OnlyOneRunAtATime) {
     EXPECT_TRUE(setup.running->load());
     EXPECT_FALSE(start_update_thread(channel.first, "0.2.0", setup));
 
+    // The download goes to a fresh directory of the user's own, named after the version, in
+    // a file named after the asset.
+    const auto dirs = work_dirs();
+    ASSERT_EQ(dirs.size(), 1u);
+    const std::string name = dirs[0].filename().string();
+    EXPECT_EQ(name.rfind("hostlark-update-0.2.0-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("hostlark-update-0.2.0-").size() + 6) << name;
+    EXPECT_EQ(fs::status(dirs[0]).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(dirs[0] / ASSET_NAME));
+
     server.release_held();
-    std::vector<std::string> seen;
-    auto ended = [&] {
-        return !seen.empty() &&
-               (seen.back().starts_with("Done") || seen.back().starts_with("Failed"));
-    };
-    while (!ended()) {
-        auto more = states();
-        seen.insert(seen.end(), more.begin(), more.end());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const auto seen = states_until_the_run_ends();
     EXPECT_EQ(seen, (std::vector<std::string>{"Checking", "Downloading 0.2.0", "Installing 0.2.0",
                                               "Done 0.2.0"}));
     EXPECT_FALSE(setup.running->load());
     EXPECT_EQ(server.requests().size(), 2u);  // the refused start asked nothing
     expect_app_dir_holds(NEW_PROGRAM);
+}
+
+// Quitting sets the stop flag: a run waiting for its download gives it up at once and leaves
+// nothing behind. The download's time-out is two minutes, so only the flag ends it in time.
+TEST_F(UpdateRunTest, TheStopFlagEndsARunAndItsDirectoryGoes) {
+    Publication p;
+    p.download_answer = {{"hold", true}, {"file", "asset.zip"}};
+    publish(p);
+    ASSERT_TRUE(start_update_thread(channel.first, "0.2.0", setup));
+    server.wait_for_requests(2);
+    setup.stop->store(true);
+    EXPECT_EQ(
+        states_until_the_run_ends(),
+        (std::vector<std::string>{"Checking", "Downloading 0.2.0", "Failed: update stopped"}));
+    EXPECT_FALSE(setup.running->load());
+    EXPECT_TRUE(work_dirs().empty());
+    expect_app_dir_holds(OLD_PROGRAM);
+    server.release_held();
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ TEST(ZipArchiveLibzip, ReadsOrRefusesEveryArchiveOfTheTable) {
     testing::check_zip_cases(testing::read_with_zip_archive, &testing::ZipCase::libzip_error);
 }
 
+TEST(ZipArchiveLibzip, TellsRegularFilesFromLinksAndDirectories) {
+    testing::check_zip_kind_cases(testing::kinds_with_zip_archive);
+}
+
 // The own reader on what libzip writes: both readers give the same content.
 TEST(ZipReader, ReadsWhatLibzipWrites) {
     const std::string big = testing::noise(200000);

@@ -29,6 +29,9 @@ struct RawEntry {
     std::optional<std::uint32_t> crc32 = std::nullopt;
     std::optional<std::uint32_t> size = std::nullopt;
     std::optional<std::uint32_t> compressed_size = std::nullopt;
+    // "Version made by" (its high byte the system) and the external attributes.
+    std::uint16_t made_by = 20;
+    std::uint32_t external_attributes = 0;
 };
 
 inline std::string raw_deflate(std::string_view content) {
@@ -93,7 +96,7 @@ inline std::string zip_bytes(const std::vector<RawEntry>& entries, std::string_v
         }
 
         put32(directory, 0x02014b50);
-        put16(directory, 20);  // made by
+        put16(directory, e.made_by);
         put16(directory, 20);  // version needed
         put16(directory, flags);
         put16(directory, e.method);
@@ -104,7 +107,7 @@ inline std::string zip_bytes(const std::vector<RawEntry>& entries, std::string_v
         put16(directory, static_cast<std::uint32_t>(e.name.size()));
         put32(directory, 0);  // extra field and comment lengths
         put32(directory, 0);  // disk and internal attributes
-        put32(directory, 0);  // external attributes
+        put32(directory, e.external_attributes);
         put32(directory, offset);
         directory += e.name;
     }

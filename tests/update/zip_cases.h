@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "update/zip_archive.h"
 #include "update/zip_bytes.h"
+#include "update/zip_entry_kind.h"
 #include "update/zip_reader.h"
 
 // One table of archives that every ZIP reader of the program is run against: the program's
@@ -167,6 +168,44 @@ inline std::vector<ZipCase> zip_cases() {
     };
 }
 
+// Archives whose entries are files, directories and links, as the systems that made them say,
+// and which of the entries each reader must call regular files.
+struct ZipKindCase {
+    std::string name;
+    std::string bytes;
+    std::vector<bool> regular;
+};
+
+inline std::vector<ZipKindCase> zip_kind_cases() {
+    constexpr std::uint16_t UNIX = 3 << 8 | 20;
+    constexpr std::uint16_t DARWIN = 19 << 8 | 20;
+    constexpr std::uint16_t NTFS = 10 << 8 | 20;
+    constexpr std::uint16_t DOS = 20;
+    auto entry = [](std::string name, std::uint16_t made_by, std::uint32_t attributes) {
+        RawEntry e{std::move(name), "content", ZIP_STORED};
+        e.made_by = made_by;
+        e.external_attributes = attributes;
+        return e;
+    };
+    return {
+        {"Unix: a file, a link, a FIFO, a directory",
+         zip_bytes({entry("hostlark", UNIX, 0100755u << 16), entry("link", UNIX, 0120777u << 16),
+                    entry("fifo", UNIX, 0010644u << 16),
+                    entry("dir", UNIX, 0040755u << 16 | 0x10)}),
+         {true, false, false, false}},
+        {"Unix without a mode: the MS-DOS bits decide",
+         zip_bytes({entry("file", UNIX, 0x20), entry("dir", UNIX, 0x10)}),
+         {true, false}},
+        {"macOS link", zip_bytes({entry("hostlark", DARWIN, 0120755u << 16)}), {false}},
+        {"MS-DOS: a file and a directory",
+         zip_bytes({entry("file", DOS, 0x20), entry("dir", DOS, 0x10)}),
+         {true, false}},
+        // Only Unix-like makers put a mode in the high half.
+        {"NTFS with a high half", zip_bytes({entry("file", NTFS, 0120777u << 16)}), {true}},
+        {"a name ending in a slash", zip_bytes({entry("bin/", UNIX, 0100644u << 16)}), {false}},
+    };
+}
+
 // One entry's content, read piece by piece as the installer reads it.
 template <class Entry>
 Result<std::string> read_whole(Entry& entry) {
@@ -207,6 +246,42 @@ inline Result<ZipContents> read_with_zip_archive(const std::filesystem::path& pa
         contents.emplace_back(entry->name(), std::move(*content));
     }
     return contents;
+}
+
+// Which entries the own reader's central directory calls regular files.
+inline Result<std::vector<bool>> kinds_with_zip_reader(const std::filesystem::path& path) {
+    auto reader = ZipReader::open(path);
+    if (!reader) return reader.error();
+    std::vector<bool> kinds;
+    for (const auto& info : reader->entries())
+        kinds.push_back(
+            zip_entry_is_regular_file(info.name, info.made_by_system, info.external_attributes));
+    return kinds;
+}
+
+// Which entries the system's ZipArchive calls regular files.
+inline Result<std::vector<bool>> kinds_with_zip_archive(const std::filesystem::path& path) {
+    auto archive = ZipArchive::open(path);
+    if (!archive) return archive.error();
+    std::vector<bool> kinds;
+    for (std::size_t i = 0; i < archive->entry_count(); ++i) {
+        auto entry = archive->open_entry(i);
+        if (!entry) return entry.error();
+        kinds.push_back(entry->is_regular_file());
+    }
+    return kinds;
+}
+
+inline void check_zip_kind_cases(
+    const std::function<Result<std::vector<bool>>(const std::filesystem::path&)>& kinds_of) {
+    for (const auto& c : zip_kind_cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "a.zip", c.bytes);
+        auto kinds = kinds_of(dir / "a.zip");
+        ASSERT_TRUE(kinds.ok()) << kinds.error().text;
+        EXPECT_EQ(*kinds, c.regular);
+    }
 }
 
 // Runs every case through `read`, expecting the error `error_of` picks for the reader.

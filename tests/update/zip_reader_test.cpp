@@ -17,6 +17,10 @@ TEST(ZipReader, ReadsOrRefusesEveryArchiveOfTheTable) {
     testing::check_zip_cases(testing::read_with_zip_reader, &testing::ZipCase::error);
 }
 
+TEST(ZipReader, TellsRegularFilesFromLinksAndDirectories) {
+    testing::check_zip_kind_cases(testing::kinds_with_zip_reader);
+}
+
 TEST(ZipReader, HandsTheContentOverInBoundedPieces) {
     const std::string big = testing::noise(300000);
     for (const auto method : {ZIP_STORED, testing::ZIP_DEFLATED}) {

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -14,10 +15,16 @@ namespace hostlark::testing {
 
 enum class Packing { Stored, Deflated, Encrypted };
 
+// Unix modes of the entries' kinds, as a Unix zip keeps them in the external attributes.
+inline constexpr std::uint32_t MODE_REGULAR = 0100755;
+inline constexpr std::uint32_t MODE_LINK = 0120777;
+inline constexpr std::uint32_t MODE_FIFO = 0010644;
+
 struct ZipItem {
     std::string name;
     std::string content;
     Packing packing = Packing::Deflated;
+    std::uint32_t unix_mode = 0;  // 0: libzip's default attributes
 };
 
 inline void write_zip(const std::filesystem::path& path, const std::vector<ZipItem>& items) {
@@ -43,6 +50,9 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipIt
         bool ok = zip_set_file_compression(zip, i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
         if (item.packing == Packing::Encrypted)
             ok = ok && zip_file_set_encryption(zip, i, ZIP_EM_AES_256, "secret") == 0;
+        if (item.unix_mode != 0)
+            ok = ok && zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX,
+                                                        item.unix_mode << 16) == 0;
         if (!ok) {
             zip_discard(zip);
             throw std::runtime_error("zip settings failed");

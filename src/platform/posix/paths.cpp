@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/environment.h"
+#include "platform/executable_link.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -50,11 +51,7 @@ Result<std::filesystem::path> executable_path() {
     if (ec) return std::filesystem::path(buffer);
     return resolved;
 #else
-    std::error_code ec;
-    auto target = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return Error{ec.message()};
-    if (target.empty()) return Error{std::generic_category().message(ENOENT)};
-    return target;
+    return executable_from_link("/proc/self/exe");
 #endif
 }
 

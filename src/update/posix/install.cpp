@@ -11,4 +11,9 @@ Result<void> install_executable(const std::filesystem::path& extracted,
     return success();
 }
 
+// The running executable's place already holds a copy of its own.
+bool install_needs_extracted_file() {
+    return false;
+}
+
 }  // namespace hostlark

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "update/zip_archive.h"
+#include "update/zip_entry_kind.h"
 
 namespace hostlark {
 namespace {
@@ -28,12 +29,13 @@ struct ZipArchive::Impl {
 };
 
 struct ZipEntry::Impl {
-    Impl(zip_file_t* f, std::string n) : file(f), name(std::move(n)) {}
+    Impl(zip_file_t* f, std::string n, bool r) : file(f), name(std::move(n)), regular(r) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() { zip_fclose(file); }
     zip_file_t* file;
     std::string name;
+    bool regular;
 };
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -58,10 +60,16 @@ Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
     const char* name = zip_get_name(impl_->archive, i, ZIP_FL_ENC_RAW);
     if (name == nullptr) return Error{zip_strerror(impl_->archive)};
     std::string stored(name);
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(impl_->archive, i, 0, &system, &attributes) != 0)
+        return Error{zip_strerror(impl_->archive)};
+    const bool regular = zip_entry_is_regular_file(stored, system, attributes);
     // Without a password libzip refuses an encrypted entry here.
     zip_file_t* file = zip_fopen_index(impl_->archive, i, 0);
     if (file == nullptr) return Error{zip_strerror(impl_->archive)};
-    return ZipEntry(std::unique_ptr<ZipEntry::Impl>(new ZipEntry::Impl(file, std::move(stored))));
+    return ZipEntry(
+        std::unique_ptr<ZipEntry::Impl>(new ZipEntry::Impl(file, std::move(stored), regular)));
 }
 
 ZipEntry::ZipEntry(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -71,6 +79,10 @@ ZipEntry::~ZipEntry() = default;
 
 const std::string& ZipEntry::name() const {
     return impl_->name;
+}
+
+bool ZipEntry::is_regular_file() const {
+    return impl_->regular;
 }
 
 Result<void> ZipEntry::read(const std::function<Result<void>(std::string_view)>& sink) {

@@ -43,4 +43,8 @@ Result<void> install_executable(const std::filesystem::path& extracted,
     return success();
 }
 
+bool install_needs_extracted_file() {
+    return true;
+}
+
 }  // namespace hostlark

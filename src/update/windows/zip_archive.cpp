@@ -2,6 +2,7 @@
 
 #include "update/zip_archive.h"
 
+#include "update/zip_entry_kind.h"
 #include "update/zip_reader.h"
 
 namespace hostlark {
@@ -44,6 +45,11 @@ ZipEntry::~ZipEntry() = default;
 
 const std::string& ZipEntry::name() const {
     return impl_->reader.info().name;
+}
+
+bool ZipEntry::is_regular_file() const {
+    const ZipEntryInfo& info = impl_->reader.info();
+    return zip_entry_is_regular_file(info.name, info.made_by_system, info.external_attributes);
 }
 
 Result<void> ZipEntry::read(const std::function<Result<void>(std::string_view)>& sink) {

@@ -138,14 +138,14 @@ TEST_F(HttpsRequestTest, AStopFlagSetBeforeTheStart) {
 TEST_F(HttpsRequestTest, HttpsGetOnWindows) {
     HttpsGet request{address("HOSTLARK_TEST_SILENT_URL") + "/", "hostlark-update", 120s,
                      std::nullopt, std::make_shared<std::atomic<bool>>(true)};
-    auto stopped = https_get_text(request);
+    auto stopped = https_get_text(request, 1024 * 1024);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().text, "the request was stopped");
 
     request.stop = nullptr;
     request.url = address("HOSTLARK_TEST_TLS_URL") + "/ok";
     request.extra_ca_file = "C:\\ca.pem";
-    auto with_ca = https_get_text(request);
+    auto with_ca = https_get_text(request, 1024 * 1024);
     ASSERT_FALSE(with_ca);
     EXPECT_EQ(with_ca.error().text,
               "an extra CA file is not supported by the Windows HTTPS client");
