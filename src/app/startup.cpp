@@ -75,12 +75,13 @@ void report_config_problem(App& app, const ConfigLoad& loaded) {
 int run_program(const Endpoint& endpoint) {
     // Before the terminal is taken, so that a second program says why it stops in plain text.
     const DataPaths& paths = data_paths();
+    // A directory where not even the lock file can be made or opened takes no writes from a
+    // second program either: the program runs there as before, its saves failing in view.
     auto locked = platform::InstanceLock::acquire(paths.lock_path);
-    if (!locked)
-        return fail(Error{"cannot lock the data directory: " +
-                          platform::path_to_utf8(paths.lock_path) + ": " + locked.error().text});
-    if (const auto* held = std::get_if<platform::InstanceLock::Held>(&*locked))
-        return fail(Error{in_use_text(paths, held->pid)});
+    if (locked) {
+        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&*locked))
+            return fail(Error{in_use_text(paths, held->pid)});
+    }
 
     auto opened = term::Terminal::open();
     if (!opened) return fail(opened.error());

@@ -66,6 +66,19 @@ TEST(InstanceLock, IsReleasedWhenItsProcessIsKilled) {
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*after));
 }
 
+// Another user's lock file in a shared portable folder may be readable only.
+TEST(InstanceLock, AReadOnlyLockFileStillLocks) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir tmp;
+    const auto path = tmp / "hostlark.lock";
+    testing::write_file(path, "4242\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    auto first = InstanceLock::acquire(path);
+    ASSERT_TRUE(first.ok()) << first.error().text;
+    EXPECT_TRUE(std::holds_alternative<InstanceLock>(*first));
+    EXPECT_TRUE(held(InstanceLock::acquire(path), 4242)) << "the id in the file is left as it is";
+}
+
 TEST(InstanceLock, AnUnusableLockFileIsAnError) {
     TempDir tmp;
     auto outcome = InstanceLock::acquire(tmp / "missing" / "hostlark.lock");

@@ -30,6 +30,11 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
     // flock, not fcntl locks: those belong to the process and a second open of the same file in
     // this process would silently release them.
     posix::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    // Another user's lock file in a shared portable folder may be readable only; a lock needs
+    // no more than that.
+    const bool writable = static_cast<bool>(fd);
+    if (!fd && (errno == EACCES || errno == EROFS))
+        fd = posix::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) return posix::errno_error();
     for (;;) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) break;
@@ -38,7 +43,8 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
         return posix::errno_error();
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0)
+    if (writable &&
+        (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0))
         return posix::errno_error();
     return Outcome{InstanceLock(static_cast<std::intptr_t>(fd.release()))};
 }

@@ -32,9 +32,15 @@ std::uint64_t read_pid(HANDLE file) {
 }  // namespace
 
 Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path& path) {
-    windows::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    constexpr DWORD SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    windows::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE,
                                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Another user's lock file in a shared portable folder may be readable only; a lock needs
+    // no more than that.
+    const bool writable = static_cast<bool>(file);
+    if (!file && ::GetLastError() == ERROR_ACCESS_DENIED)
+        file = windows::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, SHARE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return windows::last_error();
     OVERLAPPED range{};
     range.OffsetHigh = LOCK_OFFSET_HIGH;
@@ -48,6 +54,7 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
     const std::string pid = std::to_string(::GetCurrentProcessId()) + "\r\n";
     DWORD written = 0;
     OVERLAPPED start{};
+    if (!writable) return Outcome{InstanceLock(reinterpret_cast<std::intptr_t>(file.release()))};
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(pid.size());
     if (!::WriteFile(file.get(), pid.data(), static_cast<DWORD>(pid.size()), &written, &start) ||
