@@ -271,7 +271,10 @@ def test_sorting_grouping_and_themes(binary):
     s = Session(binary, config_of(host("zulu.example", 1, "wan"), host("alpha.example", 1, "lab")),
                 cols=200)
     try:
-        shown = s.start()
+        s.start()
+        # The command line names the program too: wait for the table itself.
+        s.wait_for("zulu.example")
+        shown = s.wait_for("alpha.example")
         lines = shown.splitlines()
         assert [i for i, l in enumerate(lines) if "zulu.example" in l][0] < \
             [i for i, l in enumerate(lines) if "alpha.example" in l][0]
