@@ -21,21 +21,11 @@ using testing::write_file;
 using testing::write_script;
 
 TEST(ReadPingOutput, WindowsPingInSeveralLanguages) {
-    for (const auto& o : testing::windows_ping_outputs()) {
-        SCOPED_TRACE(o.name);
-        const PingReply reply = read_ping_output(o.out);
-        EXPECT_EQ(reply.replied, o.replied);
-        EXPECT_DOUBLE_EQ(reply.latency_ms, o.latency_ms);
-    }
+    testing::expect_read_as_listed(testing::windows_ping_outputs());
 }
 
 TEST(ReadPingOutput, IputilsPing) {
-    for (const auto& o : testing::iputils_ping_outputs()) {
-        SCOPED_TRACE(o.name);
-        const PingReply reply = read_ping_output(o.out);
-        EXPECT_EQ(reply.replied, o.replied);
-        EXPECT_DOUBLE_EQ(reply.latency_ms, o.latency_ms);
-    }
+    testing::expect_read_as_listed(testing::iputils_ping_outputs());
 }
 
 TEST(ReadPingOutput, ReplyLinesByTheirShape) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "monitor/ping_output.h"
+
 namespace hostlark::testing {
 
 struct PingOutput {
@@ -573,6 +577,16 @@ inline const std::vector<PingOutput>& iputils_ping_outputs() {
          "\n"},
     };
     return outputs;
+}
+
+// Each output read as the list says: whether a reply came, and its time.
+inline void expect_read_as_listed(const std::vector<PingOutput>& outputs) {
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.name);
+        const PingReply reply = read_ping_output(o.out);
+        EXPECT_EQ(reply.replied, o.replied);
+        EXPECT_DOUBLE_EQ(reply.latency_ms, o.latency_ms);
+    }
 }
 
 }  // namespace hostlark::testing

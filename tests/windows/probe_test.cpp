@@ -21,12 +21,7 @@ using testing::ScopedEnv;
 using testing::TempDir;
 
 TEST(ReadPingOutput, WindowsPingInSeveralLanguages) {
-    for (const auto& o : testing::windows_ping_outputs()) {
-        SCOPED_TRACE(o.name);
-        const PingReply reply = read_ping_output(o.out);
-        EXPECT_EQ(reply.replied, o.replied);
-        EXPECT_DOUBLE_EQ(reply.latency_ms, o.latency_ms);
-    }
+    testing::expect_read_as_listed(testing::windows_ping_outputs());
 }
 
 // A stand-in ping.exe that prints what the test put in a file, ends with the code it was
