@@ -25,8 +25,8 @@ void BM_DrawHistoryView(benchmark::State& st) {
         out << "Timestamp,Host,Status,LatencyMs\n";
         for (int i = 0; i < 10000; ++i) {
             auto at = now - std::chrono::seconds(60 * (10000 - i));
-            out << format_local(at, TIMESTAMP_FORMAT) << ",10.0.0." << (i % 10) << ","
-                << (i % 9 ? "UP,12" : "DOWN,") << "\n";
+            out << platform::format_local(at, platform::TIMESTAMP_FORMAT) << ",10.0.0." << (i % 10)
+                << "," << (i % 9 ? "UP,12" : "DOWN,") << "\n";
         }
     }
     Config config;

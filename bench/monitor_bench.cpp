@@ -47,8 +47,8 @@ std::string full_log(std::size_t hosts, std::time_t last, std::time_t step) {
     std::string text = std::string(LOG_HEADER) + "\n";
     for (std::size_t i = 0; i < LOG_KEEP_ROWS; ++i) {
         const std::time_t at = last - static_cast<std::time_t>(LOG_KEEP_ROWS - 1 - i) * step;
-        text += log_row(format_local(at, TIMESTAMP_FORMAT), host_name(i % hosts), i % 17 != 0,
-                        5.0 + static_cast<double>(i % 40));
+        text += log_row(platform::format_local(at, platform::TIMESTAMP_FORMAT),
+                        host_name(i % hosts), i % 17 != 0, 5.0 + static_cast<double>(i % 40));
     }
     return text;
 }

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a compaction drops no more rows than the records it drops");
 
     std::vector<HostState> fresh = states_for(names);
-    require(restore_counters(log, fresh).ok(), "a compacted log can be restored from");
+    require(restore_counters(log, fresh).has_value(), "a compacted log can be restored from");
     require(same_counters(states, fresh), "a compaction leaves the counters of the kept rows");
     check_counters(states, rows_after);
     return 0;

@@ -82,7 +82,7 @@ inline std::vector<Row> rows_of_file(const std::filesystem::path& path) {
         for_each_log_row(path, [&](const std::vector<std::string>& fields, std::string_view raw) {
             rows.push_back(Row{fields, std::string(raw)});
         });
-    require(read.ok(), "a log file that exists can be read");
+    require(read.has_value(), "a log file that exists can be read");
     return rows;
 }
 

@@ -76,7 +76,7 @@ std::optional<long long> instant_of(const Civil& c, const long long (&offsets)[2
     for (long long offset : {offsets[0], offsets[1]}) {
         const long long t = as_utc - offset;
         if (found == t) continue;
-        const auto shown = local_clock(t);
+        const auto shown = platform::local_clock(t);
         if (!shown || shown->year != c.year || shown->month != c.month || shown->day != c.day ||
             shown->hour != c.hour || shown->minute != c.minute || shown->second != c.second)
             continue;
@@ -109,8 +109,8 @@ void check_history(const fs::path& log, const std::vector<Row>& rows, const std:
     for (std::size_t i = 0; i < entries.size(); ++i) {
         require(entries[i].at == expected[i].at,
                 "a row's time is the one instant its wall-clock time names, else now",
-                format_local(entries[i].at, TIMESTAMP_FORMAT) + " instead of " +
-                    format_local(expected[i].at, TIMESTAMP_FORMAT));
+                platform::format_local(entries[i].at, platform::TIMESTAMP_FORMAT) + " instead of " +
+                    platform::format_local(expected[i].at, platform::TIMESTAMP_FORMAT));
         require(entries[i].up == expected[i].up, "a history row is up when its row says UP");
     }
 }
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::string> names = names_of(rows);
     std::vector<HostState> states = states_for(names);
-    require(restore_counters(log, states).ok(), "an existing log restores");
+    require(restore_counters(log, states).has_value(), "an existing log restores");
     require(read(log) == input, "restoring leaves an existing log as it is");
     check_counters(states, rows);
 

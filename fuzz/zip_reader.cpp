@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(total <= info.size, "no more than the recorded size reaches the sink");
             crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()),
                         static_cast<uInt>(piece.size()));
-            return success();
+            return platform::Result<void>{};
         });
         if (read) {
             require(total == info.size, "an entry that reads has its recorded size");

@@ -132,7 +132,7 @@ void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& pat
 
 void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeScheduleData& schedule,
                   const DataPaths& paths) {
-    if (auto stamp = file_stamp(csv_path); stamp && stamp->size > MAX_IMPORT_BYTES) {
+    if (auto stamp = platform::file_stamp(csv_path); stamp && stamp->size > MAX_IMPORT_BYTES) {
         app.update_state =
             update::Failed{"import failed: the file is larger than " +
                            std::to_string(MAX_IMPORT_BYTES / (1024 * 1024)) + " MiB"};

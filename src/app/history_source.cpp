@@ -14,7 +14,7 @@ const std::vector<HistoryEntry>* HistorySource::rows_for(const App& app,
         return nullptr;
     }
     const std::string& name = app.host_states[view->host_index].name;
-    auto stamp = file_stamp(log_path);
+    auto stamp = platform::file_stamp(log_path);
     if (host_ != name || !stamp || stamp != stamp_) {
         rows_ = load_history(log_path, name, now);
         host_ = name;

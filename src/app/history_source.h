@@ -22,7 +22,7 @@ class HistorySource {
 
   private:
     std::optional<std::string> host_;
-    std::optional<FileStamp> stamp_;
+    std::optional<platform::FileStamp> stamp_;
     std::vector<HistoryEntry> rows_;
 };
 

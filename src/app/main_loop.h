@@ -77,7 +77,7 @@ struct CompactionTimer {
 // came, and compacts the log when it is due. It returns when the user quits, when a finished
 // update asks the program to end, or with the terminal's error.
 template <class Terminal>
-Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
+platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
     FrameInputs inputs;
     CompactionTimer compaction(h.now());
     HistorySource history;
@@ -88,17 +88,17 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
     for (;;) {
         if (auto now = h.now(); inputs.changed_at(now)) {
             DrawContext ctx = draw_context(app, h.keys, history, now);
-            if (auto drawn = draw(ctx); !drawn) return drawn.error();
+            if (auto drawn = draw(ctx); !drawn) return platform::fail(drawn.error());
             inputs.drawn(ctx);
         }
 
         auto event = terminal.next_event(pass_wait(h.now(), wake != nullptr), wake);
-        if (!event) return event.error();
+        if (!event) return platform::fail(event.error());
         if (*event) {
             inputs.app_changed = true;  // a resize too: the next frame is drawn at the new size
             if (handle_event(app, **event, h.keys)) {
                 stop_probe_worker(h.stop_flag, h.keys.schedule);
-                return success();
+                return {};
             }
         }
 
@@ -107,7 +107,7 @@ Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& h) {
             if (apply_message(app, std::move(*message), h.keys.paths.uptime_log_path)) {
                 // The last frame shows the finished update; its error is moot.
                 (void)draw(draw_context(app, h.keys, history, h.now()));
-                return success();
+                return {};
             }
         }
 

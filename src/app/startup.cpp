@@ -28,7 +28,7 @@ namespace {
 // How long the exit waits for an update run to give up and clean up after itself.
 constexpr std::chrono::milliseconds UPDATE_STOP_WAIT{1000};
 
-int fail(const Error& error) {
+int exit_with_error(const platform::Error& error) {
     (void)platform::write_error_line("Error: " + error.text);
     return 1;
 }
@@ -80,16 +80,16 @@ int run_program(const Endpoint& endpoint) {
     auto locked = platform::InstanceLock::acquire(paths.lock_path);
     if (locked) {
         if (const auto* held = std::get_if<platform::InstanceLock::Held>(&*locked))
-            return fail(Error{in_use_text(paths, held->pid)});
+            return exit_with_error(platform::Error{in_use_text(paths, held->pid)});
     }
 
     auto opened = term::Terminal::open();
-    if (!opened) return fail(opened.error());
+    if (!opened) return exit_with_error(opened.error());
     term::Terminal& terminal = *opened;
 
     // What a run that died between writing a file and renaming it left behind.
     for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
-        remove_stale_temporary_files(*path);
+        platform::remove_stale_temporary_files(*path);
     std::optional<std::string> update_warning;
     if (auto executable = platform::executable_path())
         update_warning = tidy_after_update(*executable, platform::temp_directory(), CURRENT_VERSION,
@@ -103,24 +103,24 @@ int run_program(const Endpoint& endpoint) {
 
     if (auto restored = restore_counters(paths.uptime_log_path, host_states); !restored) {
         (void)terminal.restore();
-        return fail(restored.error());
+        return exit_with_error(restored.error());
     }
 
     ProbeSchedule schedule = make_schedule(config.hosts, MonotonicClock::now());
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-    auto [sender, receiver] = Channel<UiMessage>::make();
+    auto [sender, receiver] = platform::Channel<UiMessage>::make();
 
     auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms);
     if (!worker) {
         (void)terminal.restore();
-        return fail(Error{"failed to spawn thread"});
+        return exit_with_error(platform::Error{"failed to spawn thread"});
     }
     auto release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
     if (!release_check) {
         stop_flag->store(true, std::memory_order_relaxed);
         worker->join();
         (void)terminal.restore();
-        return fail(Error{"failed to spawn thread"});
+        return exit_with_error(platform::Error{"failed to spawn thread"});
     }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
@@ -135,13 +135,13 @@ int run_program(const Endpoint& endpoint) {
                     platform::profile_dir,
                     update_starter(update_setup)};
     LoopHandles handles{keys, receiver, stop_flag};
-    Result<void> result = run_main_loop(terminal, app, handles);
+    platform::Result<void> result = run_main_loop(terminal, app, handles);
 
     // The user gets the terminal back first: whatever a thread is still doing (a probe
     // waiting for its ping, a request being given up), it no longer holds the screen.
     stop_probe_worker(stop_flag, *schedule);
-    if (auto restored = terminal.restore(); !restored) result = restored.error();
-    const int status = result ? 0 : fail(result.error());
+    if (auto restored = terminal.restore(); !restored) result = platform::fail(restored.error());
+    const int status = result ? 0 : exit_with_error(result.error());
     if (worker->joinable()) worker->join();
     if (release_check->joinable()) release_check->join();
 

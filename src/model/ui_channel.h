@@ -8,8 +8,8 @@
 
 namespace hostlark {
 
-using UiSender = Channel<UiMessage>::Sender;
-using UiReceiver = Channel<UiMessage>::Receiver;
+using UiSender = platform::Channel<UiMessage>::Sender;
+using UiReceiver = platform::Channel<UiMessage>::Receiver;
 
 // Set by the UI thread when the program ends; the background threads watch it.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;

@@ -55,7 +55,7 @@ struct LocalView {
 };
 
 LocalView local_view(long long instant) {
-    const auto clock = local_clock(instant);
+    const auto clock = platform::local_clock(instant);
     if (!clock) return {instant, 0};
     return {civil_seconds(clock->year, clock->month, clock->day, clock->hour, clock->minute,
                           clock->second),

@@ -36,7 +36,7 @@ struct ScheduleWake {
 // Shared between the UI thread (replaces the whole list) and the probe worker (moves one
 // entry's due time after each probe).
 struct ProbeScheduleData {
-    RwLock lock;
+    platform::RwLock lock;
     std::vector<ScheduleEntry> entries;
     ScheduleWake wake;
 };

@@ -22,15 +22,15 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
     return i < fields.size() ? std::string_view(fields[i]) : std::string_view();
 }
 
-Error about(const std::filesystem::path& path, const Error& error) {
-    return Error{path.string() + ": " + error.text};
+platform::Error about(const std::filesystem::path& path, const platform::Error& error) {
+    return platform::Error(path.string() + ": " + error.text);
 }
 
 }  // namespace
 
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path) {
     CsvRecordCounter counter;
-    if (!read_file_pieces(log_path, [&](std::string_view piece) { counter.feed(piece); }))
+    if (!platform::read_file_pieces(log_path, [&](std::string_view piece) { counter.feed(piece); }))
         return std::nullopt;
     return counter.finish();
 }
@@ -57,12 +57,14 @@ void LogRowReader::record(std::string_view raw, bool malformed) {
     sink_(fields_, raw);
 }
 
-Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink) {
+platform::Result<void> for_each_log_row(const std::filesystem::path& log_path,
+                                        const LogRowSink& sink) {
     LogRowReader reader(sink);
-    auto read = read_file_pieces(log_path, [&](std::string_view piece) { reader.feed(piece); });
+    auto read =
+        platform::read_file_pieces(log_path, [&](std::string_view piece) { reader.feed(piece); });
     if (!read) return read;
     reader.finish();
-    return success();
+    return {};
 }
 
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
@@ -72,16 +74,16 @@ std::string log_row(std::string_view timestamp, std::string_view host, bool up, 
 
 namespace {
 
-Result<void> write_rows(const std::filesystem::path& log_path, std::string_view rows,
-                        std::chrono::milliseconds patience) {
+platform::Result<void> write_rows(const std::filesystem::path& log_path, std::string_view rows,
+                                  std::chrono::milliseconds patience) {
     const std::string header = header_line();
-    auto appended = append_line(log_path, rows, header, patience);
+    auto appended = platform::append_line(log_path, rows, header, patience);
     if (appended) return appended;
     // A log deleted while we run comes back with its header, or the first row after it would
     // be taken for the header and lost.
-    auto created = create_new_file(log_path, "");
+    auto created = platform::create_new_file(log_path, "");
     if (!created || !*created) return appended;
-    return append_line(log_path, rows, header, patience);
+    return platform::append_line(log_path, rows, header, patience);
 }
 
 }  // namespace
@@ -110,10 +112,10 @@ void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
     backlog.failure.reset();
 }
 
-Result<void> restore_counters(const std::filesystem::path& log_path,
-                              std::vector<HostState>& host_states) {
-    if (auto created = create_new_file(log_path, header_line()); !created)
-        return about(log_path, created.error());
+platform::Result<void> restore_counters(const std::filesystem::path& log_path,
+                                        std::vector<HostState>& host_states) {
+    if (auto created = platform::create_new_file(log_path, header_line()); !created)
+        return platform::fail(about(log_path, created.error()));
 
     // First host of each name, as a linear search would find it.
     std::unordered_map<std::string_view, HostState*> by_name;
@@ -130,8 +132,8 @@ Result<void> restore_counters(const std::filesystem::path& log_path,
             if (field_or_empty(fields, 2) == "UP") ++state.ups;
             state.history.push_back(parse_u64(field_or_empty(fields, 3)).value_or(0));
         });
-    if (!read) return about(log_path, read.error());
-    return success();
+    if (!read) return platform::fail(about(log_path, read.error()));
+    return {};
 }
 
 void reset_counters(std::vector<HostState>& host_states) {
@@ -146,7 +148,7 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     // The check runs every few seconds and nearly always ends here, so it only counts.
     CsvRecordCounter counter;
     std::uint64_t bytes = 0;
-    if (!read_file_pieces(log_path, [&](std::string_view piece) {
+    if (!platform::read_file_pieces(log_path, [&](std::string_view piece) {
             bytes += piece.size();
             counter.feed(piece);
         }))
@@ -177,7 +179,8 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
         }
     };
     csv::RecordStream stream;
-    if (!read_file_pieces(log_path, [&](std::string_view piece) { stream.feed(piece, keep); }))
+    if (!platform::read_file_pieces(log_path,
+                                    [&](std::string_view piece) { stream.feed(piece, keep); }))
         return false;
     stream.finish(keep);
     // The file changed between the two reads: tried again at the next check. A file that
@@ -187,7 +190,7 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     content.reserve(content.size() + newest_bytes);
     for (const std::string& record : newest)
         content += record;
-    if (!write_file_atomically(log_path, content, LOG_WRITE_PATIENCE)) return false;
+    if (!platform::write_file_atomically(log_path, content, LOG_WRITE_PATIENCE)) return false;
 
     reset_counters(host_states);
     (void)restore_counters(log_path, host_states);

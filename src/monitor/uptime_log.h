@@ -50,7 +50,8 @@ class LogRowReader {
 };
 
 // The same over the file at `log_path`.
-Result<void> for_each_log_row(const std::filesystem::path& log_path, const LogRowSink& sink);
+platform::Result<void> for_each_log_row(const std::filesystem::path& log_path,
+                                        const LogRowSink& sink);
 
 // The log row of one outcome, LF included.
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms);
@@ -70,8 +71,8 @@ void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
 // Creates the log with its header when missing (a dangling link gets the file it points to),
 // then rebuilds checks, ups and history of every host from its rows. Counters are expected to
 // be zero. Errors name the file.
-Result<void> restore_counters(const std::filesystem::path& log_path,
-                              std::vector<HostState>& host_states);
+platform::Result<void> restore_counters(const std::filesystem::path& log_path,
+                                        std::vector<HostState>& host_states);
 
 void reset_counters(std::vector<HostState>& host_states);
 

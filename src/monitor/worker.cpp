@@ -65,7 +65,7 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
             continue;
         }
 
-        std::string timestamp = local_timestamp_now();
+        std::string timestamp = platform::local_timestamp_now();
         const ProbeResult result = run_probe(due->name, timeout_ms);
         const auto interval_s = interval_seconds(due->interval_m);
         const auto next_due = saturating_add(saturating_add(MonotonicClock::now(), interval_s),

@@ -8,7 +8,7 @@
 
 #include "platform/wake_event.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 // An unbounded channel: any number of senders, one receiver. Sending never blocks; the
 // receiver only ever takes what is already waiting. Each send raises the channel's wake event,
@@ -85,4 +85,4 @@ class Channel {
     }
 };
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -9,8 +9,8 @@ namespace hostlark::platform {
 Result<std::filesystem::path> executable_from_link(const std::filesystem::path& link) {
     std::error_code ec;
     auto target = std::filesystem::read_symlink(link, ec);
-    if (ec) return Error{ec.message()};
-    if (target.empty()) return Error{std::generic_category().message(ENOENT)};
+    if (ec) return fail(ec.message());
+    if (target.empty()) return fail(std::generic_category().message(ENOENT));
     constexpr std::string_view DELETED = " (deleted)";
     const std::string text = target.string();
     if (!text.ends_with(DELETED) ||

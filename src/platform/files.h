@@ -11,7 +11,7 @@
 
 #include "platform/result.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 // Data files are read only when they are regular files (symbolic links followed): a FIFO or
 // a device would block the program or feed it without end. Opening never blocks.
@@ -116,4 +116,4 @@ Result<std::filesystem::path> create_private_directory(const std::filesystem::pa
 Result<void> replace_with_executable_copy(const std::filesystem::path& source,
                                           const std::filesystem::path& target);
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

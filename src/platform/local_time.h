@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace hostlark {
+namespace hostlark::platform {
 
 inline constexpr const char* TIMESTAMP_FORMAT = "%Y-%m-%d %H:%M:%S";
 
@@ -32,4 +32,4 @@ struct LocalClock {
 };
 std::optional<LocalClock> local_clock(std::int64_t unix_seconds);
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

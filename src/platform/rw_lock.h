@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace hostlark {
+namespace hostlark::platform {
 
 // A reader-writer lock with the standard lock interface, so std::shared_lock and
 // std::unique_lock work with it. std::shared_mutex on POSIX; an SRWLOCK on Windows, where the
@@ -24,4 +24,4 @@ class RwLock {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

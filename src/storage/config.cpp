@@ -33,7 +33,7 @@ Config default_config() {
 }
 
 Config load_config(const std::filesystem::path& config_path) {
-    auto text = read_whole_file(config_path, MAX_CONFIG_BYTES);
+    auto text = platform::read_whole_file(config_path, MAX_CONFIG_BYTES);
     if (!text) return default_config();
     return parse_config(*text);
 }
@@ -50,7 +50,7 @@ ConfigLoad load_config_file(const std::filesystem::path& config_path,
 
     const std::string file = platform::path_to_utf8(config_path.filename());
     std::string problem;
-    if (auto text = read_whole_file(config_path, MAX_CONFIG_BYTES); !text) {
+    if (auto text = platform::read_whole_file(config_path, MAX_CONFIG_BYTES); !text) {
         problem = file + ": " + text.error().text;
     } else if (auto config = read_config_text(*text); !config) {
         problem = file + ": " + config.error().text;
@@ -75,20 +75,20 @@ ConfigLoad load_config_file(const std::filesystem::path& config_path,
     return ConfigLoad{default_config(), ConfigLoad::Source::BuiltIn, std::move(problem)};
 }
 
-Result<std::filesystem::path> keep_broken_config(const std::filesystem::path& config_path,
-                                                 std::time_t now) {
+platform::Result<std::filesystem::path> keep_broken_config(const std::filesystem::path& config_path,
+                                                           std::time_t now) {
     const std::string base = platform::path_to_utf8(config_path.filename()) + ".broken-" +
-                             format_local(now, "%Y%m%d-%H%M%S");
+                             platform::format_local(now, "%Y%m%d-%H%M%S");
     std::error_code ec;
     for (int n = 1; n < 100; ++n) {
         std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         std::filesystem::path kept = config_path.parent_path() / platform::path_from_utf8(name);
         if (std::filesystem::exists(std::filesystem::symlink_status(kept, ec))) continue;
         std::filesystem::rename(config_path, kept, ec);
-        if (ec) return Error{ec.message()};
+        if (ec) return platform::fail(ec.message());
         return kept;
     }
-    return Error{"too many kept copies"};
+    return platform::fail("too many kept copies");
 }
 
 std::string hosts_csv(const std::vector<HostConfig>& hosts) {
@@ -100,25 +100,25 @@ std::string hosts_csv(const std::vector<HostConfig>& hosts) {
     return out;
 }
 
-Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
-                         const std::filesystem::path& hosts_csv_path) {
-    auto failed = [](const std::filesystem::path& path, const Error& error) {
-        return Error{path.filename().string() + ": " + error.text};
+platform::Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
+                                   const std::filesystem::path& hosts_csv_path) {
+    auto failed = [](const std::filesystem::path& path, const platform::Error& error) {
+        return platform::Error(path.filename().string() + ": " + error.text);
     };
-    std::optional<Error> first_failure;
+    std::optional<platform::Error> first_failure;
     const std::string json = config_json(config);
     // A file the next start could not read back would lose the whole list.
     if (json.size() > MAX_CONFIG_BYTES) {
-        first_failure = Error{config_path.filename().string() + ": larger than " +
-                              std::to_string(MAX_CONFIG_BYTES / (1024 * 1024)) + " MiB"};
-    } else if (auto written = write_file_atomically(config_path, json); !written) {
+        first_failure = platform::Error{config_path.filename().string() + ": larger than " +
+                                        std::to_string(MAX_CONFIG_BYTES / (1024 * 1024)) + " MiB"};
+    } else if (auto written = platform::write_file_atomically(config_path, json); !written) {
         first_failure = failed(config_path, written.error());
     }
-    if (auto written = write_file_atomically(hosts_csv_path, hosts_csv(config.hosts));
+    if (auto written = platform::write_file_atomically(hosts_csv_path, hosts_csv(config.hosts));
         !written && !first_failure)
         first_failure = failed(hosts_csv_path, written.error());
-    if (first_failure) return *first_failure;
-    return success();
+    if (first_failure) return platform::fail(*first_failure);
+    return {};
 }
 
 }  // namespace hostlark

@@ -26,7 +26,7 @@ HostConfig new_host_config(std::string name, std::uint64_t interval_m, std::stri
 // the first alone, while the others flooded its schedule and never changed.
 Config parse_config(std::string_view text);
 // The same reading, or where and why the text is not a configuration ("line 3, column 5: …").
-Result<Config> read_config_text(std::string_view text);
+platform::Result<Config> read_config_text(std::string_view text);
 Config load_config(const std::filesystem::path& config_path);
 Config load_config();  // from data_paths()
 
@@ -48,8 +48,8 @@ ConfigLoad load_config_file(const std::filesystem::path& config_path,
 
 // Moves an unusable configuration file aside to "<name>.broken-<local time>" beside it, so that
 // the next save cannot replace it; returns the new path.
-Result<std::filesystem::path> keep_broken_config(const std::filesystem::path& config_path,
-                                                 std::time_t now);
+platform::Result<std::filesystem::path> keep_broken_config(const std::filesystem::path& config_path,
+                                                           std::time_t now);
 
 std::string config_json(const Config& config);
 // The host-list CSV layout: header, then one record per host.
@@ -58,7 +58,7 @@ std::string hosts_csv(const std::vector<HostConfig>& hosts);
 // Writes the configuration and then its CSV copy, whatever became of the first. The
 // in-memory configuration stays authoritative either way; a failure names the file that was
 // not written and says why.
-Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
-                         const std::filesystem::path& hosts_csv_path);
+platform::Result<void> save_config(const Config& config, const std::filesystem::path& config_path,
+                                   const std::filesystem::path& hosts_csv_path);
 
 }  // namespace hostlark

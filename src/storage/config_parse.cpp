@@ -198,18 +198,18 @@ std::string syntax_error(std::string_view text) {
 
 }  // namespace
 
-Result<Config> read_config_text(std::string_view text) {
+platform::Result<Config> read_config_text(std::string_view text) {
     // Older Notepad starts every UTF-8 file with a byte-order mark; what follows it is read as
     // usual, and the next save writes the file without one.
     if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
     // The JSON reader takes a NUL byte for the end of its input, so that "{...}\0garbage"
     // would pass; JSON has no place for one outside an escape.
     if (auto nul = text.find('\0'); nul != std::string_view::npos)
-        return Error{position_text(text, nul) + ": a NUL byte"};
+        return platform::fail(position_text(text, nul) + ": a NUL byte");
     if (auto bad = first_invalid_utf8(text); bad < text.size())
-        return Error{position_text(text, bad) + ": not UTF-8 text"};
+        return platform::fail(position_text(text, bad) + ": not UTF-8 text");
     auto parsed = parse_json(text);
-    if (!parsed) return Error{syntax_error(text)};
+    if (!parsed) return platform::fail(syntax_error(text));
     if (auto config = strict_config(*parsed)) return first_of_each_name(std::move(*config));
     return first_of_each_name(lenient_config(parsed->value));
 }

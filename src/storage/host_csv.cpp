@@ -44,23 +44,23 @@ void merge_imported(HostConfig& host, const ImportedHost& row) {
 }
 
 std::string export_file_name(std::time_t now) {
-    return "hostlark-hosts-" + format_local(now, "%Y%m%d-%H%M%S") + ".csv";
+    return "hostlark-hosts-" + platform::format_local(now, "%Y%m%d-%H%M%S") + ".csv";
 }
 
-Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
-                                               const std::filesystem::path& directory) {
+platform::Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
+                                                         const std::filesystem::path& directory) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    if (ec) return Error{ec.message()};
+    if (ec) return platform::fail(ec.message());
     std::filesystem::path file_path = directory / export_file_name(std::time(nullptr));
 
-    if (auto written = write_whole_file(file_path, hosts_csv(hosts)); !written)
-        return written.error();
+    if (auto written = platform::write_whole_file(file_path, hosts_csv(hosts)); !written)
+        return platform::fail(written.error());
     return file_path;
 }
 
 std::optional<std::vector<ImportedHost>> read_hosts_csv(const std::filesystem::path& path) {
-    auto text = read_whole_file(path, MAX_IMPORT_BYTES);
+    auto text = platform::read_whole_file(path, MAX_IMPORT_BYTES);
     if (!text) return std::nullopt;
     CsvReader reader(*text);
     std::vector<std::string> fields;

@@ -17,8 +17,8 @@ std::string export_file_name(std::time_t now);
 
 // Writes the hosts into a new timestamped file in `directory` (created with its parents);
 // returns the file's full path.
-Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
-                                               const std::filesystem::path& directory);
+platform::Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
+                                                         const std::filesystem::path& directory);
 
 // The largest file an import reads: the hosts.csv of a 100,000-host list is about 3 MB, and
 // what an import adds must still fit the configuration file.

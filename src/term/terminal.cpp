@@ -25,36 +25,36 @@ constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
 
 }  // namespace
 
-Result<Terminal> Terminal::open() {
+platform::Result<Terminal> Terminal::open() {
     Terminal t;
     if (auto raw = platform::enable_raw_mode(); !raw) {
         t.active_ = false;
-        return raw.error();
+        return platform::fail(raw.error());
     }
     t.raw_mode_ = true;
     if (auto armed = platform::arm_emergency_restore(EMERGENCY_BYTES, RESUME_BYTES); !armed) {
         (void)platform::disable_raw_mode();
         t.active_ = false;
-        return armed.error();
+        return platform::fail(armed.error());
     }
 
-    auto fail = [&t](const Error& error) -> Result<Terminal> {
+    auto give_up = [&t](const platform::Error& error) -> platform::Result<Terminal> {
         // Undo quietly: the start-up error is the one worth reporting.
         if (t.raw_mode_) (void)platform::disable_raw_mode();
         if (t.alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
         if (t.cursor_hidden_) (void)platform::write_console(SHOW_CURSOR);
         platform::disarm_emergency_restore();
         t.active_ = false;
-        return error;
+        return platform::fail(error);
     };
 
     // Each flag is set before its write: a write that fails halfway may still have switched.
     t.alternate_screen_ = true;
-    if (auto r = platform::write_console(ENTER_ALTERNATE_SCREEN); !r) return fail(r.error());
+    if (auto r = platform::write_console(ENTER_ALTERNATE_SCREEN); !r) return give_up(r.error());
     t.cursor_hidden_ = true;
-    if (auto r = platform::write_console(HIDE_CURSOR); !r) return fail(r.error());
-    if (auto r = t.autoresize(); !r) return fail(r.error());
-    return Result<Terminal>(std::move(t));
+    if (auto r = platform::write_console(HIDE_CURSOR); !r) return give_up(r.error());
+    if (auto r = t.autoresize(); !r) return give_up(r.error());
+    return platform::Result<Terminal>(std::move(t));
 }
 
 Terminal::Terminal(Terminal&& other) noexcept
@@ -80,7 +80,7 @@ Terminal::~Terminal() {
     platform::disarm_emergency_restore();
 }
 
-Result<void> Terminal::restore() {
+platform::Result<void> Terminal::restore() {
     if (auto r = platform::disable_raw_mode(); !r) return r;
     raw_mode_ = false;
     if (auto r = platform::write_console(LEAVE_ALTERNATE_SCREEN); !r) return r;
@@ -88,21 +88,21 @@ Result<void> Terminal::restore() {
     if (auto r = platform::write_console(SHOW_CURSOR); !r) return r;
     cursor_hidden_ = false;
     platform::disarm_emergency_restore();
-    return success();
+    return {};
 }
 
-Result<void> Terminal::autoresize() {
+platform::Result<void> Terminal::autoresize() {
     auto size = platform::console_size();
-    if (!size) return size.error();
+    if (!size) return platform::fail(size.error());
     Rect area{0, 0, size->cols, size->rows};
     if (area != previous_.area()) {
         previous_.resize(area);
         full_redraw_ = true;
     }
-    return success();
+    return {};
 }
 
-Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
+platform::Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
     if (auto r = autoresize(); !r) return r;
     if (next_.area() == previous_.area())
         next_.reset();
@@ -119,14 +119,14 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
     }
     std::swap(previous_, next_);
     full_redraw_ = false;
-    return success();
+    return {};
 }
 
-Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout,
-                                                  platform::WakeEventObject* wake) {
+platform::Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout,
+                                                            platform::WakeEventObject* wake) {
     if (events_.empty()) {
         auto waited = platform::wait_console_input(timeout, wake);
-        if (!waited) return waited.error();
+        if (!waited) return platform::fail(waited.error());
         switch (*waited) {
             case platform::InputWait::Timeout:
             case platform::InputWait::Woken:
@@ -136,7 +136,7 @@ Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds time
                 events_.push_back(ResizeEvent{});
                 break;
             case platform::InputWait::Ready:
-                if (auto r = read_keys(); !r) return r.error();
+                if (auto r = read_keys(); !r) return platform::fail(r.error());
                 break;
             case platform::InputWait::Quit:
                 events_.push_back(QuitEvent{});
@@ -149,13 +149,13 @@ Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds time
     return std::optional<Event>(std::move(event));
 }
 
-Result<void> Terminal::read_keys() {
+platform::Result<void> Terminal::read_keys() {
     auto queue = [this](std::vector<KeyEvent> keys) {
         for (auto& k : keys)
             events_.push_back(std::move(k));
     };
     auto bytes = platform::read_console_input();
-    if (!bytes) return bytes.error();
+    if (!bytes) return platform::fail(bytes.error());
     queue(decoder_.feed(*bytes));
 
     bool resized = false;
@@ -166,7 +166,7 @@ Result<void> Terminal::read_keys() {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         auto waited = platform::wait_console_input(left);
-        if (!waited) return waited.error();
+        if (!waited) return platform::fail(waited.error());
         if (*waited == platform::InputWait::Timeout) break;
         if (*waited == platform::InputWait::Resized) {
             resized = true;
@@ -177,7 +177,7 @@ Result<void> Terminal::read_keys() {
             break;
         }
         auto more = platform::read_console_input();
-        if (!more) return more.error();
+        if (!more) return platform::fail(more.error());
         queue(decoder_.feed(*more));
     }
     if (decoder_.waiting()) queue(decoder_.flush());
@@ -186,7 +186,7 @@ Result<void> Terminal::read_keys() {
         events_.push_back(ResizeEvent{});
     }
     if (quit) events_.push_back(QuitEvent{});
-    return success();
+    return {};
 }
 
 }  // namespace hostlark::term

@@ -22,7 +22,7 @@ class Terminal {
   public:
     // Raw mode, then the alternate screen, then the hidden cursor, then the size. When a step
     // fails, the steps already done are undone and the failure is returned.
-    static Result<Terminal> open();
+    static platform::Result<Terminal> open();
 
     Terminal(Terminal&& other) noexcept;
     Terminal& operator=(Terminal&&) = delete;
@@ -31,27 +31,27 @@ class Terminal {
     ~Terminal();
 
     // Leaves raw mode, leaves the alternate screen, shows the cursor; stops at the first error.
-    Result<void> restore();
+    platform::Result<void> restore();
 
     // Adapts to the console's current size (a new size makes the next frame a full redraw).
-    Result<void> autoresize();
+    platform::Result<void> autoresize();
 
     // Renders a frame from blank cells over the whole screen and writes what changed since the
     // previous one; nothing at all when nothing changed.
-    Result<void> draw(const std::function<void(Buffer&)>& render);
+    platform::Result<void> draw(const std::function<void(Buffer&)>& render);
 
     // One event: a queued one at once, else waits at most `timeout` for input or for `wake`
     // to be raised (which it lowers). Nothing when the wait ran out, the wake event ended it,
     // or the bytes held no key.
-    Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout,
-                                            platform::WakeEventObject* wake = nullptr);
+    platform::Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout,
+                                                      platform::WakeEventObject* wake = nullptr);
 
     Rect area() const { return previous_.area(); }
     bool cursor_hidden() const { return cursor_hidden_; }
 
   private:
     Terminal() = default;
-    Result<void> read_keys();
+    platform::Result<void> read_keys();
 
     bool active_ = true;
     bool raw_mode_ = false;

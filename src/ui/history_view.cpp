@@ -75,8 +75,8 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
 
     Line last_down({Span{"last down: ", fg(theme.text_dim)}});
     if (stats.last_down)
-        last_down.spans.push_back(
-            Span{format_local(*stats.last_down, TIMESTAMP_FORMAT), fg(theme.down)});
+        last_down.spans.push_back(Span{
+            platform::format_local(*stats.last_down, platform::TIMESTAMP_FORMAT), fg(theme.down)});
     else
         last_down.spans.push_back(Span{"none", fg(theme.up)});
 

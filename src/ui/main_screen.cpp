@@ -56,7 +56,7 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
         Span{std::to_string(up_percent(u, n)) + "% up", fg_bold(theme.text_bright)},
         Span{"  ·  " + std::to_string(n) + " hosts", fg(theme.text_dim)},
     });
-    Line clock({Span{format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
+    Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);
 

@@ -120,19 +120,20 @@ std::string executable_problem(std::string_view head, std::uint64_t size,
     return fits ? std::string() : std::string("is not ") + kind.description;
 }
 
-Result<void> check_native_executable(const std::filesystem::path& file, std::string_view name) {
+platform::Result<void> check_native_executable(const std::filesystem::path& file,
+                                               std::string_view name) {
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(file, error);
-    if (error) return Error{error.message()};
+    if (error) return platform::fail(error.message());
     std::ifstream in(file, std::ios::binary);
-    if (!in.is_open()) return Error{std::string(name) + " could not be read"};
+    if (!in.is_open()) return platform::fail(std::string(name) + " could not be read");
     std::string head(EXECUTABLE_HEAD_SIZE, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) return Error{std::string(name) + " could not be read"};
+    if (in.bad()) return platform::fail(std::string(name) + " could not be read");
     head.resize(static_cast<std::size_t>(in.gcount()));
     if (auto problem = executable_problem(head, size, native_executable_kind()); !problem.empty())
-        return Error{std::string(name) + " " + problem};
-    return success();
+        return platform::fail(std::string(name) + " " + problem);
+    return {};
 }
 
 }  // namespace hostlark

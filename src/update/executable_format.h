@@ -38,6 +38,7 @@ std::string executable_problem(std::string_view head, std::uint64_t size,
 
 // Fails with "<name> is empty" or "<name> is not <the native kind's description>" unless
 // `file` is an executable of the native kind; `name` is how the failure names the file.
-Result<void> check_native_executable(const std::filesystem::path& file, std::string_view name);
+platform::Result<void> check_native_executable(const std::filesystem::path& file,
+                                               std::string_view name);
 
 }  // namespace hostlark

@@ -13,8 +13,8 @@ namespace hostlark {
 // entry of that name that is a link, a directory or another special file is passed over; when
 // no regular one follows, that is the failure. Content beyond `max_bytes` fails it too, at the
 // first piece past the limit, so that a small archive cannot fill the disk.
-Result<std::filesystem::path> extract_executable(const std::filesystem::path& archive,
-                                                 const std::filesystem::path& work_dir,
-                                                 std::uint64_t max_bytes);
+platform::Result<std::filesystem::path> extract_executable(const std::filesystem::path& archive,
+                                                           const std::filesystem::path& work_dir,
+                                                           std::uint64_t max_bytes);
 
 }  // namespace hostlark

@@ -25,15 +25,15 @@ struct HttpsGet {
     StopFlag stop;  // when set, the request is given up at once; may be empty
 };
 
-using BodySink = std::function<Result<void>(std::string_view)>;
+using BodySink = std::function<platform::Result<void>(std::string_view)>;
 
 // Sends the request and hands the response body to `sink` piece by piece. Up to
 // MAX_REDIRECTS redirects in a row are followed; a final status of 400 or more is a failure.
 // A failure carries the HTTP client's description of it, or the sink's own error.
-Result<void> https_get(const HttpsGet& request, const BodySink& sink);
+platform::Result<void> https_get(const HttpsGet& request, const BodySink& sink);
 
 // The whole response body, which may be no longer than `max_bytes`: the transfer stops at the
 // first piece past it, with "response is larger than ..." as the failure.
-Result<std::string> https_get_text(const HttpsGet& request, std::uint64_t max_bytes);
+platform::Result<std::string> https_get_text(const HttpsGet& request, std::uint64_t max_bytes);
 
 }  // namespace hostlark

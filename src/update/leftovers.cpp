@@ -16,7 +16,7 @@ std::filesystem::path marker_path(const std::filesystem::path& executable) {
 }
 
 bool changed_before(const std::filesystem::path& path, std::chrono::system_clock::time_point when) {
-    const auto stamp = file_stamp(path);
+    const auto stamp = platform::file_stamp(path);
     return stamp && stamp->modified_ns < std::chrono::duration_cast<std::chrono::nanoseconds>(
                                              when.time_since_epoch())
                                              .count();
@@ -24,8 +24,9 @@ bool changed_before(const std::filesystem::path& path, std::chrono::system_clock
 
 }  // namespace
 
-Result<void> note_handover(const std::filesystem::path& executable, std::string_view version) {
-    return write_whole_file(marker_path(executable), version);
+platform::Result<void> note_handover(const std::filesystem::path& executable,
+                                     std::string_view version) {
+    return platform::write_whole_file(marker_path(executable), version);
 }
 
 std::optional<std::string> tidy_after_update(const std::filesystem::path& executable,
@@ -34,26 +35,26 @@ std::optional<std::string> tidy_after_update(const std::filesystem::path& execut
                                              std::chrono::system_clock::time_point now) {
     std::filesystem::path old_copy = executable;
     old_copy += ".old";
-    (void)remove_regular_file(old_copy);
-    remove_stale_temporary_files(executable);
-    remove_folders_unchanged_since(temp_dir, WORK_FOLDER_PREFIX, now - WORK_FOLDER_IDLE);
+    (void)platform::remove_regular_file(old_copy);
+    platform::remove_stale_temporary_files(executable);
+    platform::remove_folders_unchanged_since(temp_dir, WORK_FOLDER_PREFIX, now - WORK_FOLDER_IDLE);
 
     const auto settled = now - HANDOVER_GRACE;
     // The script removes itself whenever it runs; one still here after the grace never ran.
     if (const auto script = executable.parent_path() / UPDATER_SCRIPT_NAME;
         changed_before(script, settled))
-        (void)remove_regular_file(script);
+        (void)platform::remove_regular_file(script);
 
     const auto marker = marker_path(executable);
-    auto handed_to = read_whole_file(marker, MARKER_MAX_BYTES);
+    auto handed_to = platform::read_whole_file(marker, MARKER_MAX_BYTES);
     if (!handed_to) return std::nullopt;
     // The version it was to install runs: the update is done.
     if (*handed_to == running_version) {
-        (void)remove_regular_file(marker);
+        (void)platform::remove_regular_file(marker);
         return std::nullopt;
     }
     if (!changed_before(marker, settled)) return std::nullopt;
-    (void)remove_regular_file(marker);
+    (void)platform::remove_regular_file(marker);
     return std::string(UPDATE_INCOMPLETE);
 }
 

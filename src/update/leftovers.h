@@ -28,7 +28,8 @@ inline constexpr std::chrono::hours WORK_FOLDER_IDLE{1};
 inline constexpr std::chrono::minutes HANDOVER_GRACE{1};
 
 // Notes beside `executable` that the update to `version` has been handed to the script.
-Result<void> note_handover(const std::filesystem::path& executable, std::string_view version);
+platform::Result<void> note_handover(const std::filesystem::path& executable,
+                                     std::string_view version);
 
 // At start-up: removes what earlier updates left behind that nothing needs any more (the
 // `.old` copy beside `executable` unless another instance still runs it, the temporary files

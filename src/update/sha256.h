@@ -15,15 +15,15 @@ inline constexpr std::size_t SHA256_BLOCK_READ = 8192;
 // A SHA-256 digest fed piece by piece.
 class Sha256 {
   public:
-    static Result<Sha256> start();
+    static platform::Result<Sha256> start();
 
     Sha256(Sha256&&) noexcept;
     Sha256& operator=(Sha256&&) noexcept;
     ~Sha256();
 
-    Result<void> add(std::string_view bytes);
+    platform::Result<void> add(std::string_view bytes);
     // 64 lowercase hexadecimal characters. Nothing can be added after it.
-    Result<std::string> finish_hex();
+    platform::Result<std::string> finish_hex();
 
     struct Impl;
 
@@ -34,6 +34,6 @@ class Sha256 {
 
 // The SHA-256 of the file's content, read in blocks of SHA256_BLOCK_READ bytes, as 64
 // lowercase hexadecimal characters.
-Result<std::string> sha256_file_hex(const std::filesystem::path& path);
+platform::Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
 }  // namespace hostlark

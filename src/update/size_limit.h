@@ -17,11 +17,12 @@ class SizeLimit {
   public:
     // `what` names the data in the failure: "<what> is larger than <limit>".
     SizeLimit(std::uint64_t limit, std::string_view what) : limit_(limit), what_(what) {}
-    Result<void> take(std::size_t count) {
+    platform::Result<void> take(std::size_t count) {
         if (count > limit_ - taken_)
-            return Error{std::string(what_) + " is larger than " + platform::size_text(limit_)};
+            return platform::fail(std::string(what_) + " is larger than " +
+                                  platform::size_text(limit_));
         taken_ += count;
-        return success();
+        return {};
     }
 
   private:

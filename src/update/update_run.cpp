@@ -30,7 +30,7 @@ std::string name_safe(std::string_view version) {
     return name;
 }
 
-update::Failed failed(std::string context, const Error& error) {
+update::Failed failed(std::string context, const platform::Error& error) {
     return update::Failed{std::move(context) + ": " + error.text};
 }
 
@@ -74,7 +74,7 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
     // vanished one would be reported as installed and never run.
     std::error_code size_error;
     const std::uint64_t program_size = fs::file_size(*executable, size_error);
-    if (size_error) return failed("cannot find executable", Error{size_error.message()});
+    if (size_error) return failed("cannot find executable", platform::Error{size_error.message()});
     const UpdateLimits limits = setup.limits.value_or(limits_for_program(program_size));
 
     send_update_state(sender, update::Checking{});
@@ -87,7 +87,7 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
     send_update_state(sender, update::Downloading{version});
     // A fresh directory of our own: a predictable name in a shared place could be prepared
     // by another user to swap the archive between its check and its extraction.
-    auto created = create_private_directory(
+    auto created = platform::create_private_directory(
         platform::temp_directory(), std::string(WORK_FOLDER_PREFIX) + name_safe(version) + "-");
     if (!created) return failed("download failed", created.error());
     WorkDirectory work_dir(*created);

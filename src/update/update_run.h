@@ -36,7 +36,8 @@ UpdateLimits limits_for_program(std::uint64_t program_size);
 struct UpdateSetup {
     Endpoint endpoint;
     // The executable to replace: the running one, or a stand-in in tests.
-    std::function<Result<std::filesystem::path>()> executable_path = platform::executable_path;
+    std::function<platform::Result<std::filesystem::path>()> executable_path =
+        platform::executable_path;
     // Set while a run goes on, shared by every copy of the setup. Esc resets the dialog while
     // a run continues, so the dialog cannot tell whether another run may start; this can.
     std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);

@@ -18,7 +18,7 @@ class ZipEntry;
 // reader's own description.
 class ZipArchive {
   public:
-    static Result<ZipArchive> open(const std::filesystem::path& path);
+    static platform::Result<ZipArchive> open(const std::filesystem::path& path);
 
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -26,7 +26,7 @@ class ZipArchive {
 
     std::size_t entry_count() const;
     // The entry must be dropped before the archive.
-    Result<ZipEntry> open_entry(std::size_t index);
+    platform::Result<ZipEntry> open_entry(std::size_t index);
 
     struct Impl;
 
@@ -48,7 +48,8 @@ class ZipEntry {
     // zip_entry_is_regular_file): reading one gives its stored bytes, not a file's content.
     bool is_regular_file() const;
     // Hands the decompressed content to `sink` piece by piece; the sink's failure ends it.
-    Result<void> read(const std::function<Result<void>(std::string_view)>& sink);
+    platform::Result<void> read(
+        const std::function<platform::Result<void>(std::string_view)>& sink);
 
     struct Impl;
 

@@ -23,10 +23,10 @@ class ZipBytes {
     virtual ~ZipBytes() = default;
     virtual std::uint64_t size() const = 0;
     // Fills `out` completely from `offset`, or fails.
-    virtual Result<void> read_at(std::uint64_t offset, char* out, std::size_t count) = 0;
+    virtual platform::Result<void> read_at(std::uint64_t offset, char* out, std::size_t count) = 0;
 };
 
-Result<std::unique_ptr<ZipBytes>> zip_bytes_of_file(const std::filesystem::path& path);
+platform::Result<std::unique_ptr<ZipBytes>> zip_bytes_of_file(const std::filesystem::path& path);
 std::unique_ptr<ZipBytes> zip_bytes_of_memory(std::string bytes);
 
 // What the central directory says of an entry.
@@ -42,7 +42,7 @@ struct ZipEntryInfo {
     std::uint32_t external_attributes = 0;
 };
 
-using ZipSink = std::function<Result<void>(std::string_view)>;
+using ZipSink = std::function<platform::Result<void>(std::string_view)>;
 
 // One entry whose data has been found and can be read; it reads through the reader it came
 // from, which must outlive it.
@@ -51,7 +51,7 @@ class ZipEntryReader {
     const ZipEntryInfo& info() const { return info_; }
     // Hands the content to `sink` in pieces of at most 64 KiB; fails when the sink does, when
     // the data is damaged, or when its size or CRC-32 differs from the central directory's.
-    Result<void> read(const ZipSink& sink) const;
+    platform::Result<void> read(const ZipSink& sink) const;
 
   private:
     friend class ZipReader;
@@ -64,14 +64,14 @@ class ZipEntryReader {
 
 class ZipReader {
   public:
-    static Result<ZipReader> open(const std::filesystem::path& path);
-    static Result<ZipReader> open(std::unique_ptr<ZipBytes> bytes);
+    static platform::Result<ZipReader> open(const std::filesystem::path& path);
+    static platform::Result<ZipReader> open(std::unique_ptr<ZipBytes> bytes);
 
     // In central-directory order.
     const std::vector<ZipEntryInfo>& entries() const { return entries_; }
     // Fails for an encrypted entry, a method other than stored or deflated, and a local
     // header that is missing or lies outside the archive with its data.
-    Result<ZipEntryReader> open_entry(std::size_t index) const;
+    platform::Result<ZipEntryReader> open_entry(std::size_t index) const;
 
   private:
     ZipReader(std::unique_ptr<ZipBytes> bytes, std::vector<ZipEntryInfo> entries)

@@ -113,7 +113,7 @@ TEST_F(EditingTest, AnUnreadableConfigurationThatCannotBeKeptIsNotSavedOver) {
     const auto now = std::time(nullptr);
     for (std::time_t t = now; t <= now + 5; ++t) {
         const auto kept = keep_broken_config(paths.config_path, t);
-        ASSERT_TRUE(kept.ok());
+        ASSERT_TRUE(kept.has_value());
         std::filesystem::rename(*kept, dir / "elsewhere");
         for (int n = 1; n < 100; ++n) {
             std::string name = kept->filename().string();

@@ -222,7 +222,7 @@ TEST_F(ImportHostsCsv, AnExportedFileImportsBackUnchanged) {
     app.host_states.push_back(new_host_state(app.config.hosts.back()));
     const Config before = app.config;
     auto exported = export_hosts_csv(app.config.hosts, tmp / "out");
-    ASSERT_TRUE(exported.ok()) << exported.error().text;
+    ASSERT_TRUE(exported.has_value()) << exported.error().text;
     import_hosts(app, *exported, schedule, paths);
     EXPECT_EQ(app.config, before);
     EXPECT_EQ(app.host_states.size(), 3u);

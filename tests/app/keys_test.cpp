@@ -27,7 +27,7 @@ KeyEvent ctrl(std::string c) {
 struct KeysTest : ::testing::Test {
     TempDir dir;
     ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     std::optional<std::filesystem::path> portable;
     std::vector<std::string> updates_started;
     KeyContext ctx{*schedule,

@@ -29,18 +29,18 @@ struct FakeTerminal {
     std::vector<std::chrono::milliseconds> waits;
     std::vector<platform::WakeEventObject*> wakes;
 
-    Result<void> draw(const std::function<void(term::Buffer&)>& render) {
+    platform::Result<void> draw(const std::function<void(term::Buffer&)>& render) {
         ++draws;
-        if (fail_draw_at && draws == *fail_draw_at) return Error{"draw broke"};
+        if (fail_draw_at && draws == *fail_draw_at) return platform::fail("draw broke");
         term::Buffer frame(term::Rect{0, 0, 100, 30});
         render(frame);
         last_frame.clear();
         for (std::uint16_t y = 0; y < 30; ++y)
             last_frame.push_back(frame.row_text(y));
-        return success();
+        return {};
     }
-    Result<std::optional<term::Event>> next_event(std::chrono::milliseconds timeout,
-                                                  platform::WakeEventObject* wake) {
+    platform::Result<std::optional<term::Event>> next_event(std::chrono::milliseconds timeout,
+                                                            platform::WakeEventObject* wake) {
         ++passes;
         waits.push_back(timeout);
         wakes.push_back(wake);
@@ -63,7 +63,7 @@ struct FakeTerminal {
 struct MainLoopTest : ::testing::Test {
     TempDir dir;
     ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr, nullptr};
     StopFlag stop = std::make_shared<std::atomic<bool>>(false);
     std::chrono::system_clock::time_point clock{std::chrono::hours(24 * 365 * 50)};
@@ -84,7 +84,7 @@ struct MainLoopTest : ::testing::Test {
 
 TEST_F(MainLoopTest, QuitSetsTheStopFlag) {
     script({std::nullopt, char_key("q")});
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     EXPECT_TRUE(stop->load());
     EXPECT_EQ(terminal.passes, 2u);
     EXPECT_EQ(terminal.draws, 1u);  // nothing changed between the two passes
@@ -108,7 +108,7 @@ TEST_F(MainLoopTest, EscClosesTheUpdateDialogOnly) {
             EXPECT_FALSE(terminal.shows("Update failed"));
         }
     };
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     EXPECT_EQ(terminal.passes, 7u);  // the second Esc closed the form, q then quit
 }
 
@@ -118,7 +118,7 @@ TEST_F(MainLoopTest, ReleasesAndRepeatsAreIgnored) {
     auto repeat = char_key("g");
     repeat.kind = term::KeyKind::Repeat;
     script({release, repeat, char_key("Q")});
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     EXPECT_EQ(terminal.passes, 3u);
     EXPECT_FALSE(app.grouped);
 }
@@ -131,7 +131,7 @@ TEST_F(MainLoopTest, MessagesAreAppliedInOrderAndDoneEndsAfterOneFrame) {
     channel.first.send(msg::Update{update::Done{"0.2.0"}});
     channel.first.send(msg::Update{update::Failed{"never applied"}});
     script({});
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     EXPECT_EQ(terminal.draws, 2u);
     EXPECT_TRUE(terminal.shows("Updated to v0.2.0. Please restart."));
     EXPECT_TRUE(app.exit_after_update);
@@ -148,7 +148,7 @@ TEST_F(MainLoopTest, DrawErrorEndsTheLoop) {
     terminal.fail_draw_at = 3;
     terminal.before_pass = [&](unsigned) { clock += std::chrono::seconds(1); };
     auto result = run_main_loop(terminal, app, handles);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "draw broke");
 }
 
@@ -165,7 +165,7 @@ TEST_F(MainLoopTest, CompactsTheLogAboutEveryFiveSeconds) {
         if (pass == 6) testing::write_file(keys.paths.uptime_log_path, log);
         if (pass == 12) terminal.events.push_back(char_key("q"));
     };
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     ASSERT_EQ(sizes.size(), 12u);
     const std::size_t compacted = sizes[5];
     EXPECT_LT(compacted, log.size());
@@ -205,7 +205,7 @@ TEST_F(MainLoopTest, SleepsUntilTheNextSecondWatchingTheChannel) {
         if (pass == 3) channel.first.send(msg::NewVersion{"9.9"});
         if (pass == 4) terminal.events.push_back(char_key("q"));
     };
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     using std::chrono::milliseconds;
     // A message does not cut a stand-in's wait short, so every pass sleeps to the next second.
     EXPECT_EQ(terminal.waits, (std::vector<milliseconds>{milliseconds(750), milliseconds(1000),
@@ -219,12 +219,12 @@ TEST_F(MainLoopTest, SleepsUntilTheNextSecondWatchingTheChannel) {
 }
 
 TEST_F(MainLoopTest, WithoutAWakeEventThePassesLookForMessages) {
-    auto [sender, receiver] = Channel<UiMessage>::make(platform::WakeEvent{});
+    auto [sender, receiver] = platform::Channel<UiMessage>::make(platform::WakeEvent{});
     LoopHandles polling{keys, receiver, stop, [this] { return clock; }};
     terminal.before_pass = [&](unsigned pass) {
         if (pass == 3) terminal.events.push_back(char_key("q"));
     };
-    ASSERT_TRUE(run_main_loop(terminal, app, polling).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, polling).has_value());
     EXPECT_EQ(terminal.waits, std::vector<std::chrono::milliseconds>(3, EVENT_WAIT));
     EXPECT_EQ(terminal.wakes, std::vector<platform::WakeEventObject*>(3, nullptr));
 }
@@ -238,7 +238,7 @@ TEST_F(MainLoopTest, PassesRedrawOnlyWhenWhatTheFrameShowsCanHaveChanged) {
         if (pass == 32) channel.first.send(msg::NewVersion{"9.9"});
         if (pass == 35) terminal.events.push_back(char_key("q"));
     };
-    ASSERT_TRUE(run_main_loop(terminal, app, handles).ok());
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
     // The first pass; a new second at passes 11, 21 and 31; after the key read in pass 28 and
     // the message taken in pass 32.
     EXPECT_EQ(drawn_at, (std::vector<unsigned>{1, 11, 21, 29, 31, 33}));

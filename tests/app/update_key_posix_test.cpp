@@ -21,10 +21,10 @@ struct UpdateKeyTest : ::testing::Test {
     testing::ReleaseServer server;
     testing::TempDir dir;
     ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     std::optional<fs::path> portable;
     UpdateSetup setup{{server.base(), server.ca_file()},
-                      [this] { return Result<fs::path>(dir / "hostlark"); }};
+                      [this] { return platform::Result<fs::path>(dir / "hostlark"); }};
     KeyContext keys{*schedule,     data_paths_in(dir.path()),
                     channel.first, [this] { return portable; },
                     nullptr,       update_starter(setup)};

@@ -145,7 +145,7 @@ TEST(AppendRow, KeepsOnlyTheNewestRowsWhileTheLogCannotBeWritten) {
         ASSERT_TRUE(
             for_each_log_row(log, [&](const std::vector<std::string>& fields, std::string_view) {
                 hosts.push_back(fields[1]);
-            }).ok());
+            }).has_value());
         // The row of that append is one of them.
         ASSERT_EQ(hosts.size(), c.kept);
         EXPECT_TRUE(hosts.front() == name(c.appends + 1 - c.kept)) << "not the newest rows";
@@ -164,7 +164,7 @@ TEST(AppendRow, WritesTheHeaderFirstIntoAnEmptiedLog) {
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
                                   "2025-03-07 14:05:09,b,DOWN,\n");
     auto hosts = states({"a", "b"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     expect_counts(hosts[0], {1, 1, {14}});
     expect_counts(hosts[1], {1, 0, {0}});
 }
@@ -179,7 +179,7 @@ TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) 
     append_row(log, backlog, TS, "a", true, 7);
     EXPECT_EQ(read_file(log), torn + "\n2025-03-07 14:05:09,a,UP,7\n");
     auto hosts = states({"a"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     expect_counts(hosts[0], {2, 2, {0, 7}});
 
     // The disk fills up part way through a row: the row is taken back whole, and written with
@@ -201,7 +201,7 @@ TEST(RestoreCounters, CreatesAMissingLogWithItsHeader) {
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
     auto hosts = states({"a"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     EXPECT_EQ(read_file(log), HEADER);
     expect_counts(hosts[0], {0, 0, {}});
 }
@@ -210,13 +210,13 @@ TEST(RestoreCounters, ReportsFilesItCannotCreateOrRead) {
     TempDir dir;
     auto hosts = states({"a"});
     auto missing_dir = restore_counters(dir / "no" / "uptime-log.csv", hosts);
-    ASSERT_FALSE(missing_dir.ok());
+    ASSERT_FALSE(missing_dir.has_value());
     EXPECT_EQ(missing_dir.error().text,
               (dir / "no" / "uptime-log.csv").string() + ": No such file or directory");
 
     std::filesystem::create_directory(dir / "a-directory");
     auto directory = restore_counters(dir / "a-directory", hosts);
-    ASSERT_FALSE(directory.ok());
+    ASSERT_FALSE(directory.has_value());
     EXPECT_EQ(directory.error().text, (dir / "a-directory").string() + ": Is a directory");
 }
 
@@ -244,7 +244,7 @@ TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
                "2025-03-07 14:00:15,a,UP,8\n"
                "2025-03-07 14:00:16,a,DO");  // torn by a crash
     auto hosts = states({"a", "b", "b,c", "a", "idle"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     expect_counts(hosts[0], {9, 8, {14, 3, 0, 7, 0, 0, UINT64_MAX, 4, 8}});
     expect_counts(hosts[1], {1, 0, {0}});
     expect_counts(hosts[2], {1, 1, {6}});
@@ -263,7 +263,7 @@ TEST(RestoreCounters, ABrokenQuoteCostsItsRowOnly) {
     content += "2025-01-01 00:00:02,\"b,c\",DOWN,\n";
     write_file(log, content);
     auto hosts = states({"a", "b,c", "x,"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     EXPECT_EQ(hosts[0].checks, 12000u);
     EXPECT_EQ(hosts[0].ups, 12000u);
     expect_counts(hosts[1], {1, 0, {0}});
@@ -276,12 +276,12 @@ TEST(RestoreCounters, ALogThatIsNoRegularFileIsAnErrorNotAWait) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto hosts = states({"a"});
     auto restored = restore_counters(fifo, hosts);
-    ASSERT_FALSE(restored.ok());
+    ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error().text, fifo.string() + ": not a regular file");
 
     std::filesystem::create_symlink("/dev/zero", dir / "zero.csv");
     restored = restore_counters(dir / "zero.csv", hosts);
-    ASSERT_FALSE(restored.ok());
+    ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error().text, (dir / "zero.csv").string() + ": not a regular file");
 }
 
@@ -293,7 +293,7 @@ TEST(RestoreCounters, ADanglingLinkGetsItsTargetCreatedOrSaysWhyNot) {
     const auto log = dir / "data" / "uptime-log.csv";
     std::filesystem::create_symlink("../kept/log.csv", log);
     auto hosts = states({"a"});
-    ASSERT_TRUE(restore_counters(log, hosts).ok());
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
     EXPECT_TRUE(std::filesystem::is_symlink(log));
     EXPECT_EQ(read_file(dir / "kept" / "log.csv"), HEADER);
     LogBacklog backlog;
@@ -303,7 +303,7 @@ TEST(RestoreCounters, ADanglingLinkGetsItsTargetCreatedOrSaysWhyNot) {
 
     std::filesystem::create_symlink(dir / "nowhere" / "log.csv", dir / "data" / "other.csv");
     auto restored = restore_counters(dir / "data" / "other.csv", hosts);
-    ASSERT_FALSE(restored.ok());
+    ASSERT_FALSE(restored.has_value());
     EXPECT_EQ(restored.error().text, (dir / "data" / "other.csv").string() + ": " +
                                          (dir / "nowhere" / "log.csv").string() +
                                          ": No such file or directory");
@@ -315,7 +315,7 @@ TEST(RestoreCounters, HeaderOnlyAndEmptyFilesCountNothing) {
          {std::string_view(), HEADER, std::string_view("2025-03-07 14:00:00,a,UP,14\n")}) {
         write_file(dir / "log", content);
         auto hosts = states({"a"});
-        ASSERT_TRUE(restore_counters(dir / "log", hosts).ok());
+        ASSERT_TRUE(restore_counters(dir / "log", hosts).has_value());
         expect_counts(hosts[0], {0, 0, {}});
     }
 }
@@ -441,12 +441,12 @@ TEST(CompactLog, ARecordOpenInQuotesAtTheEndReadsTheSameAfterTheRewrite) {
         EXPECT_TRUE(
             for_each_log_row(log, [&](const std::vector<std::string>&, std::string_view raw) {
                 rows.emplace_back(raw);
-            }).ok());
+            }).has_value());
         return rows;
     };
     const std::vector<std::string> before = rows_of();
     auto restored = states({"a"});
-    ASSERT_TRUE(restore_counters(log, restored).ok());
+    ASSERT_TRUE(restore_counters(log, restored).has_value());
 
     auto hosts = states({"a"});
     ASSERT_TRUE(compact_log(log, hosts));

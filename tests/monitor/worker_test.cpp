@@ -92,7 +92,7 @@ class Worker : public ::testing::Test {
 
     TempDir dir;
     PathPrefix path{dir.path()};
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     UiSender sender = channel.first;
     StopFlag stop = std::make_shared<std::atomic<bool>>(false);
     ProbeSchedule schedule;
@@ -162,7 +162,7 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [tx, rx] = Channel<UiMessage>::make();
+        auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto shared = schedule_of({{"192.0.2.11", MonotonicClock::now(), 1}});
         auto local_stop = std::make_shared<std::atomic<bool>>(false);
         write_file(dir / "gate", "");
@@ -229,7 +229,7 @@ const std::vector<std::pair<const char*, std::vector<ScheduleEntry>>> IDLE_LISTS
 TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
     for (const auto& [name, entries] : IDLE_LISTS) {
         SCOPED_TRACE(name);
-        auto [tx, rx] = Channel<UiMessage>::make();
+        auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto local_stop = std::make_shared<std::atomic<bool>>(false);
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
@@ -247,7 +247,7 @@ TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
 TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
     for (const auto& [name, entries] : IDLE_LISTS) {
         SCOPED_TRACE(name);
-        auto [tx, rx] = Channel<UiMessage>::make();
+        auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto local_stop = std::make_shared<std::atomic<bool>>(false);
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);

@@ -20,7 +20,7 @@ using hostlark::testing::is_raw;
 using hostlark::testing::PtyChild;
 using hostlark::testing::same_mode;
 
-std::string wait_name(const Result<InputWait>& w) {
+std::string wait_name(const platform::Result<InputWait>& w) {
     if (!w) return "error: " + w.error().text;
     switch (*w) {
         case InputWait::Ready:
@@ -114,7 +114,7 @@ TEST(Console, AWakeEventEndsTheWaitAndTheWaitLowersIt) {
     PtyChild child([](const ChildLink& link) {
         using namespace std::chrono_literals;
         if (!enable_raw_mode()) return 1;
-        auto [sender, receiver] = Channel<int>::make();
+        auto [sender, receiver] = platform::Channel<int>::make();
         WakeEventObject* wake = receiver.wake_event();
         if (!wake) return 2;
         link.report(wait_name(wait_console_input(30ms, wake)));
@@ -135,7 +135,7 @@ TEST(Console, AWakeEventEndsTheWaitAndTheWaitLowersIt) {
         link.report(wait_name(wait_console_input(30ms, wake)));
         // Input comes first, and the event is lowered all the same.
         link.report("type");
-        if (wait_console_input(30s).ok()) raise_wake_event(*wake);
+        if (wait_console_input(30s).has_value()) raise_wake_event(*wake);
         link.report(wait_name(wait_console_input(30s, wake)));
         auto bytes = read_console_input();
         link.report(bytes ? "read " + hex(*bytes) : "error");

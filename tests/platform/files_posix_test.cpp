@@ -37,8 +37,8 @@ TEST(CreatePrivateDirectory, AlwaysANewDirectoryForTheOwnerAlone) {
     fs::create_directory(dir / "hostlark-update-0.2.0-");
     std::set<fs::path> made;
     for (int i = 0; i < 3; ++i) {
-        auto created = create_private_directory(dir.path(), "hostlark-update-0.2.0-");
-        ASSERT_TRUE(created.ok()) << created.error().text;
+        auto created = platform::create_private_directory(dir.path(), "hostlark-update-0.2.0-");
+        ASSERT_TRUE(created.has_value()) << created.error().text;
         EXPECT_EQ(created->parent_path(), dir.path());
         const std::string name = created->filename().string();
         EXPECT_EQ(name.rfind("hostlark-update-0.2.0-", 0), 0u) << name;
@@ -49,8 +49,8 @@ TEST(CreatePrivateDirectory, AlwaysANewDirectoryForTheOwnerAlone) {
     }
     EXPECT_EQ(made.size(), 3u);
 
-    auto missing = create_private_directory(dir / "missing", "x-");
-    ASSERT_FALSE(missing.ok());
+    auto missing = platform::create_private_directory(dir / "missing", "x-");
+    ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text, "No such file or directory");
 }
 
@@ -64,8 +64,8 @@ TEST(ReplaceWithExecutableCopy, TheTargetBecomesAnExecutableCopy) {
     struct stat before {};
     ASSERT_EQ(::stat((dir / "hostlark").c_str(), &before), 0);
 
-    auto replaced = replace_with_executable_copy(dir / "new", dir / "hostlark");
-    ASSERT_TRUE(replaced.ok()) << replaced.error().text;
+    auto replaced = platform::replace_with_executable_copy(dir / "new", dir / "hostlark");
+    ASSERT_TRUE(replaced.has_value()) << replaced.error().text;
     EXPECT_EQ(testing::read_file(dir / "hostlark"), program);
     EXPECT_EQ(fs::status(dir / "hostlark").permissions(), fs::perms(0755));
     EXPECT_EQ(testing::read_file(dir / "new"), program);  // the source stays
@@ -101,8 +101,9 @@ TEST(ReplaceWithExecutableCopy, AFailureLeavesTheTargetAndNoTemporaryFile) {
             guard.emplace(dir.path());
             if (!guard->holds()) GTEST_SKIP() << "cannot make a directory unwritable here";
         }
-        auto replaced = replace_with_executable_copy(source_dir / "new", dir / "hostlark");
-        ASSERT_FALSE(replaced.ok());
+        auto replaced =
+            platform::replace_with_executable_copy(source_dir / "new", dir / "hostlark");
+        ASSERT_FALSE(replaced.has_value());
         EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), replaced.error().text),
                   c.errors.end())
             << replaced.error().text;
@@ -123,7 +124,8 @@ TEST(ReplaceWithExecutableCopy, ACopyCutShortByAKillIsFoundAsATemporaryFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool replaced = replace_with_executable_copy(fifo, dir / "hostlark").ok();
+        const bool replaced =
+            platform::replace_with_executable_copy(fifo, dir / "hostlark").has_value();
         ::_exit(replaced ? 0 : 1);
     }
     // Opened without blocking, which fails until the copy has opened its end.
@@ -159,7 +161,7 @@ TEST(ReplaceWithExecutableCopy, ACopyCutShortByAKillIsFoundAsATemporaryFile) {
     ASSERT_TRUE(copy_begun()) << "the copy never began";
     ASSERT_EQ(entries(dir.path()).size(), 3u);
 
-    remove_stale_temporary_files(dir / "hostlark");
+    platform::remove_stale_temporary_files(dir / "hostlark");
     std::vector<fs::path> names = entries(dir.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<fs::path>{"hostlark", "source"}));
@@ -185,11 +187,11 @@ TEST(RemoveFoldersUnchangedSince, FollowsNoLinkAndKeepsFreshOrFullFolders) {
     testing::write_file(temp / "hostlark-update-0.2.0-bbbbbb" / "hostlark", "x");
 
     const auto a_while_ago = std::chrono::system_clock::now() - std::chrono::hours(1);
-    remove_folders_unchanged_since(temp.path(), "hostlark-update-", a_while_ago);
+    platform::remove_folders_unchanged_since(temp.path(), "hostlark-update-", a_while_ago);
     EXPECT_EQ(entries(temp / "hostlark-update-0.2.0-aaaaaa").size(), 3u) << "fresh, so kept";
 
-    remove_folders_unchanged_since(temp.path(), "hostlark-update-",
-                                   std::chrono::system_clock::now() + std::chrono::hours(1));
+    platform::remove_folders_unchanged_since(
+        temp.path(), "hostlark-update-", std::chrono::system_clock::now() + std::chrono::hours(1));
     std::vector<fs::path> names = entries(temp.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
@@ -202,26 +204,26 @@ TEST(RemoveFoldersUnchangedSince, FollowsNoLinkAndKeepsFreshOrFullFolders) {
 TEST(OutputFile, WritesPiecesTruncatingFirst) {
     TempDir dir;
     testing::write_file(dir / "f", "a much longer old content");
-    auto file = OutputFile::create(dir / "f");
-    ASSERT_TRUE(file.ok()) << file.error().text;
+    auto file = platform::OutputFile::create(dir / "f");
+    ASSERT_TRUE(file.has_value()) << file.error().text;
     for (std::string_view piece : {"one ", "", "two"})
-        ASSERT_TRUE(file->write(piece).ok());
-    ASSERT_TRUE(file->close().ok());
-    EXPECT_FALSE(file->write("late").ok());
-    EXPECT_TRUE(file->close().ok());  // closing twice is harmless
+        ASSERT_TRUE(file->write(piece).has_value());
+    ASSERT_TRUE(file->close().has_value());
+    EXPECT_FALSE(file->write("late").has_value());
+    EXPECT_TRUE(file->close().has_value());  // closing twice is harmless
     EXPECT_EQ(testing::read_file(dir / "f"), "one two");
 
     // Moved, the file is written and closed by its new owner only.
-    auto first = OutputFile::create(dir / "g");
-    ASSERT_TRUE(first.ok());
-    OutputFile moved = std::move(*first);
-    ASSERT_TRUE(moved.write("moved").ok());
-    EXPECT_FALSE(first->write("x").ok());
-    ASSERT_TRUE(moved.close().ok());
+    auto first = platform::OutputFile::create(dir / "g");
+    ASSERT_TRUE(first.has_value());
+    platform::OutputFile moved = std::move(*first);
+    ASSERT_TRUE(moved.write("moved").has_value());
+    EXPECT_FALSE(first->write("x").has_value());
+    ASSERT_TRUE(moved.close().has_value());
     EXPECT_EQ(testing::read_file(dir / "g"), "moved");
 
-    auto bad = OutputFile::create(dir / "missing" / "f");
-    ASSERT_FALSE(bad.ok());
+    auto bad = platform::OutputFile::create(dir / "missing" / "f");
+    ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().text, "No such file or directory");
 }
 
@@ -231,14 +233,14 @@ TEST(ReadFilePieces, NoPieceLongerThanAsked) {
     testing::write_file(dir / "f", content);
     std::vector<std::size_t> sizes;
     std::string seen;
-    auto read = read_file_pieces(
+    auto read = platform::read_file_pieces(
         dir / "f",
         [&](std::string_view piece) {
             sizes.push_back(piece.size());
             seen.append(piece);
         },
         8192);
-    ASSERT_TRUE(read.ok());
+    ASSERT_TRUE(read.has_value());
     EXPECT_EQ(seen, content);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{8192, 8192, 3616}));
 }

@@ -59,18 +59,22 @@ TEST(ReadWholeFile, OnlyRegularFilesUpToTheLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
-        auto text = read_whole_file(dir / c.name, c.limit);
-        ASSERT_EQ(text.ok(), c.ok);
+        auto text = platform::read_whole_file(dir / c.name, c.limit);
+        ASSERT_EQ(text.has_value(), c.ok);
         EXPECT_EQ(c.ok ? *text : text.error().text, c.outcome);
     }
     write_file(dir / "big", std::string(3 * 1024 * 1024, 'x'));
-    auto big = read_whole_file(dir / "big", 2 * 1024 * 1024);
-    ASSERT_FALSE(big.ok());
+    auto big = platform::read_whole_file(dir / "big", 2 * 1024 * 1024);
+    ASSERT_FALSE(big.has_value());
     EXPECT_EQ(big.error().text, "larger than 2 MiB");
 
     std::string pieces;
-    EXPECT_FALSE(read_file_pieces(dir / "fifo", [&](std::string_view p) { pieces += p; }).ok());
-    EXPECT_FALSE(read_file_pieces(dir / "zero", [&](std::string_view p) { pieces += p; }).ok());
+    EXPECT_FALSE(platform::read_file_pieces(dir / "fifo", [&](std::string_view p) {
+                     pieces += p;
+                 }).has_value());
+    EXPECT_FALSE(platform::read_file_pieces(dir / "zero", [&](std::string_view p) {
+                     pieces += p;
+                 }).has_value());
     EXPECT_TRUE(pieces.empty());
 }
 
@@ -86,7 +90,7 @@ TEST(WriteFileAtomically, ReplacesTheFileALinkPointsToAndKeepsItsMode) {
     fs::create_symlink("../dotfiles/middle.json", dir / "data" / "moxlet.json");
     fs::create_symlink(dir / "dotfiles" / "real.json", dir / "dotfiles" / "middle.json");
 
-    ASSERT_TRUE(write_file_atomically(dir / "data" / "moxlet.json", "new").ok());
+    ASSERT_TRUE(platform::write_file_atomically(dir / "data" / "moxlet.json", "new").has_value());
     EXPECT_TRUE(fs::is_symlink(dir / "data" / "moxlet.json"));
     EXPECT_TRUE(fs::is_symlink(dir / "dotfiles" / "middle.json"));
     EXPECT_EQ(read_file(dir / "dotfiles" / "real.json"), "new");
@@ -99,10 +103,10 @@ TEST(WriteFileAtomically, ReplacesTheFileALinkPointsToAndKeepsItsMode) {
     write_file(dir / "plain.csv", "old");
     fs::permissions(dir / "plain.csv",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(write_file_atomically(dir / "plain.csv", "new").ok());
+    ASSERT_TRUE(platform::write_file_atomically(dir / "plain.csv", "new").has_value());
     EXPECT_EQ(mode_of(dir / "plain.csv"),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ASSERT_TRUE(write_file_atomically(dir / "fresh.csv", "new").ok());
+    ASSERT_TRUE(platform::write_file_atomically(dir / "fresh.csv", "new").has_value());
     EXPECT_EQ(mode_of(dir / "fresh.csv"), fs::perms::owner_read | fs::perms::owner_write |
                                               fs::perms::group_read | fs::perms::others_read);
 }
@@ -112,16 +116,16 @@ TEST(WriteFileAtomically, AFailureSaysWhyAndLeavesTheTargetAndNoTemporaryFile) {
     write_file(dir / "target", "old");
     {
         FileSizeLimit limit(4);
-        auto written = write_file_atomically(dir / "target", "longer than four bytes");
-        ASSERT_FALSE(written.ok());
+        auto written = platform::write_file_atomically(dir / "target", "longer than four bytes");
+        ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error().text, "File too large");
     }
     EXPECT_EQ(read_file(dir / "target"), "old");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"target"}));
 
     fs::create_symlink("loop", dir / "loop");
-    auto looped = write_file_atomically(dir / "loop", "x");
-    ASSERT_FALSE(looped.ok());
+    auto looped = platform::write_file_atomically(dir / "loop", "x");
+    ASSERT_FALSE(looped.has_value());
     EXPECT_EQ(looped.error().text, "Too many levels of symbolic links");
 }
 
@@ -138,7 +142,7 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurOwnBesideTheFileAndBesideItsLinkTa
     write_file(dir / "real" / "log.csv.tmp-XyZ789", "x");
     write_file(dir / "real" / "log.csv", "kept");
 
-    remove_stale_temporary_files(dir / "uptime-log.csv");
+    platform::remove_stale_temporary_files(dir / "uptime-log.csv");
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{"other.csv.tmp-a1B2c3", "real", "uptime-log.csv",
                                         "uptime-log.csv.tmp-Dir123", "uptime-log.csv.tmp-a_B2c3",
@@ -149,13 +153,13 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurOwnBesideTheFileAndBesideItsLinkTa
 TEST(CreateNewFile, CreatesWhatADanglingLinkPointsTo) {
     TempDir dir;
     fs::create_symlink("target.csv", dir / "link.csv");
-    auto created = create_new_file(dir / "link.csv", "header\n");
-    ASSERT_TRUE(created.ok());
+    auto created = platform::create_new_file(dir / "link.csv", "header\n");
+    ASSERT_TRUE(created.has_value());
     EXPECT_TRUE(*created);
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
     EXPECT_EQ(read_file(dir / "target.csv"), "header\n");
-    created = create_new_file(dir / "link.csv", "again\n");
-    ASSERT_TRUE(created.ok());
+    created = platform::create_new_file(dir / "link.csv", "again\n");
+    ASSERT_TRUE(created.has_value());
     EXPECT_FALSE(*created);
     EXPECT_EQ(read_file(dir / "target.csv"), "header\n");
 }
@@ -163,10 +167,10 @@ TEST(CreateNewFile, CreatesWhatADanglingLinkPointsTo) {
 TEST(AppendLine, NeverWaitsForAFifoNorWritesIntoADevice) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(append_line(dir / "fifo", "row\n").ok());
+    EXPECT_FALSE(platform::append_line(dir / "fifo", "row\n").has_value());
     fs::create_symlink("/dev/null", dir / "null");
-    auto appended = append_line(dir / "null", "row\n");
-    ASSERT_FALSE(appended.ok());
+    auto appended = platform::append_line(dir / "null", "row\n");
+    ASSERT_FALSE(appended.has_value());
     EXPECT_EQ(appended.error().text, "not a regular file");
 }
 

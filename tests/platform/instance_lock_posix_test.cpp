@@ -12,7 +12,7 @@ namespace {
 
 using testing::TempDir;
 
-bool held(const Result<InstanceLock::Outcome>& outcome, std::uint64_t pid) {
+bool held(const platform::Result<InstanceLock::Outcome>& outcome, std::uint64_t pid) {
     if (!outcome) return false;
     const auto* h = std::get_if<InstanceLock::Held>(&*outcome);
     return h != nullptr && h->pid == pid;
@@ -22,7 +22,7 @@ TEST(InstanceLock, ASecondHolderLearnsWhoHoldsItUntilItIsLetGo) {
     TempDir tmp;
     const auto path = tmp / "hostlark.lock";
     auto first = InstanceLock::acquire(path);
-    ASSERT_TRUE(first.ok()) << first.error().text;
+    ASSERT_TRUE(first.has_value()) << first.error().text;
     ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
     EXPECT_EQ(testing::read_file(path), std::to_string(::getpid()) + "\n");
 
@@ -33,7 +33,7 @@ TEST(InstanceLock, ASecondHolderLearnsWhoHoldsItUntilItIsLetGo) {
         << "a moved lock is still held";
     { InstanceLock gone = std::move(moved); }
     auto again = InstanceLock::acquire(path);
-    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*again));
 }
 
@@ -62,7 +62,7 @@ TEST(InstanceLock, IsReleasedWhenItsProcessIsKilled) {
     int status = 0;
     ::waitpid(child, &status, 0);
     auto after = InstanceLock::acquire(path);
-    ASSERT_TRUE(after.ok());
+    ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*after));
 }
 
@@ -74,7 +74,7 @@ TEST(InstanceLock, AReadOnlyLockFileStillLocks) {
     testing::write_file(path, "4242\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     auto first = InstanceLock::acquire(path);
-    ASSERT_TRUE(first.ok()) << first.error().text;
+    ASSERT_TRUE(first.has_value()) << first.error().text;
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*first));
     EXPECT_TRUE(held(InstanceLock::acquire(path), 4242)) << "the id in the file is left as it is";
 }
@@ -82,7 +82,7 @@ TEST(InstanceLock, AReadOnlyLockFileStillLocks) {
 TEST(InstanceLock, AnUnusableLockFileIsAnError) {
     TempDir tmp;
     auto outcome = InstanceLock::acquire(tmp / "missing" / "hostlark.lock");
-    EXPECT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.has_value());
 }
 
 }  // namespace

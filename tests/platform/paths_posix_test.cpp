@@ -19,7 +19,7 @@ using hostlark::testing::ScopedEnv;
 
 TEST(ExecutablePath, NamesThisTestProgram) {
     auto path = executable_path();
-    ASSERT_TRUE(path.ok()) << path.error().text;
+    ASSERT_TRUE(path.has_value()) << path.error().text;
     EXPECT_TRUE(path->is_absolute()) << *path;
     EXPECT_EQ(path->filename(), "test_platform");
     EXPECT_TRUE(std::filesystem::is_regular_file(*path)) << *path;
@@ -76,7 +76,7 @@ TEST(ExecutableFromLink, NamesTheFileTheProgramWasStartedAs) {
         ASSERT_GT(sleeper.pid, 0);
         c.after_start(program);
         auto found = executable_from_link(sleeper.link());
-        ASSERT_TRUE(found.ok()) << found.error().text;
+        ASSERT_TRUE(found.has_value()) << found.error().text;
         EXPECT_EQ(*found, program);
     }
 }
@@ -84,7 +84,7 @@ TEST(ExecutableFromLink, NamesTheFileTheProgramWasStartedAs) {
 TEST(ExecutableFromLink, AMissingLinkIsTheSystemsError) {
     hostlark::testing::TempDir dir;
     auto found = executable_from_link(dir / "missing");
-    ASSERT_FALSE(found.ok());
+    ASSERT_FALSE(found.has_value());
     EXPECT_EQ(found.error().text, "No such file or directory");
 }
 

@@ -350,7 +350,7 @@ TEST(ReadConfigText, SaysWhereAndWhyTheTextIsUnusable) {
     };
     for (const auto& c : cases) {
         auto read = read_config_text(c.text);
-        ASSERT_FALSE(read.ok()) << ::testing::PrintToString(c.text);
+        ASSERT_FALSE(read.has_value()) << ::testing::PrintToString(c.text);
         EXPECT_EQ(read.error().text, c.expected) << ::testing::PrintToString(c.text);
     }
 }
@@ -415,7 +415,7 @@ TEST(KeepBrokenConfig, MovesTheFileAsideUnderATimedName) {
     write_file(tmp / "moxlet.json", "{broken");
     auto kept = keep();
     ::tzset();
-    ASSERT_TRUE(kept.ok()) << kept.error().text;
+    ASSERT_TRUE(kept.has_value()) << kept.error().text;
     EXPECT_EQ(kept->filename(), "moxlet.json.broken-20250307-140509");
     EXPECT_EQ(read_file(*kept), "{broken");
     EXPECT_FALSE(fs::exists(tmp / "moxlet.json"));
@@ -423,7 +423,7 @@ TEST(KeepBrokenConfig, MovesTheFileAsideUnderATimedName) {
     write_file(tmp / "moxlet.json", "{broken again");
     auto second = keep();
     ::tzset();
-    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->filename(), "moxlet.json.broken-20250307-140509-2");
     EXPECT_EQ(read_file(*kept), "{broken") << "an earlier copy is never replaced";
 }
@@ -437,7 +437,7 @@ TEST(SaveConfig, RefusesAConfigurationTooLargeToLoadBack) {
                        host(long_name + "3", 1, "g"), host(long_name + "4", 1, "g")});
     // The copy has nowhere to go, which keeps the test short; the first failure is named.
     auto saved = save_config(c, tmp / "moxlet.json", tmp / "gone" / "hosts.csv");
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "moxlet.json: larger than 32 MiB");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
 }
@@ -445,7 +445,7 @@ TEST(SaveConfig, RefusesAConfigurationTooLargeToLoadBack) {
 TEST(SaveConfig, WritesBothFilesAndLoadsBack) {
     TempDir tmp;
     Config c = config({host("8.8.8.8", 1, "external"), host("x", 3, "", "a, \"b\"")}, 900, 33);
-    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").ok());
+    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
     std::string json = read_file(tmp / "moxlet.json");
     EXPECT_EQ(json, config_json(c));
     EXPECT_EQ(json.back(), '}') << "no trailing line break";
@@ -462,7 +462,7 @@ TEST(SaveConfig, ReplacesALenientFileWithTheStrictForm) {
                R"({"hosts": [{"name": "a", "interval_s": 120, "old": 1}], "theme": "x"})");
     Config c = load_config(tmp / "moxlet.json");
     EXPECT_EQ(c, config({host("a", 2, "default")}));
-    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").ok());
+    ASSERT_TRUE(save_config(c, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
     std::string json = read_file(tmp / "moxlet.json");
     EXPECT_EQ(json.find("interval_s"), std::string::npos);
     EXPECT_EQ(json.find("theme"), std::string::npos);
@@ -477,7 +477,7 @@ TEST(SaveConfig, ReadOnlyDirectoryLeavesTheOldFilesIntact) {
     fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
     auto saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
     fs::permissions(tmp.path(), fs::perms::owner_all);
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "moxlet.json: Permission denied");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
     EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
@@ -487,12 +487,12 @@ TEST(SaveConfig, AFailedWriteLeavesTheOldFilesIntact) {
     TempDir tmp;
     write_file(tmp / "moxlet.json", "old json");
     write_file(tmp / "hosts.csv", "old csv\n");
-    Result<void> saved;
+    platform::Result<void> saved;
     {
         FileSizeLimit limit(16);
         saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
     }
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "moxlet.json: File too large");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), "old json");
     EXPECT_EQ(read_file(tmp / "hosts.csv"), "old csv\n");
@@ -505,7 +505,7 @@ TEST(SaveConfig, MissingDirectoryCreatesNothingAndSaysWhy) {
     auto saved =
         save_config(default_config(), tmp / "gone" / "moxlet.json", tmp / "gone" / "hosts.csv");
     EXPECT_FALSE(fs::exists(tmp / "gone"));
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "moxlet.json: No such file or directory");
 }
 
@@ -515,7 +515,7 @@ TEST(SaveConfig, AFailureOfEitherFileIsReportedWithItsName) {
     TempDir tmp;
     fs::create_directory(tmp / "moxlet.json");
     auto saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "moxlet.json: Is a directory");
     EXPECT_EQ(read_file(tmp / "hosts.csv"), hosts_csv(default_config().hosts));
 
@@ -523,7 +523,7 @@ TEST(SaveConfig, AFailureOfEitherFileIsReportedWithItsName) {
     fs::remove(tmp / "hosts.csv");
     fs::create_directory(tmp / "hosts.csv");
     saved = save_config(default_config(), tmp / "moxlet.json", tmp / "hosts.csv");
-    ASSERT_FALSE(saved.ok());
+    ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().text, "hosts.csv: Is a directory");
     EXPECT_EQ(read_file(tmp / "moxlet.json"), config_json(default_config()));
 }

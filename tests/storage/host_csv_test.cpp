@@ -45,7 +45,7 @@ TEST(ExportHostsCsv, CreatesMissingDirectoriesAndNamesTheFullPath) {
                    host("web,1", 0, "say \"hi\"", "line one\nline two"),
                    host("\xE6\x97\xA5\xE6\x9C\xAC", 30, "", "x")};
     auto result = export_hosts_csv(hosts, dir);
-    ASSERT_TRUE(result.ok()) << result.error().text;
+    ASSERT_TRUE(result.has_value()) << result.error().text;
     EXPECT_EQ(result->parent_path(), dir);
     EXPECT_TRUE(std::regex_match(result->filename().string(),
                                  std::regex(R"(hostlark-hosts-\d{8}-\d{6}\.csv)")))
@@ -60,7 +60,7 @@ TEST(ExportHostsCsv, CreatesMissingDirectoriesAndNamesTheFullPath) {
 TEST(ExportHostsCsv, EmptyListGivesTheHeaderOnly) {
     TempDir tmp;
     auto result = export_hosts_csv({}, tmp.path());
-    ASSERT_TRUE(result.ok()) << result.error().text;
+    ASSERT_TRUE(result.has_value()) << result.error().text;
     EXPECT_EQ(read_file(*result), "name,interval_m,group,alias\n");
 }
 
@@ -71,7 +71,7 @@ TEST(ExportHostsCsv, FailureCarriesTheSystemsDescription) {
     const std::string file_exists = std::generic_category().message(EEXIST);
     for (fs::path dir : {tmp / "plain", tmp / "plain" / "sub"}) {
         auto result = export_hosts_csv({host("a", 1, "g")}, dir);
-        ASSERT_FALSE(result.ok()) << dir;
+        ASSERT_FALSE(result.has_value()) << dir;
         const std::string& text = result.error().text;
         EXPECT_TRUE(text == not_a_directory || text == file_exists) << text;
     }

@@ -298,7 +298,7 @@ TEST(Terminal, DrawWritesChangesOnlyAndRedrawsAfterAResize) {
         auto t = Terminal::open();
         if (!t) return 1;
         auto draw = [&](std::string_view text) {
-            return t->draw([text](Buffer& b) { paint(b, text); }).ok();
+            return t->draw([text](Buffer& b) { paint(b, text); }).has_value();
         };
         if (!draw("hello") || !draw("hello") || !draw("help!")) return 2;
         link.report("drawn");

@@ -78,9 +78,9 @@ TEST(ExecutableProblem, OnlyAnExecutableOfTheKindPasses) {
 
 TEST(CheckNativeExecutable, ThisTestProgramPassesAndOtherFilesFailByName) {
     auto self = platform::executable_path();
-    ASSERT_TRUE(self.ok()) << self.error().text;
+    ASSERT_TRUE(self.has_value()) << self.error().text;
     auto passed = check_native_executable(*self, "test");
-    EXPECT_TRUE(passed.ok()) << passed.error().text;
+    EXPECT_TRUE(passed.has_value()) << passed.error().text;
 
     testing::TempDir dir;
     const std::string kind = native_executable_kind().description;
@@ -94,17 +94,17 @@ TEST(CheckNativeExecutable, ThisTestProgramPassesAndOtherFilesFailByName) {
              {"text", "hello\n", "hostlark is not " + kind},
              {"native header", testing::native_program("x"), ""},
          }) {
-        ASSERT_TRUE(write_whole_file(dir / "file", c.content).ok());
+        ASSERT_TRUE(platform::write_whole_file(dir / "file", c.content).has_value());
         auto checked = check_native_executable(dir / "file", "hostlark");
         if (c.error.empty()) {
-            EXPECT_TRUE(checked.ok()) << c.name << ": " << checked.error().text;
+            EXPECT_TRUE(checked.has_value()) << c.name << ": " << checked.error().text;
         } else {
-            ASSERT_FALSE(checked.ok()) << c.name;
+            ASSERT_FALSE(checked.has_value()) << c.name;
             EXPECT_EQ(checked.error().text, c.error) << c.name;
         }
     }
     auto missing = check_native_executable(dir / "missing", "hostlark");
-    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.has_value());
 }
 
 }  // namespace

@@ -50,12 +50,12 @@ TEST(ExtractExecutable, FindsTheExecutableByTheEndOfItsStoredName) {
             ASSERT_EQ(testing::packing_of(dir / "a.zip", item.name), item.packing) << item.name;
         auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
         if (!c.content) {
-            ASSERT_FALSE(extracted.ok());
+            ASSERT_FALSE(extracted.has_value());
             EXPECT_EQ(extracted.error().text, "hostlark not found in archive");
             EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
             continue;
         }
-        ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+        ASSERT_TRUE(extracted.has_value()) << extracted.error().text;
         EXPECT_EQ(*extracted, dir / "hostlark");
         EXPECT_EQ(testing::read_file(*extracted), *c.content);
     }
@@ -69,7 +69,7 @@ TEST(ExtractExecutable, AnEntryOfTheNameThatIsNoRegularFileFails) {
             dir / "a.zip",
             {{"README", "hi"}, {"hostlark", "/usr/bin/hostlark", Packing::Stored, mode}});
         auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
-        ASSERT_FALSE(extracted.ok());
+        ASSERT_FALSE(extracted.has_value());
         EXPECT_EQ(extracted.error().text, "hostlark in the archive is not a regular file");
         EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
     }
@@ -94,11 +94,11 @@ TEST(ExtractExecutable, ContentPastTheLimitFails) {
         testing::write_zip(dir / "a.zip", {{"hostlark", c.content, c.packing}});
         auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
         if (c.extracted) {
-            ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+            ASSERT_TRUE(extracted.has_value()) << extracted.error().text;
             EXPECT_EQ(std::filesystem::file_size(*extracted), c.content.size());
             continue;
         }
-        ASSERT_FALSE(extracted.ok());
+        ASSERT_FALSE(extracted.has_value());
         EXPECT_EQ(extracted.error().text, "hostlark in the archive is larger than 1 MiB");
         EXPECT_LE(std::filesystem::file_size(dir / "hostlark"), LIMIT);
     }
@@ -109,7 +109,7 @@ TEST(ExtractExecutable, ReplacesAnEarlierExtraction) {
     testing::write_file(dir / "hostlark", std::string(20000, 'x'));
     testing::write_zip(dir / "a.zip", {{"hostlark", "short"}});
     auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
-    ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+    ASSERT_TRUE(extracted.has_value()) << extracted.error().text;
     EXPECT_EQ(testing::read_file(dir / "hostlark"), "short");
 }
 
@@ -141,7 +141,7 @@ TEST(ExtractExecutable, ArchiveProblemsAreErrorsWithTheReadersWords) {
         TempDir dir;
         c.make(dir);
         auto extracted = extract_executable(dir / "a.zip", dir.path(), LIMIT);
-        ASSERT_FALSE(extracted.ok());
+        ASSERT_FALSE(extracted.has_value());
         EXPECT_EQ(extracted.error().text, c.error);
         EXPECT_FALSE(std::filesystem::exists(dir / "hostlark"));
     }
@@ -151,7 +151,7 @@ TEST(ExtractExecutable, AnUnwritableTargetIsAnError) {
     TempDir dir;
     testing::write_zip(dir / "a.zip", {{"hostlark", PROGRAM}});
     auto extracted = extract_executable(dir / "a.zip", dir / "missing-dir", LIMIT);
-    ASSERT_FALSE(extracted.ok());
+    ASSERT_FALSE(extracted.has_value());
     EXPECT_EQ(extracted.error().text, "No such file or directory");
 }
 

@@ -107,13 +107,13 @@ TEST_F(HttpsTest, RedirectsFollowedUpToFiveInARow) {
     server.route("/asset.zip", {{"body", "archive bytes"}});
     auto five = download_file(server.base() + "/hop/5/asset.zip", dir / "five", server.ca_file(),
                               NO_LIMIT, nullptr);
-    ASSERT_TRUE(five.ok()) << five.error().text;
+    ASSERT_TRUE(five.has_value()) << five.error().text;
     EXPECT_EQ(testing::read_file(dir / "five"), "archive bytes");
     EXPECT_EQ(server.requests().size(), 6u);
 
     auto six = download_file(server.base() + "/hop/6/asset.zip", dir / "six", server.ca_file(),
                              NO_LIMIT, nullptr);
-    ASSERT_FALSE(six.ok());
+    ASSERT_FALSE(six.has_value());
     EXPECT_EQ(six.error().text, "Maximum (5) redirects followed");
     EXPECT_EQ(server.requests().size(), 6u + 6u);  // the sixth redirect is not taken
     EXPECT_EQ(server.requests().back().path, "/hop/1/asset.zip");
@@ -138,7 +138,7 @@ TEST_F(HttpsTest, DownloadFailuresCarryTheClientsWords) {
               "Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server"},
          }) {
         auto result = download_file(c.url, dir / "out", server.ca_file(), NO_LIMIT, nullptr);
-        ASSERT_FALSE(result.ok()) << c.name;
+        ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().text.substr(0, c.error.find(" after ")),
                   c.error.substr(0, c.error.find(" after ")))
             << c.name;
@@ -155,7 +155,7 @@ TEST_F(HttpsTest, DownloadStreamsTheWholeBodyWithTheUpdatesUserAgent) {
     testing::write_file(dir / "out", std::string(4'000'000, 'x'));  // truncated first
     auto result =
         download_file(server.base() + "/big.bin", dir / "out", server.ca_file(), NO_LIMIT, nullptr);
-    ASSERT_TRUE(result.ok()) << result.error().text;
+    ASSERT_TRUE(result.has_value()) << result.error().text;
     EXPECT_TRUE(testing::read_file(dir / "out") == big);
     EXPECT_EQ(server.requests(), (std::vector<Request>{{"/big.bin", "hostlark-update"}}));
 }
@@ -164,7 +164,7 @@ TEST_F(HttpsTest, DownloadIntoAnImpossiblePlaceSendsNothing) {
     server.route("/file", {{"body", "x"}});
     auto result = download_file(server.base() + "/file", dir / "no" / "out", server.ca_file(),
                                 NO_LIMIT, nullptr);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "No such file or directory");
     EXPECT_TRUE(server.requests().empty());
 }
@@ -186,7 +186,7 @@ TEST_F(HttpsTest, ReleaseRequestUsesTheUpdatesUserAgent) {
 TEST_F(HttpsTest, TheWholeExchangeHasATimeOut) {
     server.route("/slow", {{"hold", true}});
     auto result = https_get_text(get("/slow", std::chrono::seconds(1)), MAX_RELEASE_DATA);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text.rfind("Operation timed out after ", 0), 0u)
         << result.error().text;
 }
@@ -203,7 +203,7 @@ TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
     });
     auto result = https_get_text(request, MAX_RELEASE_DATA);
     stopper.join();
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
 }
 
@@ -223,10 +223,10 @@ TEST_F(HttpsTest, TheTextBodyHasALimit) {
         server.route("/body", {{"body", std::string(c.body_size, 'z')}});
         auto result = https_get_text(get("/body"), limit);
         if (c.read) {
-            ASSERT_TRUE(result.ok()) << c.name << ": " << result.error().text;
+            ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error().text;
             EXPECT_EQ(result->size(), c.body_size) << c.name;
         } else {
-            ASSERT_FALSE(result.ok()) << c.name;
+            ASSERT_FALSE(result.has_value()) << c.name;
             EXPECT_EQ(result.error().text, "response is larger than 100000 bytes") << c.name;
         }
     }
@@ -240,28 +240,28 @@ TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
     const auto target = dir / "downloaded.zip";
     auto at_limit =
         download_file(server.base() + "/asset", target, server.ca_file(), 300000, nullptr);
-    ASSERT_TRUE(at_limit.ok()) << at_limit.error().text;
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error().text;
     EXPECT_EQ(testing::read_file(target), testing::read_file(dir / "asset.zip"));
 
     auto over = download_file(server.base() + "/asset", target, server.ca_file(), 299999, nullptr);
-    ASSERT_FALSE(over.ok());
+    ASSERT_FALSE(over.has_value());
     EXPECT_EQ(over.error().text, "archive is larger than 299999 bytes");
     EXPECT_LE(std::filesystem::file_size(target), 299999u);
 
     auto stopped = download_file(server.base() + "/asset", target, server.ca_file(), 300000,
                                  std::make_shared<std::atomic<bool>>(true));
-    ASSERT_FALSE(stopped.ok());
+    ASSERT_FALSE(stopped.has_value());
     EXPECT_EQ(stopped.error().text, "Operation was aborted by an application callback");
 }
 
 TEST_F(HttpsTest, ASinkFailureEndsTheTransferWithItsError) {
     server.route("/file", {{"body", std::string(100000, 'z')}});
     int pieces = 0;
-    auto result = https_get(get("/file"), [&](std::string_view) -> Result<void> {
+    auto result = https_get(get("/file"), [&](std::string_view) -> platform::Result<void> {
         ++pieces;
-        return Error{"disk full"};
+        return platform::fail("disk full");
     });
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "disk full");
     EXPECT_EQ(pieces, 1);
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct ReleaseCheckTest : ::testing::Test {
     testing::ReleaseServer server;
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     StopFlag stop = std::make_shared<std::atomic<bool>>(false);
 
     Endpoint endpoint() const { return {server.base(), server.ca_file()}; }

@@ -27,7 +27,7 @@ TEST(Sha256File, KnownDigestsAcrossBlockBoundaries) {
         TempDir dir;
         testing::write_file(dir / "f", c.content);
         auto digest = sha256_file_hex(dir / "f");
-        ASSERT_TRUE(digest.ok()) << c.name << ": " << digest.error().text;
+        ASSERT_TRUE(digest.has_value()) << c.name << ": " << digest.error().text;
         EXPECT_EQ(*digest, c.digest) << c.name;
     }
 }
@@ -40,12 +40,12 @@ TEST(Sha256File, ExactBlockMultiplesMatchOneShot) {
         content.push_back(static_cast<char>(i * 7 + 3));
     testing::write_file(dir / "f", content);
     auto whole = Sha256::start();
-    ASSERT_TRUE(whole.ok());
-    ASSERT_TRUE(whole->add(content).ok());
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_TRUE(whole->add(content).has_value());
     auto expected = whole->finish_hex();
-    ASSERT_TRUE(expected.ok());
+    ASSERT_TRUE(expected.has_value());
     auto digest = sha256_file_hex(dir / "f");
-    ASSERT_TRUE(digest.ok());
+    ASSERT_TRUE(digest.has_value());
     EXPECT_EQ(*digest, *expected);
     EXPECT_EQ(digest->find_first_not_of("0123456789abcdef"), std::string::npos);
 }
@@ -53,10 +53,10 @@ TEST(Sha256File, ExactBlockMultiplesMatchOneShot) {
 TEST(Sha256File, AnUnreadableFileIsAnError) {
     TempDir dir;
     auto missing = sha256_file_hex(dir / "missing");
-    ASSERT_FALSE(missing.ok());
+    ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text, "No such file or directory");
     auto directory = sha256_file_hex(dir.path());
-    ASSERT_FALSE(directory.ok());
+    ASSERT_FALSE(directory.has_value());
     EXPECT_EQ(directory.error().text, "Is a directory");
 }
 

@@ -28,13 +28,14 @@ std::vector<Vector> vectors() {
     };
 }
 
-Result<std::string> digest_in_pieces(std::string_view message, std::size_t first_piece) {
+platform::Result<std::string> digest_in_pieces(std::string_view message, std::size_t first_piece) {
     auto digest = Sha256::start();
-    if (!digest) return digest.error();
+    if (!digest) return platform::fail(digest.error());
     // Pieces that grow by one byte each, so that they straddle the 64-byte blocks everywhere.
     for (std::size_t piece = first_piece; !message.empty(); ++piece) {
         const std::size_t count = std::min(piece, message.size());
-        if (auto added = digest->add(message.substr(0, count)); !added) return added.error();
+        if (auto added = digest->add(message.substr(0, count)); !added)
+            return platform::fail(added.error());
         message.remove_prefix(count);
     }
     return digest->finish_hex();
@@ -46,7 +47,7 @@ TEST(Sha256, KnownDigestsWholeAndInUnevenPieces) {
              {v.message.size() + 1, std::size_t{1}, std::size_t{63}}) {
             SCOPED_TRACE(std::string(v.name) + ", first piece " + std::to_string(first_piece));
             auto digest = digest_in_pieces(v.message, first_piece);
-            ASSERT_TRUE(digest.ok()) << digest.error().text;
+            ASSERT_TRUE(digest.has_value()) << digest.error().text;
             EXPECT_EQ(*digest, v.digest);
         }
     }
@@ -54,11 +55,11 @@ TEST(Sha256, KnownDigestsWholeAndInUnevenPieces) {
 
 TEST(Sha256, EmptyPiecesChangeNothing) {
     auto digest = Sha256::start();
-    ASSERT_TRUE(digest.ok()) << digest.error().text;
+    ASSERT_TRUE(digest.has_value()) << digest.error().text;
     for (std::string_view piece : {"", "a", "", "b", "", "c", ""})
-        ASSERT_TRUE(digest->add(piece).ok());
+        ASSERT_TRUE(digest->add(piece).has_value());
     auto hex = digest->finish_hex();
-    ASSERT_TRUE(hex.ok()) << hex.error().text;
+    ASSERT_TRUE(hex.has_value()) << hex.error().text;
     EXPECT_EQ(*hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
@@ -68,7 +69,7 @@ TEST(Sha256, AFileDigestReadsInBlocks) {
         SCOPED_TRACE(v.name);
         testing::write_file(dir / "f", v.message);
         auto digest = sha256_file_hex(dir / "f");
-        ASSERT_TRUE(digest.ok()) << digest.error().text;
+        ASSERT_TRUE(digest.has_value()) << digest.error().text;
         EXPECT_EQ(*digest, v.digest);
     }
 }

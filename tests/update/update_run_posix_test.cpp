@@ -44,8 +44,9 @@ struct UpdateRunTest : ::testing::Test {
     fs::path tmp_dir = dir / "tmp";
     fs::path executable = app_dir / "hostlark";
     testing::ScopedEnv tmpdir{"TMPDIR", tmp_dir.string()};
-    std::pair<UiSender, UiReceiver> channel = Channel<UiMessage>::make();
-    UpdateSetup setup{{server.base(), server.ca_file()}, [this] { return Result(executable); }};
+    std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
+    UpdateSetup setup{{server.base(), server.ca_file()},
+                      [this] { return platform::Result<fs::path>(executable); }};
 
     UpdateRunTest() { setup.stop = std::make_shared<std::atomic<bool>>(false); }
 
@@ -59,7 +60,7 @@ struct UpdateRunTest : ::testing::Test {
     void publish(const Publication& p) {
         testing::write_zip(server.dir() / "asset.zip", p.archive);
         auto digest = sha256_file_hex(server.dir() / "asset.zip");
-        ASSERT_TRUE(digest.ok());
+        ASSERT_TRUE(digest.has_value());
         std::string line = p.checksum_line;
         if (auto at = line.find("{digest}"); at != std::string::npos) line.replace(at, 8, *digest);
         json release = {
@@ -332,7 +333,7 @@ TEST(UpdateLimits, AMultipleOfTheProgramWithAFloor) {
 TEST_F(UpdateRunTest, AnUppercaseDigestDoesNotMatch) {
     publish({});
     auto digest = sha256_file_hex(server.dir() / "asset.zip");
-    ASSERT_TRUE(digest.ok());
+    ASSERT_TRUE(digest.has_value());
     std::string upper = *digest;
     for (char& ch : upper)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -349,16 +350,20 @@ TEST_F(UpdateRunTest, TheExecutableMustBeKnownFirst) {
     publish({});
     struct Case {
         const char* name;
-        std::function<Result<fs::path>()> executable_path;
+        std::function<platform::Result<fs::path>()> executable_path;
         std::string state;
     };
     for (const auto& c : std::vector<Case>{
-             {"unknown", [] { return Result<fs::path>(Error{"No such file or directory"}); },
+             {"unknown",
+              [] {
+                  return platform::Result<fs::path>(platform::fail("No such file or directory"));
+              },
               "Failed: cannot find executable: No such file or directory"},
-             {"no directory", [] { return Result<fs::path>(fs::path("hostlark")); },
+             {"no directory", [] { return platform::Result<fs::path>(fs::path("hostlark")); },
               "Failed: cannot find executable directory"},
              // A new file there would be reported as installed and never started.
-             {"gone from its directory", [this] { return Result<fs::path>(app_dir / "gone"); },
+             {"gone from its directory",
+              [this] { return platform::Result<fs::path>(app_dir / "gone"); },
               "Failed: cannot find executable: No such file or directory"},
          }) {
         setup.executable_path = c.executable_path;

@@ -48,14 +48,14 @@ TEST(ZipReader, ReadsWhatLibzipWrites) {
         auto ours = testing::read_with_zip_reader(dir / "a.zip");
         auto theirs = testing::read_with_zip_archive(dir / "a.zip");
         if (!c.error.empty()) {
-            ASSERT_FALSE(ours.ok());
+            ASSERT_FALSE(ours.has_value());
             EXPECT_EQ(ours.error().text, c.error);
-            ASSERT_FALSE(theirs.ok());
+            ASSERT_FALSE(theirs.has_value());
             EXPECT_EQ(theirs.error().text, "No password provided");
             continue;
         }
-        ASSERT_TRUE(ours.ok()) << ours.error().text;
-        ASSERT_TRUE(theirs.ok()) << theirs.error().text;
+        ASSERT_TRUE(ours.has_value()) << ours.error().text;
+        ASSERT_TRUE(theirs.has_value()) << theirs.error().text;
         ZipContents expected;
         for (const auto& item : c.items)
             expected.emplace_back(item.name, item.content);
@@ -67,10 +67,10 @@ TEST(ZipReader, ReadsWhatLibzipWrites) {
 TEST(ZipReader, AMissingFileIsTheSystemsError) {
     TempDir dir;
     auto missing = ZipReader::open(dir / "missing.zip");
-    ASSERT_FALSE(missing.ok());
+    ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text, "No such file or directory");
     auto directory = ZipReader::open(dir.path());
-    ASSERT_FALSE(directory.ok());
+    ASSERT_FALSE(directory.has_value());
     EXPECT_EQ(directory.error().text, "Is a directory");
 }
 

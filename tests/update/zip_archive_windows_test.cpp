@@ -55,7 +55,7 @@ TEST(ZipArchiveWindows, OpensAnArchiveWhoseNameIsNotAscii) {
     TempDir dir;
     const auto path = dir.path() / std::filesystem::path(u8"\u00e4rchiv-\u793a.zip");
     // Written through the platform layer, which names files in UTF-16 itself.
-    ASSERT_TRUE(write_whole_file(path, testing::zip_bytes({{"a", "content"}})).ok());
+    ASSERT_TRUE(platform::write_whole_file(path, testing::zip_bytes({{"a", "content"}})).ok());
     auto contents = testing::read_with_zip_archive(path);
     ASSERT_TRUE(contents.ok()) << contents.error().text;
     EXPECT_EQ(*contents, (testing::ZipContents{{"a", "content"}}));

@@ -208,50 +208,51 @@ inline std::vector<ZipKindCase> zip_kind_cases() {
 
 // One entry's content, read piece by piece as the installer reads it.
 template <class Entry>
-Result<std::string> read_whole(Entry& entry) {
+platform::Result<std::string> read_whole(Entry& entry) {
     std::string content;
     auto read = entry.read([&](std::string_view piece) {
         content += piece;
-        return success();
+        return platform::Result<void>{};
     });
-    if (!read) return read.error();
+    if (!read) return platform::fail(read.error());
     return content;
 }
 
 // Everything the archive holds, through the own reader.
-inline Result<ZipContents> read_with_zip_reader(const std::filesystem::path& path) {
+inline platform::Result<ZipContents> read_with_zip_reader(const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
-    if (!reader) return reader.error();
+    if (!reader) return platform::fail(reader.error());
     ZipContents contents;
     for (std::size_t i = 0; i < reader->entries().size(); ++i) {
         auto entry = reader->open_entry(i);
-        if (!entry) return entry.error();
+        if (!entry) return platform::fail(entry.error());
         auto content = read_whole(*entry);
-        if (!content) return content.error();
+        if (!content) return platform::fail(content.error());
         contents.emplace_back(entry->info().name, std::move(*content));
     }
     return contents;
 }
 
 // Everything the archive holds, through the system's ZipArchive.
-inline Result<ZipContents> read_with_zip_archive(const std::filesystem::path& path) {
+inline platform::Result<ZipContents> read_with_zip_archive(const std::filesystem::path& path) {
     auto archive = ZipArchive::open(path);
-    if (!archive) return archive.error();
+    if (!archive) return platform::fail(archive.error());
     ZipContents contents;
     for (std::size_t i = 0; i < archive->entry_count(); ++i) {
         auto entry = archive->open_entry(i);
-        if (!entry) return entry.error();
+        if (!entry) return platform::fail(entry.error());
         auto content = read_whole(*entry);
-        if (!content) return content.error();
+        if (!content) return platform::fail(content.error());
         contents.emplace_back(entry->name(), std::move(*content));
     }
     return contents;
 }
 
 // Which entries the own reader's central directory calls regular files.
-inline Result<std::vector<bool>> kinds_with_zip_reader(const std::filesystem::path& path) {
+inline platform::Result<std::vector<bool>> kinds_with_zip_reader(
+    const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
-    if (!reader) return reader.error();
+    if (!reader) return platform::fail(reader.error());
     std::vector<bool> kinds;
     for (const auto& info : reader->entries())
         kinds.push_back(
@@ -260,33 +261,35 @@ inline Result<std::vector<bool>> kinds_with_zip_reader(const std::filesystem::pa
 }
 
 // Which entries the system's ZipArchive calls regular files.
-inline Result<std::vector<bool>> kinds_with_zip_archive(const std::filesystem::path& path) {
+inline platform::Result<std::vector<bool>> kinds_with_zip_archive(
+    const std::filesystem::path& path) {
     auto archive = ZipArchive::open(path);
-    if (!archive) return archive.error();
+    if (!archive) return platform::fail(archive.error());
     std::vector<bool> kinds;
     for (std::size_t i = 0; i < archive->entry_count(); ++i) {
         auto entry = archive->open_entry(i);
-        if (!entry) return entry.error();
+        if (!entry) return platform::fail(entry.error());
         kinds.push_back(entry->is_regular_file());
     }
     return kinds;
 }
 
 inline void check_zip_kind_cases(
-    const std::function<Result<std::vector<bool>>(const std::filesystem::path&)>& kinds_of) {
+    const std::function<platform::Result<std::vector<bool>>(const std::filesystem::path&)>&
+        kinds_of) {
     for (const auto& c : zip_kind_cases()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_file(dir / "a.zip", c.bytes);
         auto kinds = kinds_of(dir / "a.zip");
-        ASSERT_TRUE(kinds.ok()) << kinds.error().text;
+        ASSERT_TRUE(kinds.has_value()) << kinds.error().text;
         EXPECT_EQ(*kinds, c.regular);
     }
 }
 
 // Runs every case through `read`, expecting the error `error_of` picks for the reader.
 inline void check_zip_cases(
-    const std::function<Result<ZipContents>(const std::filesystem::path&)>& read,
+    const std::function<platform::Result<ZipContents>(const std::filesystem::path&)>& read,
     std::string ZipCase::*error_of) {
     for (const auto& c : zip_cases()) {
         SCOPED_TRACE(c.name);
@@ -295,11 +298,11 @@ inline void check_zip_cases(
         auto contents = read(dir / "a.zip");
         const std::string& error = c.*error_of;
         if (!error.empty()) {
-            EXPECT_FALSE(contents.ok());
-            if (!contents.ok()) {
+            EXPECT_FALSE(contents.has_value());
+            if (!contents.has_value()) {
                 EXPECT_EQ(contents.error().text, error);
             }
-        } else if (contents.ok()) {
+        } else if (contents.has_value()) {
             EXPECT_EQ(*contents, c.contents);
         } else {
             ADD_FAILURE() << contents.error().text;

@@ -27,18 +27,18 @@ TEST(ZipReader, HandsTheContentOverInBoundedPieces) {
         SCOPED_TRACE(method);
         auto reader =
             ZipReader::open(zip_bytes_of_memory(testing::zip_bytes({{"a", big, method}})));
-        ASSERT_TRUE(reader.ok()) << reader.error().text;
+        ASSERT_TRUE(reader.has_value()) << reader.error().text;
         auto entry = reader->open_entry(0);
-        ASSERT_TRUE(entry.ok()) << entry.error().text;
+        ASSERT_TRUE(entry.has_value()) << entry.error().text;
         std::string content;
         std::size_t pieces = 0;
         auto read = entry->read([&](std::string_view piece) {
             EXPECT_LE(piece.size(), 65536u);
             content += piece;
             ++pieces;
-            return success();
+            return platform::Result<void>{};
         });
-        ASSERT_TRUE(read.ok()) << read.error().text;
+        ASSERT_TRUE(read.has_value()) << read.error().text;
         EXPECT_EQ(content, big);
         EXPECT_GE(pieces, 5u);
     }
@@ -47,15 +47,15 @@ TEST(ZipReader, HandsTheContentOverInBoundedPieces) {
 TEST(ZipReader, TheSinksFailureEndsTheRead) {
     auto reader =
         ZipReader::open(zip_bytes_of_memory(testing::zip_bytes({{"a", testing::noise(300000)}})));
-    ASSERT_TRUE(reader.ok()) << reader.error().text;
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
     auto entry = reader->open_entry(0);
-    ASSERT_TRUE(entry.ok()) << entry.error().text;
+    ASSERT_TRUE(entry.has_value()) << entry.error().text;
     int calls = 0;
-    auto read = entry->read([&](std::string_view) -> Result<void> {
+    auto read = entry->read([&](std::string_view) -> platform::Result<void> {
         ++calls;
-        return Error{"disk full"};
+        return platform::fail("disk full");
     });
-    ASSERT_FALSE(read.ok());
+    ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().text, "disk full");
     EXPECT_EQ(calls, 1);
 }
@@ -66,16 +66,16 @@ TEST(ZipReader, AHugeClaimedSizeGetsOnlyTheRealContent) {
     RawEntry entry{"a", "small content", testing::ZIP_DEFLATED};
     entry.size = 0xFFFFFFF0;
     auto reader = ZipReader::open(zip_bytes_of_memory(testing::zip_bytes({entry})));
-    ASSERT_TRUE(reader.ok()) << reader.error().text;
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
     EXPECT_EQ(reader->entries().at(0).size, 0xFFFFFFF0u);
     auto opened = reader->open_entry(0);
-    ASSERT_TRUE(opened.ok()) << opened.error().text;
+    ASSERT_TRUE(opened.has_value()) << opened.error().text;
     std::string content;
     auto read = opened->read([&](std::string_view piece) {
         content += piece;
-        return success();
+        return platform::Result<void>{};
     });
-    ASSERT_FALSE(read.ok());
+    ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().text, "entry size mismatch");
     EXPECT_EQ(content, "small content");
 }
@@ -83,7 +83,7 @@ TEST(ZipReader, AHugeClaimedSizeGetsOnlyTheRealContent) {
 TEST(ZipReader, TheCentralDirectoryDescribesEachEntry) {
     auto reader = ZipReader::open(zip_bytes_of_memory(
         testing::zip_bytes({{"bin/", "", ZIP_STORED}, {"bin/hostlark", "abc"}})));
-    ASSERT_TRUE(reader.ok()) << reader.error().text;
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
     ASSERT_EQ(reader->entries().size(), 2u);
     const auto& second = reader->entries()[1];
     EXPECT_EQ(second.name, "bin/hostlark");
@@ -92,16 +92,16 @@ TEST(ZipReader, TheCentralDirectoryDescribesEachEntry) {
     EXPECT_EQ(second.crc32, 0x352441C2u);  // CRC-32 of "abc"
     EXPECT_GT(second.local_header_offset, 0u);
     auto past = reader->open_entry(2);
-    ASSERT_FALSE(past.ok());
+    ASSERT_FALSE(past.has_value());
     EXPECT_EQ(past.error().text, "no such entry");
 }
 
 TEST(ZipReader, AMissingFileIsAnError) {
     testing::TempDir dir;
     auto reader = ZipReader::open(dir / "missing.zip");
-    ASSERT_FALSE(reader.ok());
+    ASSERT_FALSE(reader.has_value());
     EXPECT_NE(reader.error().text, "");
-    EXPECT_FALSE(ZipReader::open(dir.path()).ok());
+    EXPECT_FALSE(ZipReader::open(dir.path()).has_value());
 }
 
 }  // namespace

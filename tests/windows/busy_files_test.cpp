@@ -170,18 +170,18 @@ TEST(BusyFiles, AReplaceThatLeftOnlyTheReplacementIsFinished) {
 TEST(BusyFiles, WritesWaitForAHeldFileAndFailCleanlyWithoutPatience) {
     struct Case {
         const char* what;
-        std::function<Result<void>(const fs::path&, std::chrono::milliseconds)> write;
+        std::function<platform::Result<void>(const fs::path&, std::chrono::milliseconds)> write;
         std::string after;
     };
     const std::vector<Case> cases{
         {"save",
          [](const fs::path& p, std::chrono::milliseconds patience) {
-             return write_file_atomically(p, "new", patience);
+             return platform::write_file_atomically(p, "new", patience);
          },
          "new"},
         {"append",
          [](const fs::path& p, std::chrono::milliseconds patience) {
-             return append_line(p, "row\n", {}, patience);
+             return platform::append_line(p, "row\n", {}, patience);
          },
          "old\nrow\n"},
     };
@@ -199,8 +199,8 @@ TEST(BusyFiles, WritesWaitForAHeldFileAndFailCleanlyWithoutPatience) {
         EXPECT_FALSE(has_temporary(dir.path())) << "a temporary file was left";
         EXPECT_EQ(read_file(target), "old\n");
 
-        Result<void> written = Error{"not run"};
-        std::thread writer([&] { written = c.write(target, BUSY_FILE_PATIENCE); });
+        platform::Result<void> written = platform::Error{"not run"};
+        std::thread writer([&] { written = c.write(target, platform::BUSY_FILE_PATIENCE); });
         // The save is at its replace once its temporary file is there; the append gives no
         // sign. Either way the file stays held a while longer, so the write meets it.
         if (c.after == "new") {
@@ -242,8 +242,8 @@ TEST(BusyFiles, AHeldLogKeepsItsRowsForTheNextAppend) {
 TEST(BusyFiles, AnAppendToAnEmptyFileWritesItsFirstLineFirst) {
     TempDir dir;
     write_file(dir / "empty.csv", "");
-    ASSERT_TRUE(append_line(dir / "empty.csv", "row\n", "header\n"));
-    ASSERT_TRUE(append_line(dir / "empty.csv", "row 2\n", "header\n"));
+    ASSERT_TRUE(platform::append_line(dir / "empty.csv", "row\n", "header\n"));
+    ASSERT_TRUE(platform::append_line(dir / "empty.csv", "row 2\n", "header\n"));
     EXPECT_EQ(read_file(dir / "empty.csv"), "header\nrow\nrow 2\n");
 }
 

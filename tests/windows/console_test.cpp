@@ -87,7 +87,7 @@ TEST(Console, AnInputThatIsNoConsoleSaysWhatIsWrongAndWhatToDo) {
 // refuse the escape sequences mode as an invalid parameter.
 TEST(Console, FailureTextsSayWhatIsWrongAndWhatToDo) {
     struct Case {
-        Error error;
+        platform::Error error;
         std::string text;
     };
     const Case cases[] = {

@@ -35,10 +35,11 @@ TEST(LocalTime, FieldsAndOffsetFollowTheTimeZone) {
           Case{"ABC+05:30", -19800, "2024-03-01 07:04:56"}}) {
         SCOPED_TRACE(c.tz);
         ScopedTimeZone zone(c.tz);
-        auto clock = local_clock(T);
+        auto clock = platform::local_clock(T);
         ASSERT_TRUE(clock);
         EXPECT_EQ(clock->utc_offset_s, c.offset_s);
-        EXPECT_EQ(format_local(static_cast<std::time_t>(T), TIMESTAMP_FORMAT), c.text);
+        EXPECT_EQ(platform::format_local(static_cast<std::time_t>(T), platform::TIMESTAMP_FORMAT),
+                  c.text);
         char expected[32];
         std::snprintf(expected, sizeof expected, "%04d-%02u-%02u %02d:%02d:%02d", clock->year,
                       clock->month, clock->day, clock->hour, clock->minute, clock->second);

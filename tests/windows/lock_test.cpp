@@ -15,7 +15,7 @@ namespace {
 // a torn pair or a lost increment. (The toolchain's std::shared_mutex failed both ways.)
 TEST(RwLock, HoldsUnderContention) {
     constexpr int WRITERS = 2, READERS = 2, ROUNDS = 20000;
-    RwLock lock;
+    platform::RwLock lock;
     long first = 0, second = 0;
     std::vector<long> torn(READERS, 0);
     std::vector<std::thread> threads;
@@ -44,7 +44,7 @@ TEST(RwLock, HoldsUnderContention) {
 }
 
 TEST(RwLock, ReadersShareIt) {
-    RwLock lock;
+    platform::RwLock lock;
     std::shared_lock outer(lock);
     // Another thread takes the shared lock while this one holds it; were it exclusive, the
     // join would never return.

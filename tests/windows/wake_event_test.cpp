@@ -17,7 +17,7 @@ bool raised(platform::WakeEventObject& event, DWORD wait_ms = 0) {
 // The console wait watches the event's handle beside the console's; here the handle is
 // watched alone, since a test under wine has no console to wait on.
 TEST(WakeEvent, ASendFromAnotherThreadRaisesItAndItStaysRaisedUntilLowered) {
-    auto [sender, receiver] = Channel<int>::make();
+    auto [sender, receiver] = platform::Channel<int>::make();
     platform::WakeEventObject* wake = receiver.wake_event();
     ASSERT_NE(wake, nullptr);
     EXPECT_FALSE(raised(*wake));

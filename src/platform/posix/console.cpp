@@ -23,7 +23,9 @@ namespace hostlark::platform {
 namespace {
 
 Error os_error(std::string_view context) {
-    return Error{std::string(context) + ": " + std::strerror(errno)};
+    const int code = errno;
+    return Error(std::string(context) + ": " + std::strerror(code),
+                 std::error_code(code, std::generic_category()));
 }
 
 struct termios saved_mode;
@@ -132,17 +134,17 @@ void on_stop(int sig) {
 }
 
 Result<void> watch_resize() {
-    if (resize_watch_installed) return success();
+    if (resize_watch_installed) return {};
     if (::pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        return os_error("failed to watch the terminal size");
+        return fail(os_error("failed to watch the terminal size"));
     struct sigaction action {};
     action.sa_handler = on_resize;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGWINCH, &action, nullptr) != 0)
-        return os_error("failed to watch the terminal size");
+        return fail(os_error("failed to watch the terminal size"));
     resize_watch_installed = true;
-    return success();
+    return {};
 }
 
 bool drain_resize_pipe() {
@@ -156,11 +158,11 @@ bool drain_resize_pipe() {
 }  // namespace
 
 Result<void> enable_raw_mode() {
-    if (raw_mode_on.load()) return success();
+    if (raw_mode_on.load()) return {};
     // First, so that a failure to watch leaves the terminal as it was.
     if (auto watched = watch_resize(); !watched) return watched;
     struct termios mode;
-    if (::tcgetattr(STDIN_FILENO, &mode) != 0) return os_error("failed to enable raw mode");
+    if (::tcgetattr(STDIN_FILENO, &mode) != 0) return fail(os_error("failed to enable raw mode"));
     saved_mode = mode;
     mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                            ICRNL | IXON | IXOFF);
@@ -171,18 +173,18 @@ Result<void> enable_raw_mode() {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0)
-        return os_error("failed to enable raw mode");
+        return fail(os_error("failed to enable raw mode"));
     raw_mode = mode;
     raw_mode_on.store(true);
-    return success();
+    return {};
 }
 
 Result<void> disable_raw_mode() {
-    if (!raw_mode_on.load()) return success();
+    if (!raw_mode_on.load()) return {};
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode) != 0)
-        return os_error("failed to disable raw mode");
+        return fail(os_error("failed to disable raw mode"));
     raw_mode_on.store(false);
-    return success();
+    return {};
 }
 
 Result<void> write_console(std::string_view bytes) {
@@ -198,12 +200,12 @@ Result<void> write_console(std::string_view bytes) {
                 ::poll(&out, 1, 100);
                 continue;
             }
-            return os_error("failed to write to the terminal");
+            return fail(os_error("failed to write to the terminal"));
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return success();
+    return {};
 }
 
 Result<void> write_error_line(std::string_view text) {
@@ -214,22 +216,22 @@ Result<void> write_error_line(std::string_view text) {
         ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error("failed to write an error");
+            return fail(os_error("failed to write an error"));
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    return success();
+    return {};
 }
 
 Result<ConsoleSize> console_size() {
     struct winsize ws {};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 && ::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) != 0)
-        return os_error("failed to read the terminal size");
+        return fail(os_error("failed to read the terminal size"));
     return ConsoleSize{ws.ws_col, ws.ws_row};
 }
 
 Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEventObject* wake) {
-    if (auto watched = watch_resize(); !watched) return watched.error();
+    if (auto watched = watch_resize(); !watched) return fail(watched.error());
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + timeout;
     while (true) {
@@ -241,13 +243,13 @@ Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEven
         int n = ::poll(fds, 3, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error("failed to wait for terminal input");
+            return fail(os_error("failed to wait for terminal input"));
         }
         const bool woken = (fds[2].revents & POLLIN) && posix::lower_wake_event(*wake);
         if (fds[1].revents & POLLIN) {
             if (drain_resize_pipe()) return InputWait::Resized;
         }
-        if (fds[0].revents & POLLNVAL) return Error{"failed to wait for terminal input: no input"};
+        if (fds[0].revents & POLLNVAL) return fail("failed to wait for terminal input: no input");
         // A hang-up counts as input so that the read reports the end of it.
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return InputWait::Ready;
         if (woken) return InputWait::Woken;
@@ -265,17 +267,17 @@ Result<std::string> read_console_input() {
         int ready = ::poll(&in, 1, 0);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return os_error("failed to read terminal input");
+            return fail(os_error("failed to read terminal input"));
         }
         if (ready == 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) break;
         ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) break;
-            return os_error("failed to read terminal input");
+            return fail(os_error("failed to read terminal input"));
         }
         if (n == 0) {
-            if (out.empty()) return Error{"failed to read terminal input: end of input"};
+            if (out.empty()) return fail("failed to read terminal input: end of input");
             break;
         }
         out.append(buf, static_cast<std::size_t>(n));
@@ -286,17 +288,17 @@ Result<std::string> read_console_input() {
 
 Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_view resume_bytes) {
     if (restore_bytes.size() > RESTORE_CAPACITY || resume_bytes.size() > RESTORE_CAPACITY)
-        return Error{"failed to arm the terminal restore: restore sequence too long"};
+        return fail("failed to arm the terminal restore: restore sequence too long");
     restore_length.store(0);
     restore_bytes.copy(restore_bytes_buf, restore_bytes.size());
     restore_length.store(restore_bytes.size());
     resume_length.store(0);
     resume_bytes.copy(resume_bytes_buf, resume_bytes.size());
     resume_length.store(resume_bytes.size());
-    if (restore_armed.load()) return success();
+    if (restore_armed.load()) return {};
 
     if (!posix::use_crash_stack(ui_thread_crash_stack, sizeof ui_thread_crash_stack))
-        return os_error("failed to arm the terminal restore");
+        return fail(os_error("failed to arm the terminal restore"));
 
     // A reader that goes away (`hostlark | head`) would otherwise kill the process with the
     // terminal raw; ignored, the write fails with EPIPE and the session ends the ordinary way.
@@ -306,7 +308,7 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     if (::sigaction(SIGPIPE, &ignore, &previous_pipe_action) != 0)
-        return os_error("failed to arm the terminal restore");
+        return fail(os_error("failed to arm the terminal restore"));
 
     struct sigaction stop {};
     stop.sa_handler = on_stop;
@@ -315,7 +317,7 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
     if (::sigaction(SIGTSTP, &stop, &previous_stop_action) != 0) {
         Error error = os_error("failed to arm the terminal restore");
         ::sigaction(SIGPIPE, &previous_pipe_action, nullptr);
-        return error;
+        return fail(error);
     }
 
     struct sigaction action {};
@@ -332,12 +334,12 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes, std::string_v
             ::sigaction(RESTORE_SIGNALS[i], &previous_actions[i], nullptr);
         ::sigaction(SIGTSTP, &previous_stop_action, nullptr);
         ::sigaction(SIGPIPE, &previous_pipe_action, nullptr);
-        return error;
+        return fail(error);
     }
     previous_terminate = std::set_terminate(on_terminate);
     restoring = 0;
     restore_armed.store(true);
-    return success();
+    return {};
 }
 
 void disarm_emergency_restore() {

@@ -51,7 +51,9 @@ class UniqueFd {
 
 // errno as the system describes it; a call that failed without setting errno was an I/O error.
 inline Error errno_error() {
-    return Error{std::generic_category().message(errno != 0 ? errno : EIO)};
+    const int code = errno != 0 ? errno : EIO;
+    return Error(std::generic_category().message(code),
+                 std::error_code(code, std::generic_category()));
 }
 
 inline bool write_all(int fd, std::string_view bytes) {

@@ -14,20 +14,18 @@
 #include "platform/file_naming.h"
 #include "platform/posix/fd.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
-using platform::remove_temporaries_of;
-using platform::size_text;
-using platform::posix::read_all;
-using platform::posix::UniqueFd;
-using platform::posix::write_all;
+using posix::read_all;
+using posix::UniqueFd;
+using posix::write_all;
 
 // What the kernel allows in a chain of symbolic links on Linux.
 constexpr int MAX_LINK_DEPTH = 40;
 
 Error os_error() {
-    return platform::posix::errno_error();
+    return posix::errno_error();
 }
 
 // Nanoseconds since 1970.
@@ -41,7 +39,8 @@ std::int64_t modified_ns(const struct stat& st) {
 }
 
 Error error_of(int code) {
-    return Error{std::generic_category().message(code)};
+    return Error(std::generic_category().message(code),
+                 std::error_code(code, std::generic_category()));
 }
 
 // Anything but a regular file is refused before it is opened, so that opening a device has
@@ -49,14 +48,14 @@ Error error_of(int code) {
 Result<UniqueFd> open_regular(const std::filesystem::path& path, struct stat& st) {
     auto refuse = [&]() -> Error {
         if (S_ISDIR(st.st_mode)) return error_of(EISDIR);
-        return Error{"not a regular file"};
+        return Error("not a regular file");
     };
-    if (::stat(path.c_str(), &st) != 0) return os_error();
-    if (!S_ISREG(st.st_mode)) return refuse();
+    if (::stat(path.c_str(), &st) != 0) return fail(os_error());
+    if (!S_ISREG(st.st_mode)) return fail(refuse());
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return os_error();
-    if (::fstat(fd.get(), &st) != 0) return os_error();
-    if (!S_ISREG(st.st_mode)) return refuse();
+    if (!fd) return fail(os_error());
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error());
+    if (!S_ISREG(st.st_mode)) return fail(refuse());
     return fd;
 }
 
@@ -67,19 +66,19 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT) return path;
-            return os_error();
+            return fail(os_error());
         }
         if (!S_ISLNK(st.st_mode)) return path;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) return os_error();
+        if (n < 0) return fail(os_error());
         // A link that grew between the two calls is read again.
         if (static_cast<std::size_t>(n) == target.size()) continue;
         target.resize(static_cast<std::size_t>(n));
         std::filesystem::path next(target);
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    return error_of(ELOOP);
+    return fail(error_of(ELOOP));
 }
 
 // Best effort: a rename is only durable once its directory is flushed too, but a file system
@@ -94,19 +93,19 @@ void sync_directory(const std::filesystem::path& dir) {
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     struct stat st {};
     auto fd = open_regular(path, st);
-    if (!fd) return fd.error();
+    if (!fd) return fail(fd.error());
     const Error too_large{"larger than " + size_text(max_bytes)};
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large;
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large);
     std::string text;
     text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd->get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return os_error();
+        if (n < 0) return fail(os_error());
         if (n == 0) return text;
         // The file may grow while it is read.
-        if (text.size() + static_cast<std::size_t>(n) > max_bytes) return too_large;
+        if (text.size() + static_cast<std::size_t>(n) > max_bytes) return fail(too_large);
         text.append(buf, static_cast<std::size_t>(n));
     }
 }
@@ -116,24 +115,23 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
                               std::size_t piece_size) {
     struct stat st {};
     auto fd = open_regular(path, st);
-    if (!fd) return fd.error();
-    if (!read_all(fd->get(), sink, piece_size)) return os_error();
-    return success();
+    if (!fd) return fail(fd.error());
+    if (!read_all(fd->get(), sink, piece_size)) return fail(os_error());
+    return {};
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    std::chrono::milliseconds) {
     auto real = link_target(target);
-    if (!real) return real.error();
+    if (!real) return fail(real.error());
     mode_t mode = 0644;
     if (struct stat st{}; ::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
 
     // mkstemp's XXXXXX are the random characters.
-    std::string tmp =
-        platform::temporary_prefix(*real).string() + std::string(platform::TEMP_RANDOM_CHARS, 'X');
+    std::string tmp = temporary_prefix(*real).string() + std::string(TEMP_RANDOM_CHARS, 'X');
     UniqueFd fd(::mkstemp(tmp.data()));
-    if (!fd) return os_error();
+    if (!fd) return fail(os_error());
     std::optional<Error> error;
     if (!write_all(fd.get(), content)) error = os_error();
     // mkstemp creates 0600.
@@ -143,9 +141,9 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     if (!error && std::rename(tmp.c_str(), real->c_str()) != 0) error = os_error();
     if (error) {
         ::unlink(tmp.c_str());
-        return *error;
+        return fail(*error);
     }
-    return success();
+    return {};
 }
 
 void remove_stale_temporary_files(const std::filesystem::path& target) {
@@ -186,20 +184,20 @@ void remove_folders_unchanged_since(const std::filesystem::path& parent, std::st
 
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
     auto real = link_target(path);
-    if (!real) return real.error();
+    if (!real) return fail(real.error());
     UniqueFd fd(::open(real->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd) {
         if (errno == EEXIST) return false;
         Error error = os_error();
         // Say which file could not be made when it is not the one named.
         if (*real != path) error.text = real->string() + ": " + error.text;
-        return error;
+        return fail(error);
     }
     // Half a file would stand for a whole one from now on.
     if (!write_all(fd.get(), content) || !fd.close()) {
         Error error = os_error();
         ::unlink(real->c_str());
-        return error;
+        return fail(error);
     }
     return true;
 }
@@ -207,10 +205,10 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
 Result<void> append_line(const std::filesystem::path& path, std::string_view line,
                          std::string_view first_if_empty, std::chrono::milliseconds) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return os_error();
+    if (!fd) return fail(os_error());
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return os_error();
-    if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+    if (::fstat(fd.get(), &st) != 0) return fail(os_error());
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
     const off_t size = st.st_size;
     std::string bytes;
     bytes.reserve(first_if_empty.size() + line.size() + 1);
@@ -224,19 +222,19 @@ Result<void> append_line(const std::filesystem::path& path, std::string_view lin
         Error error = os_error();
         // Should the cut fail too, the next append still starts on a line of its own.
         [[maybe_unused]] const int cut = ::ftruncate(fd.get(), size);
-        return error;
+        return fail(error);
     }
-    if (!fd.close()) return os_error();
-    return success();
+    if (!fd.close()) return fail(os_error());
+    return {};
 }
 
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd) return os_error();
-    if (!write_all(fd.get(), content)) return os_error();
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) return os_error();
-    if (!fd.close()) return os_error();
-    return success();
+    if (!fd) return fail(os_error());
+    if (!write_all(fd.get(), content)) return fail(os_error());
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(os_error());
+    if (!fd.close()) return fail(os_error());
+    return {};
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
@@ -247,7 +245,7 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
 
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return os_error();
+    if (fd < 0) return fail(os_error());
     return OutputFile(fd);
 }
 
@@ -266,36 +264,35 @@ OutputFile::~OutputFile() {
 }
 
 Result<void> OutputFile::write(std::string_view bytes) {
-    if (handle_ < 0) return Error{std::generic_category().message(EBADF)};
-    if (!write_all(static_cast<int>(handle_), bytes)) return os_error();
-    return success();
+    if (handle_ < 0) return fail(std::generic_category().message(EBADF));
+    if (!write_all(static_cast<int>(handle_), bytes)) return fail(os_error());
+    return {};
 }
 
 Result<void> OutputFile::close() {
-    if (handle_ < 0) return success();
+    if (handle_ < 0) return {};
     const int fd = static_cast<int>(std::exchange(handle_, -1));
-    if (::close(fd) != 0) return os_error();
-    return success();
+    if (::close(fd) != 0) return fail(os_error());
+    return {};
 }
 
 Result<std::filesystem::path> create_private_directory(const std::filesystem::path& parent,
                                                        std::string_view prefix) {
     std::string name = (parent / prefix).string() + "XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) return os_error();
+    if (::mkdtemp(name.data()) == nullptr) return fail(os_error());
     return std::filesystem::path(name);
 }
 
 Result<void> replace_with_executable_copy(const std::filesystem::path& source,
                                           const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) return os_error();
+    if (!in) return fail(os_error());
     // Named as every temporary file beside a target is, so that start-up finds and removes
     // one that a kill left behind.
-    std::string tmp =
-        platform::temporary_prefix(target).string() + std::string(platform::TEMP_RANDOM_CHARS, 'X');
+    std::string tmp = temporary_prefix(target).string() + std::string(TEMP_RANDOM_CHARS, 'X');
     UniqueFd out(::mkstemp(tmp.data()));
-    if (!out) return os_error();
-    auto fail = [&] {
+    if (!out) return fail(os_error());
+    auto give_up = [&] {
         const int saved = errno;
         out.close();
         ::unlink(tmp.c_str());
@@ -306,14 +303,14 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     if (!read_all(in.get(), [&](std::string_view piece) {
             if (written) written = write_all(out.get(), piece);
         }))
-        return fail();
-    if (!written) return fail();
-    if (::fchmod(out.get(), 0755) != 0) return fail();
-    if (::fsync(out.get()) != 0) return fail();
-    if (!out.close()) return fail();
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+        return fail(give_up());
+    if (!written) return fail(give_up());
+    if (::fchmod(out.get(), 0755) != 0) return fail(give_up());
+    if (::fsync(out.get()) != 0) return fail(give_up());
+    if (!out.close()) return fail(give_up());
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail(give_up());
     sync_directory(target.parent_path());
-    return success();
+    return {};
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -35,17 +35,17 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
     const bool writable = static_cast<bool>(fd);
     if (!fd && (errno == EACCES || errno == EROFS))
         fd = posix::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return posix::errno_error();
+    if (!fd) return fail(posix::errno_error());
     for (;;) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return Outcome{Held{read_pid(fd.get())}};
-        return posix::errno_error();
+        return fail(posix::errno_error());
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (writable &&
         (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0))
-        return posix::errno_error();
+        return fail(posix::errno_error());
     return Outcome{InstanceLock(static_cast<std::intptr_t>(fd.release()))};
 }
 

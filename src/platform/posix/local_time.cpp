@@ -1,6 +1,6 @@
 #include "platform/local_time.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 std::string format_local(std::time_t t, const char* format) {
     std::tm tm{};
@@ -23,4 +23,4 @@ std::optional<LocalClock> local_clock(std::int64_t unix_seconds) {
                       static_cast<std::int64_t>(tm.tm_gmtoff)};
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -44,7 +44,7 @@ Result<std::filesystem::path> executable_path() {
     ::_NSGetExecutablePath(nullptr, &size);
     std::string buffer(size, '\0');
     if (::_NSGetExecutablePath(buffer.data(), &size) != 0)
-        return Error{"the executable's path does not fit its buffer"};
+        return fail("the executable's path does not fit its buffer");
     buffer.resize(std::char_traits<char>::length(buffer.c_str()));
     std::error_code ec;
     auto resolved = std::filesystem::weakly_canonical(buffer, ec);

@@ -2,7 +2,7 @@
 
 #include <shared_mutex>
 
-namespace hostlark {
+namespace hostlark::platform {
 
 struct RwLock::Impl {
     std::shared_mutex mutex;
@@ -24,4 +24,4 @@ void RwLock::unlock_shared() {
     impl_->mutex.unlock_shared();
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

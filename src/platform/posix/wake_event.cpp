@@ -13,7 +13,7 @@ void CloseWakeEvent::operator()(WakeEventObject* event) const noexcept {
 
 Result<WakeEvent> create_wake_event() {
     posix::UniqueFd fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!fd) return Error{"failed to create a wake event: " + posix::errno_error().text};
+    if (!fd) return fail("failed to create a wake event: " + posix::errno_error().text);
     return WakeEvent(new WakeEventObject{std::move(fd)});
 }
 

@@ -153,7 +153,7 @@ HANDLE open_console_output() {
 }  // namespace
 
 Result<void> enable_raw_mode() {
-    if (raw_mode_on.load()) return success();
+    if (raw_mode_on.load()) return {};
     console_input = ::GetStdHandle(STD_INPUT_HANDLE);
     console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD input_mode = 0;
@@ -185,11 +185,11 @@ Result<void> enable_raw_mode() {
             return fail(windows::no_escape_sequences(::GetLastError()));
     }
     ::SetConsoleCtrlHandler(on_console_control, TRUE);
-    return success();
+    return {};
 }
 
 Result<void> disable_raw_mode() {
-    if (!raw_mode_on.load()) return success();
+    if (!raw_mode_on.load()) return {};
     if (!::SetConsoleMode(console_input, saved_input_mode))
         return last_error("failed to disable raw mode");
     if (output_is_console && !::SetConsoleMode(console_output, saved_output_mode))
@@ -198,7 +198,7 @@ Result<void> disable_raw_mode() {
         return last_error("failed to disable raw mode");
     raw_mode_on.store(false);
     ::SetConsoleCtrlHandler(on_console_control, FALSE);
-    return success();
+    return {};
 }
 
 Result<void> write_console(std::string_view bytes) {
@@ -208,16 +208,16 @@ Result<void> write_console(std::string_view bytes) {
         DWORD written = 0;
         if (!::WriteFile(output, bytes.data(), chunk, &written, nullptr))
             return last_error("failed to write to the terminal");
-        if (written == 0) return Error{"failed to write to the terminal: nothing was written"};
+        if (written == 0) return fail("failed to write to the terminal: nothing was written");
         bytes.remove_prefix(written);
     }
-    return success();
+    return {};
 }
 
 Result<void> write_error_line(std::string_view text) {
     HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error_output == nullptr || error_output == INVALID_HANDLE_VALUE)
-        return Error{"failed to write an error: no standard error"};
+        return fail("failed to write an error: no standard error");
     std::string line(text);
     line += "\r\n";
     DWORD mode = 0;
@@ -231,7 +231,7 @@ Result<void> write_error_line(std::string_view text) {
                 return last_error("failed to write an error");
             line.erase(0, written);
         }
-        return success();
+        return {};
     }
     // The console's code page is the user's again by now, which would garble UTF-8 bytes.
     std::wstring wide = windows::to_utf16(line);
@@ -243,7 +243,7 @@ Result<void> write_error_line(std::string_view text) {
             return last_error("failed to write an error");
         rest.remove_prefix(written);
     }
-    return success();
+    return {};
 }
 
 Result<ConsoleSize> console_size() {
@@ -321,11 +321,11 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes,
     // Windows stops no process from outside the way a terminal's job control does, so there
     // is nothing to resume.
     if (restore_bytes.size() > RESTORE_CAPACITY)
-        return Error{"failed to arm the terminal restore: restore sequence too long"};
+        return fail("failed to arm the terminal restore: restore sequence too long");
     restore_length.store(0);
     std::copy(restore_bytes.begin(), restore_bytes.end(), restore_bytes_buf);
     restore_length.store(restore_bytes.size());
-    if (restore_armed.load()) return success();
+    if (restore_armed.load()) return {};
     previous_filter = ::SetUnhandledExceptionFilter(on_unhandled_exception);
     previous_terminate = std::set_terminate(on_terminate);
     previous_abort_handler = std::signal(SIGABRT, on_abort);
@@ -333,11 +333,11 @@ Result<void> arm_emergency_restore(std::string_view restore_bytes,
         ::SetUnhandledExceptionFilter(previous_filter);
         std::set_terminate(previous_terminate);
         restore_length.store(0);
-        return Error{"failed to arm the terminal restore: no abort handler"};
+        return fail("failed to arm the terminal restore: no abort handler");
     }
     restoring.store(false);
     restore_armed.store(true);
-    return success();
+    return {};
 }
 
 void disarm_emergency_restore() {

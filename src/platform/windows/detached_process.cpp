@@ -22,7 +22,7 @@ Result<void> start_detached(const std::filesystem::path& program,
         return windows::last_error();
     windows::UniqueHandle process(info.hProcess);
     windows::UniqueHandle thread(info.hThread);
-    return success();
+    return {};
 }
 
 }  // namespace hostlark::platform

@@ -14,16 +14,14 @@
 #include "platform/windows/file_retry.h"
 #include "platform/windows/win32.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
-using platform::remove_temporaries_of;
-using platform::size_text;
-using platform::windows::finish_failed_replace;
-using platform::windows::last_error;
-using platform::windows::replace_left_only_the_replacement;
-using platform::windows::retry_while_busy;
-using platform::windows::UniqueHandle;
+using windows::finish_failed_replace;
+using windows::last_error;
+using windows::replace_left_only_the_replacement;
+using windows::retry_while_busy;
+using windows::UniqueHandle;
 
 // Readers let others read, write and replace the file meanwhile, as POSIX readers do.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -65,9 +63,9 @@ Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring suffix;
-        for (std::size_t i = 0; i < platform::TEMP_RANDOM_CHARS; ++i)
+        for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
             suffix += TEMP_ALPHABET[random() % (std::size(TEMP_ALPHABET) - 1)];
-        std::filesystem::path candidate = platform::temporary_prefix(target);
+        std::filesystem::path candidate = temporary_prefix(target);
         candidate += suffix;
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
@@ -81,13 +79,13 @@ Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
 Result<UniqueHandle> open_regular(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Error{"is a folder"};
+        return fail("is a folder");
     UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
     if (!file) return last_error();
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return Error{"not a regular file"};
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a regular file");
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Error{"is a folder"};
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail("is a folder");
     return file;
 }
 
@@ -100,7 +98,7 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
         return path;
     UniqueHandle file(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file) return last_error(platform::windows::to_utf8(path.native()));
+    if (!file) return last_error(windows::to_utf8(path.native()));
     std::wstring final_path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(file.get(), final_path.data(),
@@ -146,7 +144,7 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
     auto file = open_regular(path);
     if (!file) return file.error();
     if (!read_all(file->get(), sink, piece_size)) return last_error();
-    return success();
+    return {};
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
@@ -180,7 +178,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
         });
         const DWORD finished = finish_failed_replace(replaced, tmp, *real, patience);
         if (finished != ERROR_SUCCESS) {
-            error = Error{platform::windows::describe_error(finished)};
+            error = windows::error_from_code(finished);
             // The old file is gone: the temporary one holds the only copy.
             if (replace_left_only_the_replacement(replaced)) return *error;
         }
@@ -189,7 +187,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
         ::DeleteFileW(tmp.c_str());
         return *error;
     }
-    return success();
+    return {};
 }
 
 void remove_stale_temporary_files(const std::filesystem::path& target) {
@@ -209,7 +207,7 @@ bool remove_regular_file(const std::filesystem::path& path) {
 // user's. A junction or link is a reparse point and is never entered.
 void remove_folders_unchanged_since(const std::filesystem::path& parent, std::string_view prefix,
                                     std::chrono::system_clock::time_point before) {
-    const std::wstring wide_prefix = platform::windows::to_utf16(prefix);
+    const std::wstring wide_prefix = windows::to_utf16(prefix);
     // FILETIME counts 100 ns steps from 1601.
     constexpr std::int64_t EPOCH_1970_IN_FILETIME = 116444736000000000;
     const std::int64_t before_ticks =
@@ -255,7 +253,7 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             UniqueHandle target(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-            if (!target) return last_error(platform::windows::to_utf8(path.native()));
+            if (!target) return last_error(windows::to_utf8(path.native()));
         }
         return false;
     }
@@ -311,8 +309,8 @@ Result<void> append_line(const std::filesystem::path& path, std::string_view lin
         return ERROR_SUCCESS;
     });
     if (refused) return *refused;
-    if (code != ERROR_SUCCESS) return Error{platform::windows::describe_error(code)};
-    return success();
+    if (code != ERROR_SUCCESS) return fail(windows::error_from_code(code));
+    return {};
 }
 
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content) {
@@ -321,7 +319,7 @@ Result<void> write_whole_file(const std::filesystem::path& path, std::string_vie
     if (!write_all(file.get(), content)) return last_error();
     if (!::FlushFileBuffers(file.get())) return last_error();
     if (!file.close()) return last_error();
-    return success();
+    return {};
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
@@ -360,16 +358,16 @@ OutputFile::~OutputFile() {
 }
 
 Result<void> OutputFile::write(std::string_view bytes) {
-    if (handle_ == 0) return Error{platform::windows::describe_error(ERROR_INVALID_HANDLE)};
+    if (handle_ == 0) return fail(windows::error_from_code(ERROR_INVALID_HANDLE));
     if (!write_all(reinterpret_cast<HANDLE>(handle_), bytes)) return last_error();
-    return success();
+    return {};
 }
 
 Result<void> OutputFile::close() {
-    if (handle_ == 0) return success();
+    if (handle_ == 0) return {};
     UniqueHandle file(reinterpret_cast<HANDLE>(std::exchange(handle_, 0)));
     if (!file.close()) return last_error();
-    return success();
+    return {};
 }
 
 Result<std::filesystem::path> create_private_directory(const std::filesystem::path& parent,
@@ -379,7 +377,7 @@ Result<std::filesystem::path> create_private_directory(const std::filesystem::pa
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t suffix[16];
         std::swprintf(suffix, std::size(suffix), L"%08x", random());
-        std::filesystem::path candidate = parent / platform::windows::to_utf16(prefix);
+        std::filesystem::path candidate = parent / windows::to_utf16(prefix);
         candidate += suffix;
         if (::CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) return last_error();
@@ -404,10 +402,10 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ok = false;
-    if (ok) return success();
+    if (ok) return {};
     Error error = last_error();
     ::DeleteFileW(tmp.c_str());
     return error;
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

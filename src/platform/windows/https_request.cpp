@@ -184,15 +184,15 @@ std::string seconds_text(std::chrono::milliseconds timeout) {
 Error failure(Watchdog& watchdog, const HttpsRequest& request, DWORD code) {
     switch (watchdog.ending()) {
         case Ending::stopped:
-            return Error{"the request was stopped"};
+            return Error("the request was stopped");
         case Ending::timed_out:
-            return Error{"timed out after " + seconds_text(request.timeout)};
+            return Error("timed out after " + seconds_text(request.timeout));
         case Ending::none:
             break;
     }
     if (code == ERROR_WINHTTP_TIMEOUT)
-        return Error{"timed out after " + seconds_text(request.timeout)};
-    return Error{describe_winhttp(code) + " (WinHTTP error " + std::to_string(code) + ")"};
+        return Error("timed out after " + seconds_text(request.timeout));
+    return Error(describe_winhttp(code) + " (WinHTTP error " + std::to_string(code) + ")");
 }
 
 // A Location relative to the address that answered with it.
@@ -226,9 +226,9 @@ Result<Address> https_address(const std::wstring& url) {
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-        return Error{"not a valid address: " + to_utf8(url)};
+        return fail("not a valid address: " + to_utf8(url));
     if (parts.nScheme != INTERNET_SCHEME_HTTPS)
-        return Error{"only https addresses are fetched, not " + to_utf8(url)};
+        return fail("only https addresses are fetched, not " + to_utf8(url));
     Address address;
     address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
     address.port = parts.nPort;
@@ -236,7 +236,7 @@ Result<Address> https_address(const std::wstring& url) {
     if (parts.lpszExtraInfo != nullptr)
         address.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (address.path.empty()) address.path = L"/";
-    if (address.host.empty()) return Error{"not a valid address: " + to_utf8(url)};
+    if (address.host.empty()) return fail("not a valid address: " + to_utf8(url));
     return address;
 }
 
@@ -287,14 +287,14 @@ Result<void> exchange(const HttpsRequest& request,
     const auto deadline = Clock::now() + request.timeout;
     Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(), proxy_access_type(),
                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return Error{"cannot start WinHTTP: " + describe_winhttp(::GetLastError())};
+    if (!session) return fail("cannot start WinHTTP: " + describe_winhttp(::GetLastError()));
     // Redirects are followed here, where each new address is checked to be https and counted.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     if (!::WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
-        return Error{"the HTTPS client refused a setting"};
+        return fail("the HTTPS client refused a setting");
 
     Watchdog watchdog(deadline, request.stopped);
-    if (!watchdog.start()) return Error{"cannot start the request's time-out thread"};
+    if (!watchdog.start()) return fail("cannot start the request's time-out thread");
 
     std::wstring url = to_utf16(request.url);
     for (int redirects = 0;; ++redirects) {
@@ -328,15 +328,15 @@ Result<void> exchange(const HttpsRequest& request,
         if (is_redirect(status)) {
             const auto location = location_of(hop);
             if (!location)
-                return Error{"a redirect without a Location (HTTP " + std::to_string(status) + ")"};
+                return fail("a redirect without a Location (HTTP " + std::to_string(status) + ")");
             if (redirects >= request.max_redirects)
-                return Error{"more than " + std::to_string(request.max_redirects) + " redirects"};
+                return fail("more than " + std::to_string(request.max_redirects) + " redirects");
             url = resolve_location(url, *location);
             watchdog.close_request();
             continue;
         }
         if (status >= 400)
-            return Error{"the server answered with HTTP status " + std::to_string(status)};
+            return fail("the server answered with HTTP status " + std::to_string(status));
 
         std::vector<char> buffer(READ_SIZE);
         for (;;) {
@@ -345,7 +345,7 @@ Result<void> exchange(const HttpsRequest& request,
             DWORD got = 0;
             if (!::WinHttpReadData(hop, buffer.data(), READ_SIZE, &got))
                 return failure(watchdog, request, ::GetLastError());
-            if (got == 0) return success();
+            if (got == 0) return {};
             if (auto taken = sink(std::string_view(buffer.data(), got)); !taken) return taken;
         }
     }
@@ -358,7 +358,7 @@ struct Handover {
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
-    Result<void> result = success();
+    Result<void> result = Result<void>{};
 };
 
 }  // namespace
@@ -382,7 +382,7 @@ Result<void> https_request(const HttpsRequest& request,
     // has returned.
     auto inner_sink = [handover, &sink](std::string_view piece) -> Result<void> {
         std::lock_guard lock(handover->mutex);
-        if (handover->abandoned) return Error{"the request was stopped"};
+        if (handover->abandoned) return fail("the request was stopped");
         return sink(piece);
     };
     try {
@@ -394,7 +394,7 @@ Result<void> https_request(const HttpsRequest& request,
             handover->finished.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return Error{"cannot start the request's thread"};
+        return fail("cannot start the request's thread");
     }
 
     for (;;) {
@@ -404,8 +404,8 @@ Result<void> https_request(const HttpsRequest& request,
         if (handover->done) return std::move(handover->result);
         if (stop || Clock::now() >= deadline) {
             handover->abandoned = true;
-            if (stop) return Error{"the request was stopped"};
-            return Error{"timed out after " + seconds_text(request.timeout)};
+            if (stop) return fail("the request was stopped");
+            return fail("timed out after " + seconds_text(request.timeout));
         }
         handover->finished.wait_until(lock, std::min(deadline, Clock::now() + POLL));
         if (handover->done) return std::move(handover->result);

@@ -49,7 +49,7 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
         const DWORD code = ::GetLastError();
         if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
             return Outcome{Held{read_pid(file.get())}};
-        return Error{windows::describe_error(code)};
+        return fail(windows::error_from_code(code));
     }
     const std::string pid = std::to_string(::GetCurrentProcessId()) + "\r\n";
     DWORD written = 0;

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace hostlark {
+namespace hostlark::platform {
 
 std::string format_local(std::time_t t, const char* format) {
     std::tm tm{};
@@ -30,4 +30,4 @@ std::optional<LocalClock> local_clock(std::int64_t unix_seconds) {
                       static_cast<std::int64_t>(shifted - t)};
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

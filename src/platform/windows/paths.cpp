@@ -45,7 +45,7 @@ Result<std::filesystem::path> executable_path() {
             return std::filesystem::path(buffer);
         }
         if (buffer.size() >= LONGEST)
-            return Error{windows::describe_error(ERROR_INSUFFICIENT_BUFFER)};
+            return fail(windows::error_from_code(ERROR_INSUFFICIENT_BUFFER));
         buffer.resize(buffer.size() * 2);
     }
 }

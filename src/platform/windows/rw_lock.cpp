@@ -2,7 +2,7 @@
 
 #include "platform/windows/win32.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 struct RwLock::Impl {
     SRWLOCK lock = SRWLOCK_INIT;
@@ -24,4 +24,4 @@ void RwLock::unlock_shared() {
     ::ReleaseSRWLockShared(&impl_->lock);
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

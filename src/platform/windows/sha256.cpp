@@ -14,7 +14,7 @@ namespace {
 Error bcrypt_error(const char* call, NTSTATUS status) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-    return Error{std::string("SHA-256 failed: ") + call + " returned " + code};
+    return Error(std::string("SHA-256 failed: ") + call + " returned " + code);
 }
 
 class AlgorithmHandle {
@@ -82,7 +82,7 @@ Result<void> SystemSha256::add(std::string_view bytes) {
         if (!BCRYPT_SUCCESS(status)) return bcrypt_error("BCryptHashData", status);
         bytes.remove_prefix(count);
     }
-    return success();
+    return {};
 }
 
 Result<SystemSha256::Digest> SystemSha256::finish() {

@@ -61,11 +61,14 @@ void append_quoted_argument(std::wstring& line, std::wstring_view arg) {
     line += L'"';
 }
 
-Error last_error(std::string_view context) {
-    const DWORD code = ::GetLastError();
+Error error_from_code(DWORD code, std::string_view context) {
     std::string text = describe_error(code);
-    if (context.empty()) return Error{std::move(text)};
-    return Error{std::string(context) + ": " + text};
+    if (!context.empty()) text = std::string(context) + ": " + text;
+    return Error(std::move(text), std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+Error last_error(std::string_view context) {
+    return error_from_code(::GetLastError(), context);
 }
 
 }  // namespace hostlark::platform::windows

@@ -62,7 +62,9 @@ std::string describe_error(DWORD code);
 // Appends `arg` to a command line so that the C runtime's parser reads it back unchanged.
 void append_quoted_argument(std::wstring& line, std::wstring_view arg);
 
-// The calling thread's last error as an Error, after "context: " when a context is given.
+// The system's error `code` as an Error carrying it, after "context: " when a context is given.
+Error error_from_code(DWORD code, std::string_view context = {});
+// The calling thread's last error, as error_from_code gives it.
 Error last_error(std::string_view context = {});
 
 }  // namespace hostlark::platform::windows

@@ -42,7 +42,7 @@ class Attached {
 struct Transfer {
     const BodySink& sink;
     const StopFlag& stop;
-    std::optional<Error> sink_error;
+    std::optional<platform::Error> sink_error;
 };
 
 bool stopped(const StopFlag& stop) {
@@ -71,13 +71,13 @@ bool set(CURL* easy, CURLoption option, Value value) {
 
 }  // namespace
 
-Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
+platform::Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
     // Declared before the handles, which may still write to them while they are cleaned up.
     Transfer transfer{sink, request.stop, std::nullopt};
     char message[CURL_ERROR_SIZE] = {};
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    if (!easy || !multi) return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
+    if (!easy || !multi) return platform::fail(curl_easy_strerror(CURLE_FAILED_INIT));
 
     CURL* h = easy.get();
     // Every setting is checked: a libcurl that cannot keep the request to verified https must
@@ -96,18 +96,20 @@ Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
     // The extra CA is added to the system's roots, which stay in force through the CA path.
     if (configured && request.extra_ca_file)
         configured = set(h, CURLOPT_CAINFO, request.extra_ca_file->c_str());
-    if (!configured) return Error{message[0] ? message : "the HTTPS client refused a setting"};
+    if (!configured)
+        return platform::fail(message[0] ? message : "the HTTPS client refused a setting");
 
     Attached attached(multi.get(), h);
-    if (!attached.ok()) return Error{curl_easy_strerror(CURLE_FAILED_INIT)};
+    if (!attached.ok()) return platform::fail(curl_easy_strerror(CURLE_FAILED_INIT));
     for (int running = 1;;) {
-        if (stopped(request.stop)) return Error{curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)};
+        if (stopped(request.stop))
+            return platform::fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK)
-            return Error{curl_multi_strerror(mc)};
+            return platform::fail(curl_multi_strerror(mc));
         if (running == 0) break;
         if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr);
             mc != CURLM_OK)
-            return Error{curl_multi_strerror(mc)};
+            return platform::fail(curl_multi_strerror(mc));
     }
 
     CURLcode result = CURLE_OK;
@@ -115,9 +117,10 @@ Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
     while (CURLMsg* done = curl_multi_info_read(multi.get(), &queued)) {
         if (done->msg == CURLMSG_DONE) result = done->data.result;
     }
-    if (transfer.sink_error) return *transfer.sink_error;
-    if (result != CURLE_OK) return Error{message[0] ? message : curl_easy_strerror(result)};
-    return success();
+    if (transfer.sink_error) return platform::fail(*transfer.sink_error);
+    if (result != CURLE_OK)
+        return platform::fail(message[0] ? message : curl_easy_strerror(result));
+    return {};
 }
 
 }  // namespace hostlark

@@ -4,11 +4,11 @@
 
 namespace hostlark {
 
-Result<void> install_executable(const std::filesystem::path& extracted,
-                                const std::filesystem::path& running, std::string_view) {
-    if (auto replaced = replace_with_executable_copy(extracted, running); !replaced)
-        return Error{"install failed: " + replaced.error().text};
-    return success();
+platform::Result<void> install_executable(const std::filesystem::path& extracted,
+                                          const std::filesystem::path& running, std::string_view) {
+    if (auto replaced = platform::replace_with_executable_copy(extracted, running); !replaced)
+        return platform::fail("install failed: " + replaced.error().text);
+    return {};
 }
 
 // The running executable's place already holds a copy of its own.

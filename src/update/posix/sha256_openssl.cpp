@@ -6,10 +6,10 @@
 namespace hostlark {
 namespace {
 
-Error openssl_error() {
+platform::Error openssl_error() {
     char text[256] = {};
     ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    return Error{text[0] ? text : "the digest failed"};
+    return platform::Error(text[0] ? text : "the digest failed");
 }
 
 }  // namespace
@@ -27,23 +27,26 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
 
-Result<Sha256> Sha256::start() {
+platform::Result<Sha256> Sha256::start() {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context == nullptr) return openssl_error();
+    if (context == nullptr) return platform::fail(openssl_error());
     std::unique_ptr<Impl> impl(new Impl(context));
-    if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) return openssl_error();
+    if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
+        return platform::fail(openssl_error());
     return Sha256(std::move(impl));
 }
 
-Result<void> Sha256::add(std::string_view bytes) {
-    if (EVP_DigestUpdate(impl_->context, bytes.data(), bytes.size()) != 1) return openssl_error();
-    return success();
+platform::Result<void> Sha256::add(std::string_view bytes) {
+    if (EVP_DigestUpdate(impl_->context, bytes.data(), bytes.size()) != 1)
+        return platform::fail(openssl_error());
+    return {};
 }
 
-Result<std::string> Sha256::finish_hex() {
+platform::Result<std::string> Sha256::finish_hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(impl_->context, digest, &length) != 1) return openssl_error();
+    if (EVP_DigestFinal_ex(impl_->context, digest, &length) != 1)
+        return platform::fail(openssl_error());
     static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * length);

@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::size_t READ_PIECE = 65536;
 
-Error zip_error_text(int code) {
+platform::Error zip_error_text(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    Error text{zip_error_strerror(&error)};
+    platform::Error text{zip_error_strerror(&error)};
     zip_error_fini(&error);
     return text;
 }
@@ -43,10 +43,10 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+platform::Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) return zip_error_text(code);
+    if (archive == nullptr) return platform::fail(zip_error_text(code));
     return ZipArchive(std::unique_ptr<Impl>(new Impl(archive)));
 }
 
@@ -55,19 +55,19 @@ std::size_t ZipArchive::entry_count() const {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
+platform::Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
     const auto i = static_cast<zip_uint64_t>(index);
     const char* name = zip_get_name(impl_->archive, i, ZIP_FL_ENC_RAW);
-    if (name == nullptr) return Error{zip_strerror(impl_->archive)};
+    if (name == nullptr) return platform::fail(zip_strerror(impl_->archive));
     std::string stored(name);
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(impl_->archive, i, 0, &system, &attributes) != 0)
-        return Error{zip_strerror(impl_->archive)};
+        return platform::fail(zip_strerror(impl_->archive));
     const bool regular = zip_entry_is_regular_file(stored, system, attributes);
     // Without a password libzip refuses an encrypted entry here.
     zip_file_t* file = zip_fopen_index(impl_->archive, i, 0);
-    if (file == nullptr) return Error{zip_strerror(impl_->archive)};
+    if (file == nullptr) return platform::fail(zip_strerror(impl_->archive));
     return ZipEntry(
         std::unique_ptr<ZipEntry::Impl>(new ZipEntry::Impl(file, std::move(stored), regular)));
 }
@@ -85,15 +85,16 @@ bool ZipEntry::is_regular_file() const {
     return impl_->regular;
 }
 
-Result<void> ZipEntry::read(const std::function<Result<void>(std::string_view)>& sink) {
+platform::Result<void> ZipEntry::read(
+    const std::function<platform::Result<void>(std::string_view)>& sink) {
     std::vector<char> buffer(READ_PIECE);
     for (;;) {
         // libzip checks the entry's CRC when it reaches the end.
         const zip_int64_t n = zip_fread(impl_->file, buffer.data(), buffer.size());
-        if (n < 0) return Error{zip_file_strerror(impl_->file)};
-        if (n == 0) return success();
+        if (n < 0) return platform::fail(zip_file_strerror(impl_->file));
+        if (n == 0) return {};
         if (auto taken = sink(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !taken)
-            return taken.error();
+            return platform::fail(taken.error());
     }
 }
 

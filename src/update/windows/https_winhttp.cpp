@@ -3,13 +3,13 @@
 
 namespace hostlark {
 
-Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
+platform::Result<void> https_get(const HttpsGet& request, const BodySink& sink) {
     // WinHTTP verifies against the system's certificate store only; trusting one more CA file
     // would mean importing it into a store or checking the chain by hand, for nothing the
     // program itself needs: only the test-endpoint build names such a file. So a request
     // that names one fails plainly instead of quietly ignoring it.
     if (request.extra_ca_file)
-        return Error{"an extra CA file is not supported by the Windows HTTPS client"};
+        return platform::fail("an extra CA file is not supported by the Windows HTTPS client");
     platform::HttpsRequest winhttp;
     winhttp.url = request.url;
     winhttp.user_agent = request.user_agent;

@@ -13,17 +13,17 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
 
-Result<Sha256> Sha256::start() {
+platform::Result<Sha256> Sha256::start() {
     auto digest = platform::SystemSha256::start();
     if (!digest) return digest.error();
     return Sha256(std::make_unique<Impl>(std::move(*digest)));
 }
 
-Result<void> Sha256::add(std::string_view bytes) {
+platform::Result<void> Sha256::add(std::string_view bytes) {
     return impl_->digest.add(bytes);
 }
 
-Result<std::string> Sha256::finish_hex() {
+platform::Result<std::string> Sha256::finish_hex() {
     auto digest = impl_->digest.finish();
     if (!digest) return digest.error();
     static constexpr char HEX[] = "0123456789abcdef";

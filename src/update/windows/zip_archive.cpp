@@ -22,7 +22,7 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+platform::Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
     if (!reader) return reader.error();
     return ZipArchive(std::make_unique<Impl>(std::move(*reader)));
@@ -32,7 +32,7 @@ std::size_t ZipArchive::entry_count() const {
     return impl_->reader.entries().size();
 }
 
-Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
+platform::Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
     auto entry = impl_->reader.open_entry(index);
     if (!entry) return entry.error();
     return ZipEntry(std::make_unique<ZipEntry::Impl>(std::move(*entry)));
@@ -52,7 +52,8 @@ bool ZipEntry::is_regular_file() const {
     return zip_entry_is_regular_file(info.name, info.made_by_system, info.external_attributes);
 }
 
-Result<void> ZipEntry::read(const std::function<Result<void>(std::string_view)>& sink) {
+platform::Result<void> ZipEntry::read(
+    const std::function<platform::Result<void>(std::string_view)>& sink) {
     return impl_->reader.read(sink);
 }
 
