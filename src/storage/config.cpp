@@ -44,13 +44,15 @@ Config load_config() {
 
 ConfigLoad load_config_file(const std::filesystem::path& config_path,
                             const std::filesystem::path& hosts_csv_path) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(config_path, ec);
-    if (!exists && !ec) return ConfigLoad{default_config(), ConfigLoad::Source::Missing, {}};
+    auto text = platform::read_whole_file(config_path, MAX_CONFIG_BYTES);
+    // Only a file that is not there is the first start; one that cannot be read is a problem
+    // worth telling, and asking the read itself leaves no gap between looking and reading.
+    if (!text && text.error().code == std::errc::no_such_file_or_directory)
+        return ConfigLoad{default_config(), ConfigLoad::Source::Missing, {}};
 
     const std::string file = platform::path_to_utf8(config_path.filename());
     std::string problem;
-    if (auto text = platform::read_whole_file(config_path, MAX_CONFIG_BYTES); !text) {
+    if (!text) {
         problem = file + ": " + text.error().text;
     } else if (auto config = read_config_text(*text); !config) {
         problem = file + ": " + config.error().text;

@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,22 +48,35 @@ TEST(ReadWholeFile, OnlyRegularFilesUpToTheLimit) {
         std::uint64_t limit;
         std::string outcome;  // the text read, or the error's
         bool ok;
+        std::error_code code;  // the system's, when the system said why
     };
     const std::vector<Case> cases{
-        {"fifo", 100, "not a regular file", false},
-        {"zero", 100, "not a regular file", false},
-        {"directory", 100, "Is a directory", false},
-        {"missing", 100, "No such file or directory", false},
-        {"ten", 10, "0123456789", true},
-        {"link-to-ten", 10, "0123456789", true},
-        {"ten", 9, "larger than 9 bytes", false},
-        {"ten", 0, "larger than 0 bytes", false},
+        {"fifo", 100, "not a regular file", false, {}},
+        {"zero", 100, "not a regular file", false, {}},
+        {"directory", 100, "Is a directory", false,
+         std::make_error_code(std::errc::is_a_directory)},
+        {"missing", 100, "No such file or directory", false,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"ten", 10, "0123456789", true, {}},
+        {"link-to-ten", 10, "0123456789", true, {}},
+        {"ten", 9, "larger than 9 bytes", false, {}},
+        {"ten", 0, "larger than 0 bytes", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
         auto text = platform::read_whole_file(dir / c.name, c.limit);
         ASSERT_EQ(text.has_value(), c.ok);
         EXPECT_EQ(c.ok ? *text : text.error().text, c.outcome);
+        if (!c.ok) {
+            EXPECT_EQ(text.error().code, c.code);
+        }
+    }
+    if (::geteuid() != 0) {
+        write_file(dir / "secret", "x");
+        fs::permissions(dir / "secret", fs::perms::none);
+        auto denied = platform::read_whole_file(dir / "secret", 100);
+        ASSERT_FALSE(denied.has_value());
+        EXPECT_EQ(denied.error().code, std::errc::permission_denied);
     }
     write_file(dir / "big", std::string(3 * 1024 * 1024, 'x'));
     auto big = platform::read_whole_file(dir / "big", 2 * 1024 * 1024);
