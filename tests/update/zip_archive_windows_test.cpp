@@ -28,13 +28,13 @@ TEST(ZipArchiveWindows, OnlyARegularFileIsExtracted) {
     TempDir dir;
     testing::write_file(dir / "a.zip", testing::zip_bytes({link}));
     auto refused = extract_executable(dir / "a.zip", dir.path(), 1 << 20);
-    ASSERT_FALSE(refused.ok());
+    ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text, "hostlark.exe in the archive is not a regular file");
     EXPECT_FALSE(std::filesystem::exists(dir / "hostlark.exe"));
 
     testing::write_file(dir / "a.zip", testing::zip_bytes({link, {"bin/hostlark.exe", "MZ"}}));
     auto extracted = extract_executable(dir / "a.zip", dir.path(), 1 << 20);
-    ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+    ASSERT_TRUE(extracted.has_value()) << extracted.error().text;
     EXPECT_EQ(testing::read_file(*extracted), "MZ");
 }
 
@@ -45,7 +45,7 @@ TEST(ZipArchiveWindows, TheExecutableIsExtractedFromItsFolder) {
                                                            {"hostlark/README.txt", "read me"},
                                                            {"hostlark/hostlark.exe", program}}));
     auto extracted = extract_executable(dir / "a.zip", dir.path(), 1 << 20);
-    ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+    ASSERT_TRUE(extracted.has_value()) << extracted.error().text;
     EXPECT_EQ(*extracted, dir / "hostlark.exe");
     EXPECT_EQ(testing::read_file(*extracted), program);
 }
@@ -55,9 +55,10 @@ TEST(ZipArchiveWindows, OpensAnArchiveWhoseNameIsNotAscii) {
     TempDir dir;
     const auto path = dir.path() / std::filesystem::path(u8"\u00e4rchiv-\u793a.zip");
     // Written through the platform layer, which names files in UTF-16 itself.
-    ASSERT_TRUE(platform::write_whole_file(path, testing::zip_bytes({{"a", "content"}})).ok());
+    ASSERT_TRUE(
+        platform::write_whole_file(path, testing::zip_bytes({{"a", "content"}})).has_value());
     auto contents = testing::read_with_zip_archive(path);
-    ASSERT_TRUE(contents.ok()) << contents.error().text;
+    ASSERT_TRUE(contents.has_value()) << contents.error().text;
     EXPECT_EQ(*contents, (testing::ZipContents{{"a", "content"}}));
 }
 
@@ -66,7 +67,7 @@ TEST(ZipArchiveWindows, AnEncryptedExecutableIsNotExtracted) {
     testing::write_file(
         dir / "a.zip", testing::zip_bytes({{"hostlark.exe", "MZ", testing::ZIP_DEFLATED, 0x0001}}));
     auto extracted = extract_executable(dir / "a.zip", dir.path(), 1 << 20);
-    ASSERT_FALSE(extracted.ok());
+    ASSERT_FALSE(extracted.has_value());
     EXPECT_EQ(extracted.error().text, "entry is encrypted");
     EXPECT_FALSE(std::filesystem::exists(dir / "hostlark.exe"));
 }

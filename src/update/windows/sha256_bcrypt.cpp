@@ -15,7 +15,7 @@ Sha256::~Sha256() = default;
 
 platform::Result<Sha256> Sha256::start() {
     auto digest = platform::SystemSha256::start();
-    if (!digest) return digest.error();
+    if (!digest) return platform::fail(digest.error());
     return Sha256(std::make_unique<Impl>(std::move(*digest)));
 }
 
@@ -25,7 +25,7 @@ platform::Result<void> Sha256::add(std::string_view bytes) {
 
 platform::Result<std::string> Sha256::finish_hex() {
     auto digest = impl_->digest.finish();
-    if (!digest) return digest.error();
+    if (!digest) return platform::fail(digest.error());
     static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * digest->size());

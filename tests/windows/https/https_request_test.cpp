@@ -48,7 +48,7 @@ Outcome fetch(const std::string& url, std::chrono::milliseconds timeout = 20s,
     HttpsRequest request{url, "hostlark-test", timeout, 5, std::move(stopped)};
     outcome.result = https_request(request, [&](std::string_view piece) {
         outcome.body.append(piece);
-        return {};
+        return Result<void>{};
     });
     return outcome;
 }
