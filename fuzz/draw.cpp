@@ -111,7 +111,7 @@ App read_app(ByteReader& in) {
     App a = make_app(std::move(config), std::move(states), build_themes());
     a.theme_index = in.u8() % a.themes.size();
     a.selected = a.host_states.empty() ? 0 : in.u8() % a.host_states.size();
-    a.table_state.offset = in.u8();
+    a.table_offset = in.u8();
     a.sort_mode = static_cast<SortMode>(in.u8() % SORT_MODE_COUNT);
     a.group_filter = maybe_text(in);
     a.grouped = in.boolean();
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::holds_alternative<mode::History>(a.mode)) ctx.history = &rows;
 
     term::Buffer first(first_area);
-    draw_screen(first, a, ctx);
+    a.table_offset = draw_screen(first, a, ctx).table_offset;  // as the loop keeps it
     term::WriterState writer;
     term::ScreenModel model(first_area);
     check_replay(model, term::Buffer{}, first, true, writer);

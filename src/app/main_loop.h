@@ -83,7 +83,9 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
     HistorySource history;
     platform::WakeEventObject* wake = h.receiver.wake_event();
     auto draw = [&](const DrawContext& ctx) {
-        return terminal.draw([&](term::Buffer& frame) { draw_screen(frame, app, ctx); });
+        return terminal.draw([&](term::Buffer& frame) {
+            app.table_offset = draw_screen(frame, app, ctx).table_offset;
+        });
     };
     for (;;) {
         if (auto now = h.now(); inputs.changed_at(now)) {

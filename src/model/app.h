@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "model/records.h"
-#include "model/table_state.h"
 
 namespace hostlark {
 
@@ -89,8 +88,13 @@ struct App {
     std::vector<HostState> host_states;  // entry i belongs to config.hosts[i]
     std::vector<Theme> themes;
     std::size_t theme_index = 0;
+    // The selected host, by its place in config.hosts: a sort, a filter or a probe outcome
+    // moves its row, never the selection. Its row is found afresh for every frame.
     std::size_t selected = 0;
-    TableState table_state;
+    // The first row the host table showed in the last frame (header rows counted). A frame
+    // starts from it and scrolls only as far as the selected row needs; the loop keeps what
+    // the frame returns.
+    std::size_t table_offset = 0;
     Mode mode = mode::Normal{};
     SortMode sort_mode = SortMode::Off;
     std::optional<std::string> group_filter;

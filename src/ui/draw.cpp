@@ -6,14 +6,15 @@
 
 namespace hostlark {
 
-void draw_screen(term::Buffer& frame, App& app, const DrawContext& ctx) {
-    ui::draw_main_screen(frame, app, ctx);
+FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& ctx) {
+    const std::size_t table_offset = ui::draw_main_screen(frame, app, ctx);
     if (const auto* history = std::get_if<mode::History>(&app.mode))
         ui::draw_history_view(frame, app, *history, ctx);
     else
         ui::draw_mode_dialog(frame, app);
     ui::draw_status_dialog(frame, app);
     ui::draw_update_dialog(frame, app);
+    return FrameResult{table_offset};
 }
 
 }  // namespace hostlark

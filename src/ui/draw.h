@@ -17,8 +17,14 @@ struct DrawContext {
     const std::vector<HistoryEntry>* history = nullptr;
 };
 
-// Draws the whole screen into `frame` (its area is the terminal). Only app.table_state changes:
-// the table scrolls it so that the selected row stays visible.
-void draw_screen(term::Buffer& frame, App& app, const DrawContext& ctx);
+// What a frame tells the loop besides its cells.
+struct FrameResult {
+    std::size_t table_offset = 0;  // for App::table_offset
+    friend bool operator==(const FrameResult&, const FrameResult&) = default;
+};
+
+// Draws the whole screen into `frame` (its area is the terminal): a function of `app` and
+// `ctx` alone.
+FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& ctx);
 
 }  // namespace hostlark

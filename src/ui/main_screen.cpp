@@ -176,7 +176,8 @@ Line table_header_line(const App& app, const std::string& label) {
 
 namespace {
 
-void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
+// Returns the first row shown.
+std::size_t draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
     Line title = section_title("last check", theme);
     title.spans.push_back(
@@ -195,7 +196,7 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
     heading.style = fg_bold(theme.text_dim);
     table.header = std::move(heading);
 
-    widgets::TableState state{std::nullopt, app.table_state.offset};
+    widgets::TableState state{std::nullopt, app.table_offset};
     const term::Rect inner = Block::inner(area);
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
@@ -217,7 +218,7 @@ void draw_host_table(term::Rect area, term::Buffer& buf, App& app) {
         widgets::TableState from_first;  // the rows built are exactly those shown
         table.render(inner, buf, from_first);
     }
-    app.table_state.offset = state.offset;
+    return state.offset;
 }
 
 Line mode_footer(const Theme& theme, std::string title, std::string hint) {
@@ -333,7 +334,7 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
     return line;
 }
 
-void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
+std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
     buf.set_style(buf.area(), bg(theme.background));
 
@@ -351,10 +352,11 @@ void draw_main_screen(term::Buffer& buf, App& app, const DrawContext& ctx) {
     draw_header(areas[next++], buf, theme);
     draw_stats(areas[next++], buf, app, ctx);
     if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
-    draw_host_table(areas[next++], buf, app);
+    const std::size_t table_offset = draw_host_table(areas[next++], buf, app);
     Line foot = footer(app, ctx);
     prepend_footer_warnings(foot, app);
     foot.render(areas[next], buf);
+    return table_offset;
 }
 
 }  // namespace hostlark::ui

@@ -472,7 +472,8 @@ TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
     app.selected = 10;
     Screen s = render(app, 60, 20, ctx);
     // Six rows fit under the headings: rows 5 to 10 are shown.
-    EXPECT_EQ(app.table_state.offset, 5u);
+    EXPECT_EQ(s.result.table_offset, 5u);
+    app.table_offset = s.result.table_offset;  // as the loop keeps it
     EXPECT_EQ(s.text(2, 11, 6), "host15") << s.dump();
     EXPECT_EQ(s.text(2, 16, 6), "host20");
     EXPECT_EQ(s.at(2, 16).bg, app.theme().selection_bg);
@@ -483,7 +484,7 @@ TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
     for (std::size_t i = 0; i < app.host_states.size(); ++i)
         app.host_states[i].up = i == 10;
     Screen after = render(app, 60, 20, ctx);
-    EXPECT_EQ(app.table_state.offset, 1u) << "its row under the status heading" << after.dump();
+    EXPECT_EQ(after.result.table_offset, 1u) << "its row under the status heading" << after.dump();
     auto row = after.find("host20");
     ASSERT_TRUE(row) << after.dump();
     EXPECT_EQ(after.at(2, row->second).bg, app.theme().selection_bg);

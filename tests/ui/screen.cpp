@@ -60,9 +60,9 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> Screen::find(std::string_
     return std::nullopt;
 }
 
-Screen render(App& app, std::uint16_t width, std::uint16_t height, const DrawContext& ctx) {
-    Screen screen{term::Buffer(term::Rect{0, 0, width, height})};
-    draw_screen(screen.buf, app, ctx);
+Screen render(const App& app, std::uint16_t width, std::uint16_t height, const DrawContext& ctx) {
+    Screen screen{term::Buffer(term::Rect{0, 0, width, height}), {}};
+    screen.result = draw_screen(screen.buf, app, ctx);
     return screen;
 }
 

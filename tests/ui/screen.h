@@ -30,6 +30,7 @@ using ui::rgb;
 // A rendered frame with the lookups screen tests need.
 struct Screen {
     term::Buffer buf;
+    FrameResult result;  // what the frame told the loop
 
     std::string row(std::uint16_t y) const { return buf.row_text(y); }
     std::vector<std::string> rows() const;
@@ -57,7 +58,8 @@ class UtcZone {
 // 2025-03-07 14:05:09 UTC.
 std::chrono::system_clock::time_point fixed_now();
 
-Screen render(App& app, std::uint16_t width, std::uint16_t height, const DrawContext& ctx = {});
+Screen render(const App& app, std::uint16_t width, std::uint16_t height,
+              const DrawContext& ctx = {});
 
 // A host with counters and history from `samples` (oldest first; 0 = down).
 HostConfig host(std::string name, std::string group = "", std::optional<std::string> alias = {},
