@@ -133,9 +133,10 @@ void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& pat
 void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeScheduleData& schedule,
                   const DataPaths& paths) {
     if (auto stamp = platform::file_stamp(csv_path); stamp && stamp->size > MAX_IMPORT_BYTES) {
-        app.update_state =
-            update::Failed{"import failed: the file is larger than " +
-                           std::to_string(MAX_IMPORT_BYTES / (1024 * 1024)) + " MiB"};
+        app.status = StatusMessage{"Import",
+                                   "import failed: the file is larger than " +
+                                       std::to_string(MAX_IMPORT_BYTES / (1024 * 1024)) + " MiB",
+                                   true};
         return;
     }
     auto imported = read_hosts_csv(csv_path);

@@ -31,11 +31,11 @@ bool is_typed_text(const KeyEvent& k) {
 
 void start_update(App& app, KeyContext& ctx) {
     if (!ctx.portable_dir || !ctx.portable_dir()) {
-        app.update_state = update::Failed{"update only works in portable mode"};
+        app.status = StatusMessage{"Update", "update only works in portable mode", false};
         return;
     }
     if (!app.available_version) {
-        app.update_state = update::Failed{"no update available"};
+        app.status = StatusMessage{"Update", "no update available", false};
         return;
     }
     bool running = std::holds_alternative<update::Checking>(app.update_state) ||
@@ -263,10 +263,11 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
             if (r == PromptResult::Submit) {
                 auto written = export_hosts_csv(app.config.hosts, platform::path_from_utf8(dir));
                 if (written)
-                    app.update_state =
-                        update::Failed{"exported to " + platform::path_to_utf8(*written)};
+                    app.status = StatusMessage{
+                        "Export", "exported to " + platform::path_to_utf8(*written), false};
                 else
-                    app.update_state = update::Failed{"export failed: " + written.error().text};
+                    app.status =
+                        StatusMessage{"Export", "export failed: " + written.error().text, true};
             }
         }
     } else if (auto* hist = std::get_if<mode::History>(&app.mode)) {

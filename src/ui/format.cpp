@@ -15,4 +15,8 @@ std::string fixed(double value, int decimals) {
     return out;
 }
 
+std::string count_of(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 }  // namespace hostlark::ui

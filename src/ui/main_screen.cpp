@@ -54,7 +54,7 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
         Span{"   ", {}},
         Span{"◐ ", fg(theme.accent)},
         Span{std::to_string(up_percent(u, n)) + "% up", fg_bold(theme.text_bright)},
-        Span{"  ·  " + std::to_string(n) + " hosts", fg(theme.text_dim)},
+        Span{"  ·  " + count_of(n, "host", "hosts"), fg(theme.text_dim)},
     });
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
@@ -75,7 +75,7 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
     const Theme& theme = app.theme();
     Line title({Span{" ▐ ", fg(theme.down)}, Span{"down now", fg_bold(theme.text_bright)},
                 Span{" ▌ ", fg(theme.down)},
-                Span{std::to_string(down.size()) + " host(s) ", fg(theme.down)}});
+                Span{count_of(down.size(), "host", "hosts") + " ", fg(theme.down)}});
     panel(theme, theme.down, std::move(title)).render(area, buf);
 
     std::vector<Line> lines;
@@ -155,22 +155,19 @@ Line table_header_line(const App& app, const std::string& label) {
     if (is_up || is_down) {
         auto k = std::count_if(app.host_states.begin(), app.host_states.end(),
                                [&](const HostState& h) { return h.up == is_up; });
-        line.spans.push_back(Span{std::to_string(k) + " host(s)", fg(theme.text_dim)});
-        line.spans.push_back(Span{" · ", fg(theme.separator)});
+        line.spans.push_back(
+            Span{count_of(static_cast<std::size_t>(k), "host", "hosts"), fg(theme.text_dim)});
     } else {
         std::size_t gu = 0, gd = 0;
         for (const HostState& h : app.host_states)
             if (effective_group(h) == label) ++(h.up ? gu : gd);
-        if (gu > 0) {
-            line.spans.push_back(Span{std::to_string(gu) + " up", fg(theme.up)});
-            line.spans.push_back(Span{" · ", fg(theme.separator)});
-        }
-        if (gd > 0) {
-            line.spans.push_back(Span{std::to_string(gd) + " down", fg(theme.down)});
-            line.spans.push_back(Span{" · ", fg(theme.separator)});
-        }
+        if (gu > 0) line.spans.push_back(Span{std::to_string(gu) + " up", fg(theme.up)});
+        if (gu > 0 && gd > 0) line.spans.push_back(Span{" · ", fg(theme.separator)});
+        if (gd > 0) line.spans.push_back(Span{std::to_string(gd) + " down", fg(theme.down)});
     }
-    line.spans.push_back(Span{"──────────", fg(theme.separator)});
+    // The separator goes between the figures only; the rule ends the line, a blank after them.
+    const bool figures = line.spans.size() > 3;
+    line.spans.push_back(Span{figures ? " ──────────" : "──────────", fg(theme.separator)});
     return line;
 }
 

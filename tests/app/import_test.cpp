@@ -186,9 +186,9 @@ TEST_F(ImportHostsCsv, AFileTooLargeToImportSaysSoAndChangesNothing) {
     EXPECT_EQ(app.config.hosts.size(), 2u);
     EXPECT_FALSE(fs::exists(config_path()));
     EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
-    const auto* failed = std::get_if<update::Failed>(&app.update_state);
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->message, "import failed: the file is larger than 8 MiB");
+    EXPECT_EQ(app.status,
+              (StatusMessage{"Import", "import failed: the file is larger than 8 MiB", true}));
+    EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
 
     // Exactly at the limit is read.
     const std::string head = HEADER + "a,1,g,\nb";

@@ -61,10 +61,7 @@ struct KeysTest : ::testing::Test {
         EXPECT_TRUE(std::holds_alternative<M>(app.mode));
         return std::get<M>(app.mode);
     }
-    std::string failed_text() {
-        auto* f = std::get_if<update::Failed>(&app.update_state);
-        return f ? f->message : "<not failed>";
-    }
+    StatusMessage status() const { return app.status.value_or(StatusMessage{"<none>", "", false}); }
 };
 
 TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
@@ -362,11 +359,15 @@ TEST_F(KeysTest, ImportPrompt) {
     EXPECT_EQ(app.config.hosts.size(), 4u);
 }
 
-TEST_F(KeysTest, ExportReportsThroughTheUpdateDialog) {
+// What happened is told under its own name, and only a failure in the colour of failures.
+TEST_F(KeysTest, ExportReportsInAStatusMessage) {
     press({char_key("E")});
     type("/sub");
     press({key(KeyCode::Enter)});
-    std::string text = failed_text();
+    EXPECT_EQ(status().title, "Export");
+    EXPECT_FALSE(status().failure);
+    EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+    std::string text = status().text;
     ASSERT_EQ(text.rfind("exported to ", 0), 0u) << text;
     std::filesystem::path written = text.substr(12);
     EXPECT_EQ(written.parent_path(), dir.path() / "home" / "sub");
@@ -375,15 +376,17 @@ TEST_F(KeysTest, ExportReportsThroughTheUpdateDialog) {
     testing::write_file(dir.path() / "file", "x");
     app.mode = mode::ExportCsv{(dir.path() / "file").string()};
     press({key(KeyCode::Enter)});
-    EXPECT_EQ(failed_text().rfind("export failed: ", 0), 0u) << failed_text();
+    EXPECT_EQ(status().title, "Export");
+    EXPECT_TRUE(status().failure);
+    EXPECT_EQ(status().text.rfind("export failed: ", 0), 0u) << status().text;
 }
 
 TEST_F(KeysTest, UpdateKeyRules) {
     press({char_key("u")});
-    EXPECT_EQ(failed_text(), "update only works in portable mode");
+    EXPECT_EQ(status(), (StatusMessage{"Update", "update only works in portable mode", false}));
     portable = dir.path();
     press({char_key("U")});
-    EXPECT_EQ(failed_text(), "no update available");
+    EXPECT_EQ(status(), (StatusMessage{"Update", "no update available", false}));
     app.available_version = "0.2.0";
     press({char_key("u")});
     EXPECT_TRUE(std::holds_alternative<update::Checking>(app.update_state));

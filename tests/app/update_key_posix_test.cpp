@@ -53,11 +53,14 @@ struct UpdateKeyTest : ::testing::Test {
 TEST_F(UpdateKeyTest, NoRunWithoutPortableModeOrAnAnnouncedVersion) {
     app.available_version = "0.2.0";
     press(char_key("u"));
-    EXPECT_EQ(describe(app.update_state), "Failed: update only works in portable mode");
+    // A refusal is a message of its own, not a failed update.
+    EXPECT_EQ(app.status, (StatusMessage{"Update", "update only works in portable mode", false}));
+    EXPECT_EQ(describe(app.update_state), "Idle");
     portable = dir.path();
     app.available_version.reset();
     press(char_key("u"));
-    EXPECT_EQ(describe(app.update_state), "Failed: no update available");
+    EXPECT_EQ(app.status, (StatusMessage{"Update", "no update available", false}));
+    EXPECT_EQ(describe(app.update_state), "Idle");
     EXPECT_FALSE(setup.running->load());
     EXPECT_FALSE(channel.second.try_recv().has_value());
     EXPECT_TRUE(server.requests().empty());

@@ -380,7 +380,7 @@ def test_a_name_given_twice_is_probed_as_one_host(binary):
         time.sleep(2)
         calls = open(s.calls).read().splitlines()
         assert len(calls) == 1, calls
-        assert "1 hosts" in shown, shown
+        assert "1 host " in shown, shown
         s.send("q")
         s.check_terminal_restored(0)
     finally:

@@ -357,8 +357,7 @@ TEST_F(Dialogs, UpdateDialogByState) {
         {update::Checking{}, "Update", &Theme::accent, "Checking latest release..."},
         {update::Downloading{"1.4.0"}, "Update", &Theme::accent, "Downloading v1.4.0..."},
         {update::Installing{"1.4.0"}, "Update", &Theme::accent, "Installing v1.4.0..."},
-        {update::Failed{"no update available"}, "Update failed", &Theme::down,
-         "no update available"},
+        {update::Failed{"checksum mismatch"}, "Update failed", &Theme::down, "checksum mismatch"},
         {update::Done{"1.4.0"}, "Update complete", &Theme::up,
          "Updated to v1.4.0. Please restart."},
     };
@@ -424,16 +423,15 @@ TEST_F(Dialogs, StatusMessageWrapsItsTextAndColoursOnlyFailures) {
 TEST_F(Dialogs, UpdateDialogOverThePicker) {
     App app = hosts(2);
     app.mode = mode::SortPicker{0};
-    app.update_state = update::Failed{"update only works in portable mode"};
+    app.update_state = update::Failed{"could not find release asset"};
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
     const term::Rect picker = centered_rect(30, 38, screen);
     const term::Rect update = centered_rect(50, 32, screen);
     expect_title(s, picker, "Sort hosts", t);
     expect_title(s, update, "Update failed", t);
-    EXPECT_EQ(
-        inner_rows(s, update),
-        (std::vector<std::string>{"", "update only works in portable mode", "", "[Esc] close"}))
+    EXPECT_EQ(inner_rows(s, update),
+              (std::vector<std::string>{"", "could not find release asset", "", "[Esc] close"}))
         << s.dump();
     EXPECT_FALSE(s.find("3 up first")) << "the picker's lines lie under the update dialog";
 }

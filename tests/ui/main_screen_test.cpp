@@ -179,7 +179,7 @@ TEST_F(MainScreen, StatsFigures) {
         {8, 1, "● 1 up   ● 7 down   ◐ 13% up  ·  8 hosts"},
         {8, 3, "● 3 up   ● 5 down   ◐ 38% up  ·  8 hosts"},
         {2, 1, "● 1 up   ● 1 down   ◐ 50% up  ·  2 hosts"},
-        {1, 1, "● 1 up   ● 0 down   ◐ 100% up  ·  1 hosts"},
+        {1, 1, "● 1 up   ● 0 down   ◐ 100% up  ·  1 host"},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<HostConfig, HostState>> hosts;
@@ -253,12 +253,11 @@ TEST_F(MainScreen, OneLineRowsSpanTheTable) {
         {"status sections",
          false,
          SortMode::DownFirst,
-         {"── Down ── 2 host(s) · ──────────", "b1", "c1", "── Up ── 1 host(s) · ──────────",
-          "a1"}},
+         {"── Down ── 2 hosts ──────────", "b1", "c1", "── Up ── 1 host ──────────", "a1"}},
         {"groups",
          true,
          SortMode::Name,
-         {"── default ── 1 down · ──────────", "c1", "── lan ── 1 up · 1 down · ──────────", "a1",
+         {"── default ── 1 down ──────────", "c1", "── lan ── 1 up · 1 down ──────────", "a1",
           "b1"}},
     };
     for (const auto& [width, height] :
@@ -377,9 +376,9 @@ TEST_F(MainScreen, StatusSectionsAndSelectionNextToAHeader) {
     app.selected = 1;  // 8.8.8.8, the only down host, right under the "Down" header
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
-    EXPECT_EQ(s.text(2, 11, 33), "── Down ── 1 host(s) · ──────────") << s.dump();
+    EXPECT_EQ(s.text(2, 11, 28), "── Down ── 1 host ──────────") << s.dump();
     EXPECT_EQ(s.text(2, 12, 7), "8.8.8.8");
-    EXPECT_EQ(s.text(2, 13, 31), "── Up ── 2 host(s) · ──────────");
+    EXPECT_EQ(s.text(2, 13, 27), "── Up ── 2 hosts ──────────");
     EXPECT_EQ(s.text(2, 14, 10), "10.0.0.9  ") << "up-first section ordered by label";
     EXPECT_EQ(s.text(2, 15, 10), "router    ");
     for (std::uint16_t x = 2; x < 118; ++x) {
@@ -413,10 +412,10 @@ TEST_F(MainScreen, HeaderSummaries) {
         std::string text;
     };
     const std::vector<Case> cases{
-        {"Up", "── Up ── 4 host(s) · ──────────"},
-        {"Down", "── Down ── 1 host(s) · ──────────"},
-        {"lan", "── lan ── 3 up · ──────────"},
-        {"default", "── default ── 1 up · 1 down · ──────────"},
+        {"Up", "── Up ── 4 hosts ──────────"},
+        {"Down", "── Down ── 1 host ──────────"},
+        {"lan", "── lan ── 3 up ──────────"},
+        {"default", "── default ── 1 up · 1 down ──────────"},
         {"empty", "── empty ── ──────────"},
     };
     for (const auto& c : cases) {
@@ -429,12 +428,12 @@ TEST_F(MainScreen, HeaderSummaries) {
 
     const Theme& t = app.theme();
     Line line = table_header_line(app, "default");
-    ASSERT_EQ(line.spans.size(), 8u);
+    ASSERT_EQ(line.spans.size(), 7u);
     EXPECT_EQ(line.spans[1].style, fg_bold(t.text_bright));
     EXPECT_EQ(line.spans[3].style, fg(t.up));
     EXPECT_EQ(line.spans[4].style, fg(t.separator));
     EXPECT_EQ(line.spans[5].style, fg(t.down));
-    EXPECT_EQ(line.spans[7].style, fg(t.separator));
+    EXPECT_EQ(line.spans[6].style, fg(t.separator));
     EXPECT_EQ(table_header_line(app, "Up").spans[3].style, fg(t.text_dim));
 }
 
@@ -522,14 +521,24 @@ TEST_F(MainScreen, DownBox) {
     struct Case {
         std::size_t down;
         std::uint16_t height;
+        std::string title;
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases{
-        {0, 4, {"● all hosts up"}},
-        {1, 4, {"● h0   lan · 3m · 0.0% up"}},
-        {6, 9, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up"}},
-        {7, 10, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 1 more down"}},
-        {9, 10, {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 3 more down"}},
+        {0, 4, " ▐ down now ▌ 0 hosts ", {"● all hosts up"}},
+        {1, 4, " ▐ down now ▌ 1 host ", {"● h0   lan · 3m · 0.0% up"}},
+        {6,
+         9,
+         " ▐ down now ▌ 6 hosts ",
+         {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up"}},
+        {7,
+         10,
+         " ▐ down now ▌ 7 hosts ",
+         {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 1 more down"}},
+        {9,
+         10,
+         " ▐ down now ▌ 9 hosts ",
+         {"● h0   lan · 3m · 0.0% up", "● h5   lan · 3m · 0.0% up", "… 3 more down"}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<HostConfig, HostState>> hosts;
@@ -544,8 +553,7 @@ TEST_F(MainScreen, DownBox) {
         EXPECT_EQ(down_box_height(c.down), c.height);
         Screen s = render(app, 120, 40, ctx);
 
-        std::string title = " ▐ down now ▌ " + std::to_string(c.down) + " host(s) ";
-        EXPECT_EQ(s.text(2, 9, term::text_width(title)), title) << s.dump();
+        EXPECT_EQ(s.text(2, 9, term::text_width(c.title)), c.title) << s.dump();
         EXPECT_EQ(s.text(1, static_cast<std::uint16_t>(9 + c.height - 1), 1), "╰")
             << "height " << c.height << s.dump();
         EXPECT_EQ(s.text(2, static_cast<std::uint16_t>(9 + c.height), 15), " ▐ last check ▌");
