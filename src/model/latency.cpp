@@ -12,4 +12,9 @@ std::uint64_t whole_milliseconds(double latency_ms) {
     return static_cast<std::uint64_t>(rounded);
 }
 
+std::uint64_t history_sample(bool up, std::uint64_t whole_ms) {
+    if (!up) return 0;
+    return whole_ms == 0 ? 1 : whole_ms;
+}
+
 }  // namespace hostlark

@@ -10,4 +10,8 @@ namespace hostlark {
 // what a restart rebuilds from the log.
 std::uint64_t whole_milliseconds(double latency_ms);
 
+// One history sample: 0 for no reply, otherwise the reply time in whole milliseconds but at
+// least 1, so that a reply faster than half a millisecond is never taken for no reply.
+std::uint64_t history_sample(bool up, std::uint64_t whole_ms);
+
 }  // namespace hostlark

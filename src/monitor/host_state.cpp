@@ -18,7 +18,7 @@ void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::
     state.latency_ms = outcome.latency_ms;
     ++state.checks;
     if (outcome.up) ++state.ups;
-    state.history.push_back(outcome.up ? whole_milliseconds(outcome.latency_ms) : 0);
+    state.history.push_back(history_sample(outcome.up, whole_milliseconds(outcome.latency_ms)));
     append_row(log_path, app.log_backlog, outcome.timestamp, state.name, outcome.up,
                outcome.latency_ms);
 }

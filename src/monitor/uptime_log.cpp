@@ -129,8 +129,10 @@ platform::Result<void> restore_counters(const std::filesystem::path& log_path,
             if (it == by_name.end() || !is_valid_utf8(raw)) return;
             HostState& state = *it->second;
             ++state.checks;
-            if (field_or_empty(fields, 2) == "UP") ++state.ups;
-            state.history.push_back(parse_u64(field_or_empty(fields, 3)).value_or(0));
+            const bool up = field_or_empty(fields, 2) == "UP";
+            if (up) ++state.ups;
+            state.history.push_back(
+                history_sample(up, parse_u64(field_or_empty(fields, 3)).value_or(0)));
         });
     if (!read) return platform::fail(about(log_path, read.error()));
     return {};

@@ -54,7 +54,7 @@ TEST_F(ApplyOutcome, CountsEachOutcomeOnTheFirstHostOfThatName) {
         std::uint64_t sample;
     };
     const std::vector<Step> steps{
-        {true, 14, 14}, {false, 0, 0}, {true, 2.5, 3}, {true, 0.4, 0}, {true, 0, 0}, {true, 1, 1},
+        {true, 14, 14}, {false, 0, 0}, {true, 2.5, 3}, {true, 0.4, 1}, {true, 0, 1}, {true, 1, 1},
     };
     std::uint64_t ups = 0;
     std::deque<std::uint64_t> history;
@@ -120,6 +120,10 @@ TEST_F(ApplyOutcome, ARestartRebuildsTheSamplesShownLive) {
     for (double latency : latencies)
         apply("a", true, latency);
     apply("a", false, 0);
+    // A reply is never drawn as no reply, however fast it was.
+    for (std::size_t i = 0; i < latencies.size(); ++i)
+        EXPECT_GT(a().history[i], 0u) << "reply of " << latencies[i] << " ms";
+    EXPECT_EQ(a().history.back(), 0u);
 
     std::vector<HostState> restarted{new_host_state({"a", 1, "", {}})};
     ASSERT_TRUE(restore_counters(log, restarted));

@@ -227,8 +227,8 @@ TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
                "anything,as,a,header\n"
                "2025-03-07 14:00:00,a,UP,14\n"
                "2025-03-07 14:00:01,b,DOWN,\n"
-               "2025-03-07 14:00:02,a,up,3\n"     // not exactly UP: a check, not an up
-               "2025-03-07 14:00:03,a,UP,14.5\n"  // not an integer: sample 0
+               "2025-03-07 14:00:02,a,up,3\n"     // not exactly UP: a check, not an up, sample 0
+               "2025-03-07 14:00:03,a,UP,14.5\n"  // not an integer: the lowest up sample
                "2025-03-07 14:00:04,a,UP,+7\n"
                "2025-03-07 14:00:05,a,UP,-1\n"
                "2025-03-07 14:00:06,a,UP,18446744073709551616\n"
@@ -245,7 +245,7 @@ TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
                "2025-03-07 14:00:16,a,DO");  // torn by a crash
     auto hosts = states({"a", "b", "b,c", "a", "idle"});
     ASSERT_TRUE(restore_counters(log, hosts).has_value());
-    expect_counts(hosts[0], {9, 8, {14, 3, 0, 7, 0, 0, UINT64_MAX, 4, 8}});
+    expect_counts(hosts[0], {9, 8, {14, 0, 1, 7, 1, 1, UINT64_MAX, 4, 8}});
     expect_counts(hosts[1], {1, 0, {0}});
     expect_counts(hosts[2], {1, 1, {6}});
     expect_counts(hosts[3], {0, 0, {}});
