@@ -21,6 +21,7 @@ App app_with_hosts(int count) {
         app.config.hosts.push_back(h);
         HostState s = new_host_state(h);
         s.up = i % 4 != 0;
+        s.probed = true;
         s.latency_ms = 10.0 + i % 30;
         for (int k = 0; k < 40; ++k) {
             ++s.checks;
@@ -74,6 +75,7 @@ App app_like_idle_script() {
         app.config.hosts.push_back(h);
         HostState s = new_host_state(h);
         s.up = true;
+        s.probed = true;
         s.latency_ms = 0.05;
         s.checks = s.ups = 1;
         s.history.push_back(1);

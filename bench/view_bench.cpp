@@ -16,6 +16,7 @@ std::vector<HostState> hosts(int count) {
         if (i % 3 == 0) h.alias = "alias " + std::to_string(key);
         HostState s = new_host_state(h);
         s.up = i % 4 != 0;
+        s.probed = true;
         out.push_back(std::move(s));
     }
     return out;

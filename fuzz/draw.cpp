@@ -97,6 +97,8 @@ App read_app(ByteReader& in) {
         HostConfig host{in.text(), in.boolean() ? in.u64() : in.u8(), in.text(), maybe_text(in)};
         HostState state = new_host_state(host);
         state.up = in.boolean();
+        state.probed = in.boolean();
+        if (in.boolean()) state.earlier_up = in.boolean();
         // A probe's latency: measured within its time limit.
         state.latency_ms = static_cast<double>(in.u64() % (std::uint64_t{1} << 32)) / 1000.0;
         for (std::size_t k = in.u8() % 64; k > 0; --k)

@@ -47,10 +47,22 @@ struct HostState {
     std::uint64_t checks = 0;
     std::uint64_t ups = 0;
     std::deque<std::uint64_t> history;  // one sample per counted outcome, oldest first
+    // Whether an outcome came in this run; until one does, `up` says nothing.
+    bool probed = false;
+    // The last outcome the log holds from before this run, shown as such until the first probe.
+    std::optional<bool> earlier_up;
 };
 
 HostState new_host_state(const HostConfig& host);
 double uptime_percent(const HostState& state);
+
+// What is known of a host now. The header, the down box, the group headers and the sorting all
+// count by this one rule: a host no probe of this run has answered for is neither up nor down.
+enum class HostStatus { Pending, Up, Down };
+inline HostStatus host_status(const HostState& state) {
+    if (!state.probed) return HostStatus::Pending;
+    return state.up ? HostStatus::Up : HostStatus::Down;
+}
 
 namespace update {
 struct Idle {

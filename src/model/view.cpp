@@ -19,6 +19,30 @@ bool label_before(const HostState& a, const HostState& b) {
     return host_label(a) < host_label(b);
 }
 
+int status_rank(const HostState& h, bool up_first) {
+    switch (host_status(h)) {
+        case HostStatus::Up:
+            return up_first ? 0 : 2;
+        case HostStatus::Down:
+            return up_first ? 2 : 0;
+        case HostStatus::Pending:
+            break;
+    }
+    return 1;
+}
+
+const char* status_heading(const HostState& h) {
+    switch (host_status(h)) {
+        case HostStatus::Up:
+            return "Up";
+        case HostStatus::Down:
+            return "Down";
+        case HostStatus::Pending:
+            break;
+    }
+    return "Pending";
+}
+
 void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs, SortMode how) {
     auto by = [&](auto before) {
         std::stable_sort(idx.begin(), idx.end(),
@@ -27,15 +51,18 @@ void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs,
     switch (how) {
         case SortMode::Off:
             break;
+        // Hosts not yet answered for sit between the two: they are neither.
         case SortMode::DownFirst:
             by([](const HostState& a, const HostState& b) {
-                if (a.up != b.up) return !a.up;
+                if (status_rank(a, false) != status_rank(b, false))
+                    return status_rank(a, false) < status_rank(b, false);
                 return label_before(a, b);
             });
             break;
         case SortMode::UpFirst:
             by([](const HostState& a, const HostState& b) {
-                if (a.up != b.up) return a.up;
+                if (status_rank(a, true) != status_rank(b, true))
+                    return status_rank(a, true) < status_rank(b, true);
                 return label_before(a, b);
             });
             break;
@@ -66,8 +93,8 @@ std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
         bool sections = sort_mode == SortMode::DownFirst || sort_mode == SortMode::UpFirst;
         rows.reserve(idx.size() + (sections ? 2 : 0));
         for (std::size_t k = 0; k < idx.size(); ++k) {
-            if (sections && (k == 0 || hs[idx[k]].up != hs[idx[k - 1]].up))
-                rows.push_back(view_row::Header{hs[idx[k]].up ? "Up" : "Down"});
+            if (sections && (k == 0 || host_status(hs[idx[k]]) != host_status(hs[idx[k - 1]])))
+                rows.push_back(view_row::Header{status_heading(hs[idx[k]])});
             rows.push_back(view_row::HostRow{idx[k]});
         }
         return rows;
@@ -89,7 +116,7 @@ std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
             it = std::prev(groups.end());
         }
         it->members.push_back(i);
-        if (!hs[i].up) it->any_down = true;
+        if (host_status(hs[i]) == HostStatus::Down) it->any_down = true;
     }
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
         if (a.any_down != b.any_down) return a.any_down;

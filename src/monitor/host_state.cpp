@@ -15,6 +15,7 @@ void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::
 
     HostState& state = *it;
     state.up = outcome.up;
+    state.probed = true;
     state.latency_ms = outcome.latency_ms;
     ++state.checks;
     if (outcome.up) ++state.ups;

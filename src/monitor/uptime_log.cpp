@@ -131,6 +131,7 @@ platform::Result<void> restore_counters(const std::filesystem::path& log_path,
             ++state.checks;
             const bool up = field_or_empty(fields, 2) == "UP";
             if (up) ++state.ups;
+            state.earlier_up = up;
             state.history.push_back(
                 history_sample(up, parse_u64(field_or_empty(fields, 3)).value_or(0)));
         });

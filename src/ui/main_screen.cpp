@@ -43,19 +43,28 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
     panel(theme, theme.border, section_title("stats", theme)).render(area, buf);
 
     const std::size_t n = app.host_states.size();
-    const auto u = static_cast<std::size_t>(std::count_if(
-        app.host_states.begin(), app.host_states.end(), [](const HostState& h) { return h.up; }));
+    const StatusCounts counts = count_statuses(app.host_states);
     Line figures({
         Span{"● ", fg(theme.up)},
-        Span{std::to_string(u) + " up", fg_bold(theme.up)},
+        Span{std::to_string(counts.up) + " up", fg_bold(theme.up)},
         Span{"   ", {}},
         Span{"● ", fg(theme.down)},
-        Span{std::to_string(n - u) + " down", fg_bold(theme.down)},
+        Span{std::to_string(counts.down) + " down", fg_bold(theme.down)},
         Span{"   ", {}},
-        Span{"◐ ", fg(theme.accent)},
-        Span{std::to_string(up_percent(u, n)) + "% up", fg_bold(theme.text_bright)},
-        Span{"  ·  " + count_of(n, "host", "hosts"), fg(theme.text_dim)},
     });
+    if (counts.pending > 0) {
+        figures.spans.push_back(Span{PENDING_SYMBOL, fg(theme.text_dim)});
+        figures.spans.push_back(
+            Span{std::to_string(counts.pending) + " pending", fg(theme.text_dim)});
+        figures.spans.push_back(Span{"   ", {}});
+    }
+    // The share of the hosts answered for; with none yet there is no share to give.
+    const std::size_t known = counts.up + counts.down;
+    figures.spans.push_back(Span{"◐ ", fg(theme.accent)});
+    figures.spans.push_back(Span{
+        (known > 0 ? std::to_string(up_percent(counts.up, known)) : std::string(EM_DASH)) + "% up",
+        fg_bold(theme.text_bright)});
+    figures.spans.push_back(Span{"  ·  " + count_of(n, "host", "hosts"), fg(theme.text_dim)});
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);
@@ -110,19 +119,37 @@ std::string latency_text(double latency_ms) {
 Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
-    const Rgb status = h.up ? theme.up : theme.down;
     Row row;
     row.style = i == app.selected ? colours(theme.selection_fg, theme.selection_bg)
                                   : colours(theme.text, theme.background);
     row.cells.reserve(8);
     row.cells.emplace_back(std::string(host_label(h)), fg(theme.text_bright));
     row.cells.emplace_back(h.alias ? h.name : std::string(), fg(theme.text_dim));
-    row.cells.push_back(
-        Line({Span{"● ", fg(status)}, Span{h.up ? "UP" : "DOWN", fg_bold(status)}}));
-    row.cells.emplace_back(h.up ? latency_text(h.latency_ms) : std::string(EM_DASH),
+    switch (host_status(h)) {
+        case HostStatus::Up:
+            row.cells.push_back(Line({Span{"● ", fg(theme.up)}, Span{"UP", fg_bold(theme.up)}}));
+            break;
+        case HostStatus::Down:
+            row.cells.push_back(
+                Line({Span{"● ", fg(theme.down)}, Span{"DOWN", fg_bold(theme.down)}}));
+            break;
+        case HostStatus::Pending:
+            // What the log last said, dimmed: it is from before this run.
+            if (h.earlier_up)
+                row.cells.push_back(
+                    Line({Span{"● ", fg(theme.text_dim)},
+                          Span{*h.earlier_up ? "UP" : "DOWN", fg(theme.text_dim)}}));
+            else
+                row.cells.push_back(Line(
+                    {Span{PENDING_SYMBOL, fg(theme.text_dim)}, Span{"WAIT", fg(theme.text_dim)}}));
+            break;
+    }
+    const bool answered = host_status(h) == HostStatus::Up;
+    row.cells.emplace_back(answered ? latency_text(h.latency_ms) : std::string(EM_DASH),
                            fg(theme.text));
     row.cells.emplace_back(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
-    row.cells.emplace_back(fixed(uptime_percent(h), 1) + "%", fg(theme.uptime));
+    row.cells.emplace_back(h.checks > 0 ? fixed(uptime_percent(h), 1) + "%" : std::string(EM_DASH),
+                           fg(theme.uptime));
     row.cells.emplace_back(h.group, fg(theme.text_dim));
     row.cells.push_back(history_graph(h.history, graph_width, theme));
     return row;
@@ -148,22 +175,30 @@ Line table_header_line(const App& app, const std::string& label) {
     const Theme& theme = app.theme();
     const bool is_up = label == "Up";
     const bool is_down = label == "Down";
-    const Rgb label_colour = is_up ? theme.up : is_down ? theme.down : theme.text_bright;
+    const bool is_pending = label == "Pending";
+    const Rgb label_colour = is_up        ? theme.up
+                             : is_down    ? theme.down
+                             : is_pending ? theme.text_dim
+                                          : theme.text_bright;
 
     Line line({Span{"── ", fg(theme.separator)}, Span{label, fg_bold(label_colour)},
                Span{" ── ", fg(theme.separator)}});
-    if (is_up || is_down) {
-        auto k = std::count_if(app.host_states.begin(), app.host_states.end(),
-                               [&](const HostState& h) { return h.up == is_up; });
-        line.spans.push_back(
-            Span{count_of(static_cast<std::size_t>(k), "host", "hosts"), fg(theme.text_dim)});
+    if (is_up || is_down || is_pending) {
+        const StatusCounts counts = count_statuses(app.host_states);
+        const std::size_t k = is_up ? counts.up : is_down ? counts.down : counts.pending;
+        line.spans.push_back(Span{count_of(k, "host", "hosts"), fg(theme.text_dim)});
     } else {
-        std::size_t gu = 0, gd = 0;
+        StatusCounts group;
         for (const HostState& h : app.host_states)
-            if (effective_group(h) == label) ++(h.up ? gu : gd);
-        if (gu > 0) line.spans.push_back(Span{std::to_string(gu) + " up", fg(theme.up)});
-        if (gu > 0 && gd > 0) line.spans.push_back(Span{" · ", fg(theme.separator)});
-        if (gd > 0) line.spans.push_back(Span{std::to_string(gd) + " down", fg(theme.down)});
+            if (effective_group(h) == label) group.add(h);
+        auto figure = [&](std::size_t k, const char* word, Rgb colour) {
+            if (k == 0) return;
+            if (line.spans.size() > 3) line.spans.push_back(Span{" · ", fg(theme.separator)});
+            line.spans.push_back(Span{std::to_string(k) + word, fg(colour)});
+        };
+        figure(group.up, " up", theme.up);
+        figure(group.down, " down", theme.down);
+        figure(group.pending, " pending", theme.text_dim);
     }
     // The separator goes between the figures only; the rule ends the line, a blank after them.
     const bool figures = line.spans.size() > 3;
@@ -295,20 +330,21 @@ Line footer(const App& app, const DrawContext& ctx) {
 
 std::vector<std::size_t> down_hosts(const std::vector<HostState>& host_states) {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < host_states.size(); ++i) {
-        const HostState& h = host_states[i];
-        if (h.up || h.history.empty()) continue;
-        std::size_t newest = std::min<std::size_t>(3, h.history.size());
-        if (std::all_of(h.history.end() - static_cast<std::ptrdiff_t>(newest), h.history.end(),
-                        [](std::uint64_t s) { return s == 0; }))
-            out.push_back(i);
-    }
+    for (std::size_t i = 0; i < host_states.size(); ++i)
+        if (host_status(host_states[i]) == HostStatus::Down) out.push_back(i);
     return out;
 }
 
 std::uint16_t down_box_height(std::size_t listed) {
     std::size_t lines = std::min<std::size_t>(std::max<std::size_t>(listed, 1), DOWN_BOX_LINES);
     return static_cast<std::uint16_t>(3 + lines + (listed > DOWN_BOX_LINES ? 1 : 0));
+}
+
+StatusCounts count_statuses(const std::vector<HostState>& host_states) {
+    StatusCounts counts;
+    for (const HostState& h : host_states)
+        counts.add(h);
+    return counts;
 }
 
 std::uint64_t up_percent(std::size_t up, std::size_t total) {

@@ -13,9 +13,31 @@
 
 namespace hostlark::ui {
 
-// Indices of the hosts the down box lists, in host order: not up, probed at least once, and
-// the newest three samples (all of them when fewer) are 0.
+// Indices of the hosts the down box lists, in host order: those down now (host_status), the
+// same hosts the header counts as down.
 std::vector<std::size_t> down_hosts(const std::vector<HostState>& host_states);
+
+// How many hosts are up, down and not yet answered for.
+struct StatusCounts {
+    std::size_t up = 0, down = 0, pending = 0;
+    void add(const HostState& h) {
+        switch (host_status(h)) {
+            case HostStatus::Up:
+                ++up;
+                break;
+            case HostStatus::Down:
+                ++down;
+                break;
+            case HostStatus::Pending:
+                ++pending;
+                break;
+        }
+    }
+};
+StatusCounts count_statuses(const std::vector<HostState>& host_states);
+
+// The status symbol of a host no probe of this run has answered for.
+inline constexpr const char* PENDING_SYMBOL = "○ ";
 
 // Rows of the down box for `listed` hosts: borders, up to six lines, the "more" line and one
 // empty row.

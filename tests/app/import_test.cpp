@@ -34,6 +34,7 @@ class ImportHostsCsv : public ::testing::Test {
         for (const auto& h : app.config.hosts) {
             HostState s = new_host_state(h);
             s.up = true;
+            s.probed = true;
             s.latency_ms = 12.5;
             s.checks = 3;
             s.ups = 2;

@@ -46,6 +46,7 @@ struct KeysTest : ::testing::Test {
             app.config.hosts.push_back(HostConfig{name, 2, group, std::nullopt});
             app.host_states.push_back(new_host_state(app.config.hosts.back()));
             app.host_states.back().up = up;
+            app.host_states.back().probed = true;
         }
     }
     void press(const std::vector<KeyEvent>& keys) {

@@ -183,8 +183,12 @@ def test_first_start_shows_defaults_and_creates_the_log(binary):
     try:
         shown = s.start()
         for text in ("8.8.8.8", "Google", "1.1.1.1", "192.168.1.1", "stats", "btop",
-                     "0 up", "4 down", "4 hosts", "[a] add", "sort: off"):
+                     "0 up", "4 hosts", "[a] add", "sort: off"):
             assert text in shown, f"{text!r} missing:\n{shown}"
+        # Before its first probe a host is pending, neither up nor down.
+        assert "0 down   ○ 4 pending" in shown, shown
+        row = next(ln for ln in shown.splitlines() if "8.8.8.8" in ln)
+        assert "○ WAIT" in row and "DOWN" not in row, row
         assert s.file("uptime-log.csv") == "Timestamp,Host,Status,LatencyMs\n"
         assert not os.path.exists(os.path.join(s.data, "moxlet.json"))
         s.send("q")

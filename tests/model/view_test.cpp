@@ -10,6 +10,7 @@ HostState host(std::string name, bool up, std::string group = "",
     HostState h =
         new_host_state(HostConfig{std::move(name), 2, std::move(group), std::move(alias)});
     h.up = up;
+    h.probed = true;
     return h;
 }
 

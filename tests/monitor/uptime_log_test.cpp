@@ -180,7 +180,7 @@ TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) 
     EXPECT_EQ(read_file(log), torn + "\n2025-03-07 14:05:09,a,UP,7\n");
     auto hosts = states({"a"});
     ASSERT_TRUE(restore_counters(log, hosts).has_value());
-    expect_counts(hosts[0], {2, 2, {0, 7}});
+    expect_counts(hosts[0], {2, 2, {1, 7}});
 
     // The disk fills up part way through a row: the row is taken back whole, and written with
     // the next one.

@@ -63,7 +63,7 @@ TEST_F(MainScreen, EmptyHostListAt60x20) {
         " │                                                        │ ",
         " ╰────────────────────────────────────────────────────────╯ ",
         " ╭ ▐ stats ▌ ─────────────────────────────────────────────╮ ",
-        " │● 0 up   ● 0 down   ◐ 0% up  ·  0 hosts  14:05:09 · btop│ ",
+        " │● 0 up   ● 0 down   ◐ —% up  ·  0 hosts  14:05:09 · btop│ ",
         " ╰────────────────────────────────────────────────────────╯ ",
         " ╭ ▐ last check ▌ —───────────────────────────────────────╮ ",
         " │Host               IP                 Status   Latency  │ ",
@@ -489,32 +489,75 @@ TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
     EXPECT_EQ(after.at(2, row->second).bg, app.theme().selection_bg);
 }
 
-TEST_F(MainScreen, DownHostsNeedThreeFailuresInARow) {
+// The down box lists exactly the hosts the header counts as down: those whose last probe of
+// this run failed. A host no probe of this run has answered for is in neither, whatever the
+// log said before.
+TEST_F(MainScreen, TheDownBoxAndTheHeaderCountDownAlike) {
     struct Case {
         const char* name;
+        bool probed;
         bool up;
+        std::optional<bool> earlier_up;
         std::vector<std::uint64_t> samples;
         bool listed;
     };
     const std::vector<Case> cases{
-        {"never probed", false, {}, false},
-        {"two failures after successes", false, {5, 5, 0, 0}, false},
-        {"third failure", false, {5, 5, 0, 0, 0}, true},
-        {"fewer than three samples, all failed", false, {0, 0}, true},
-        {"one failure only", false, {0}, true},
-        {"up although its samples are 0", true, {0, 0, 0}, false},
-        {"failed, then one success", false, {0, 0, 0, 4}, false},
+        {"never probed", false, false, std::nullopt, {}, false},
+        {"down before this run", false, false, false, {0, 0, 0}, false},
+        {"one failure after successes", true, false, std::nullopt, {5, 5, 0}, true},
+        {"up after failures", true, true, false, {0, 0, 0, 4}, false},
+        {"down although its samples were up", true, false, true, {5, 5}, true},
     };
     std::vector<std::pair<HostConfig, HostState>> hosts;
     for (const auto& c : cases) {
         auto h = host(c.name);
-        hosts.push_back({h, state(h, c.up, 0, c.samples)});
+        HostState s = state(h, c.up, 0, c.samples);
+        s.probed = c.probed;
+        s.earlier_up = c.earlier_up;
+        hosts.push_back({h, s});
     }
     App app = app_with(std::move(hosts));
     auto listed = down_hosts(app.host_states);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(std::find(listed.begin(), listed.end(), i) != listed.end(), cases[i].listed)
             << cases[i].name;
+
+    app.show_down_box = true;
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_TRUE(s.find("● 1 up   ● 2 down   ○ 2 pending   ◐ 33% up  ·  5 hosts")) << s.dump();
+    EXPECT_TRUE(s.find("down now ▌ 2 hosts")) << s.dump();
+}
+
+// Until its first probe of this run a host is pending: its own symbol, dim, no latency and no
+// share where it has no checks; the log's last word on it is shown dimmed as what it was.
+TEST_F(MainScreen, AHostNotYetProbedIsPendingNotDown) {
+    auto fresh = host("fresh");
+    auto known = host("known");
+    HostState fresh_state = new_host_state(fresh);
+    HostState known_state = state(known, false, 0, {4, 4, 0});
+    known_state.probed = false;
+    known_state.earlier_up = false;
+    App app = app_with({{fresh, fresh_state}, {known, known_state}});
+    app.sort_mode = SortMode::DownFirst;
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    EXPECT_TRUE(s.find("● 0 up   ● 0 down   ○ 2 pending   ◐ —% up  ·  2 hosts")) << s.dump();
+    EXPECT_TRUE(s.find("── Pending ── 2 hosts")) << s.dump();
+    EXPECT_FALSE(s.find("── Down")) << s.dump();
+
+    auto fresh_row = s.find("fresh");
+    ASSERT_TRUE(fresh_row) << s.dump();
+    const std::uint16_t y = fresh_row->second;
+    EXPECT_EQ(s.text(40, y, 6), "○ WAIT") << s.dump();
+    EXPECT_EQ(s.at(40, y).fg, t.text_dim);
+    EXPECT_EQ(s.text(49, y, 1), "—");
+    EXPECT_EQ(s.text(67, y, 1), "—") << "no checks, no share";
+
+    auto known_row = s.find("known");
+    ASSERT_TRUE(known_row) << s.dump();
+    EXPECT_EQ(s.text(40, known_row->second, 6), "● DOWN");
+    EXPECT_EQ(s.at(42, known_row->second).fg, t.text_dim) << "an earlier outcome, dimmed";
+    EXPECT_EQ(s.text(67, known_row->second, 5), "66.7%") << "the log's checks still count";
 }
 
 TEST_F(MainScreen, DownBox) {

@@ -75,6 +75,7 @@ HostState state(const HostConfig& config, bool up, double latency_ms,
                 const std::vector<std::uint64_t>& samples) {
     HostState s = new_host_state(config);
     s.up = up;
+    s.probed = true;
     s.latency_ms = latency_ms;
     for (std::uint64_t sample : samples) {
         s.history.push_back(sample);
