@@ -664,14 +664,4 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, W
     return out;
 }
 
-std::string diff_frames(const Buffer& previous, const Buffer& next, bool full) {
-    constexpr std::string_view OPEN = "\x1b[?2026h", CLOSE = "\x1b[?2026l";
-    WriterState state;
-    std::string body = diff_frames(previous, next, full, state);
-    if (body.empty()) return {};
-    if (body.starts_with(OPEN))
-        body = body.substr(OPEN.size(), body.size() - OPEN.size() - CLOSE.size());
-    return std::string(OPEN) + body + "\x1b[0m" + std::string(CLOSE);
-}
-
 }  // namespace hostlark::term

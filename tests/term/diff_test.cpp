@@ -41,20 +41,29 @@ ScreenModel garbage_screen(Rect area) {
     return model;
 }
 
-// Replays the diff into `model` and checks that the screen then equals `next`, that the
-// frame was one synchronized update and that it left the default pen behind.
+constexpr std::string_view SYNC_OPEN = "\x1b[?2026h", SYNC_CLOSE = "\x1b[?2026l";
+
+// The frame a writer that knows nothing of the terminal's pen and cursor writes, as for the
+// first frame the program draws.
+std::string diff_from_unknown(const Buffer& previous, const Buffer& next, bool full) {
+    WriterState state;
+    return diff_frames(previous, next, full, state);
+}
+
+// Replays the diff into `model` and checks that the screen then equals `next` and that a
+// frame opened as a synchronized update also closes it. The writer is in `carried` when given
+// (it must then describe `model`), else it knows nothing and the model has the default pen.
 // `visible` is what the screen should show when it differs from `next`'s raw cells.
 void expect_replay(ScreenModel& model, const Buffer& previous, const Buffer& next, bool full,
-                   const std::string& name, const Buffer* visible = nullptr) {
-    std::string bytes = diff_frames(previous, next, full);
+                   const std::string& name, const Buffer* visible = nullptr,
+                   WriterState* carried = nullptr) {
+    const std::string bytes = carried ? diff_frames(previous, next, full, *carried)
+                                      : diff_from_unknown(previous, next, full);
     model.apply(bytes);
     EXPECT_TRUE(model.errors.empty()) << name << ": " << model.errors.front();
     EXPECT_EQ(model.mismatch(visible ? *visible : next), "") << name;
-    if (!bytes.empty()) {
-        EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << name;
-        EXPECT_EQ(model.synchronized, false) << name;
-        EXPECT_TRUE(model.pen_is_default()) << name;
-    }
+    EXPECT_EQ(bytes.starts_with(SYNC_OPEN), bytes.ends_with(SYNC_CLOSE)) << name;
+    EXPECT_NE(model.synchronized, true) << name;
 }
 
 struct DiffCase {
@@ -232,9 +241,8 @@ TEST(DiffFrames, AMovedHighlightErasesEachRowAndWritesItsTextOnly) {
     // worth a move are written.
     EXPECT_GE(model.cells_written, 24);
     EXPECT_LE(model.cells_written, 32);
-    // Per row at most a background and three colours (white bold, green, the default), and
-    // the closing reset.
-    EXPECT_LE(model.sgr_count, 9);
+    // Per row at most a background and three colours (white bold, green, the default).
+    EXPECT_LE(model.sgr_count, 8);
 }
 
 TEST(DiffFrames, AHighlightMovingOnSetsOneBackgroundAFrame) {
@@ -271,8 +279,8 @@ TEST(DiffFrames, AHighlightMovingOnSetsOneBackgroundAFrame) {
 }
 
 TEST(DiffFrames, UnchangedFrameWritesNothing) {
-    EXPECT_EQ(diff_frames(sample(), sample(), false), "");
-    EXPECT_EQ(diff_frames(Buffer(SCREEN), Buffer(SCREEN), false), "");
+    EXPECT_EQ(diff_from_unknown(sample(), sample(), false), "");
+    EXPECT_EQ(diff_from_unknown(Buffer(SCREEN), Buffer(SCREEN), false), "");
 }
 
 TEST(DiffFrames, ARunCostsOneMoveAndOneColourChange) {
@@ -282,14 +290,14 @@ TEST(DiffFrames, ARunCostsOneMoveAndOneColourChange) {
     expect_replay(model, Buffer(SCREEN), next, false, "run");
     EXPECT_EQ(model.cells_written, 5);
     EXPECT_EQ(model.moves, 1);
-    EXPECT_EQ(model.sgr_count, 2);  // red on, then the closing reset
+    EXPECT_EQ(model.sgr_count, 1);  // red on, left on for the next frame
 
     // Two runs in one row: one move each, and the shared colour is not repeated.
     next.set_string(12, 2, "world", fg(RED));
     ScreenModel second(SCREEN);
     expect_replay(second, Buffer(SCREEN), next, false, "two runs");
     EXPECT_EQ(second.moves, 2);
-    EXPECT_EQ(second.sgr_count, 2);
+    EXPECT_EQ(second.sgr_count, 1);
 }
 
 // Cells written directly, bypassing set_string's cleaning: whatever they hold, the terminal's
@@ -370,11 +378,13 @@ TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
         RandomEdits edits{std::mt19937(seed)};
         Buffer previous;
         ScreenModel model = garbage_screen(SCREEN);
+        WriterState state;
         for (int frame = 0; frame < 60; ++frame) {
             Buffer current = frame == 0 ? Buffer(SCREEN) : previous;
             edits.apply(current, 6);
             expect_replay(model, previous, current, frame == 0,
-                          "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+                          "seed " + std::to_string(seed) + " frame " + std::to_string(frame),
+                          nullptr, &state);
             if (::testing::Test::HasFailure()) return;
             previous = current;
         }
@@ -400,6 +410,32 @@ TEST(DiffFrames, CarriedStateReplaysFrameAfterFrame) {
             previous = current;
         }
     }
+}
+
+TEST(DiffFrames, OnlyFramesLargeEnoughToBeSeenDrawingAreSynchronized) {
+    const Rect area{0, 0, 160, 12};
+    Buffer striped(area);
+    for (std::uint16_t y = 0; y < area.height; ++y)
+        for (std::uint16_t x = 0; x < area.width; x += 4)
+            striped.set_string(x, y, "ab",
+                               Style{Rgb{static_cast<std::uint8_t>(x), 90, 200},
+                                     Rgb{10, static_cast<std::uint8_t>(y), 30},
+                                     {}});
+    WriterState state;
+    ScreenModel model = garbage_screen(area);
+    const std::string whole = diff_frames(Buffer(), striped, true, state);
+    EXPECT_TRUE(whole.starts_with(SYNC_OPEN));
+    EXPECT_TRUE(whole.ends_with(SYNC_CLOSE));
+    model.apply(whole);
+    EXPECT_EQ(model.mismatch(striped), "");
+    EXPECT_EQ(model.synchronized, false);
+
+    Buffer one_cell = striped;
+    one_cell.set_string(6, 3, "z", {});
+    const std::string small = diff_frames(striped, one_cell, false, state);
+    model.apply(small);
+    EXPECT_EQ(model.mismatch(one_cell), "");
+    EXPECT_EQ(small.find(SYNC_OPEN), std::string::npos) << "a one-cell frame is one write";
 }
 
 TEST(DiffFrames, AClockTickIsAMoveAndADigit) {
