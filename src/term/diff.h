@@ -1,22 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "term/buffer.h"
+#include "term/encoder.h"
 
 namespace hostlark::term {
-
-// What the terminal is known to hold after the last bytes written: the pen (colours, bold) and
-// the cursor. Carrying it from frame to frame lets a frame where only the clock changed write
-// a move and a digit, not a full set of colours.
-struct WriterState {
-    std::optional<Rgb> fg;
-    std::optional<Rgb> bg;
-    bool bold = false;
-    bool cursor_known = false;
-    std::uint16_t cursor_x = 0, cursor_y = 0;
-};
 
 // The bytes that turn a terminal in `state` showing `previous` into one showing `next`, and
 // `state` into what the terminal is then known to hold. Only changed cells are written; an
