@@ -58,6 +58,10 @@ class RowWriter {
     struct Run {
         std::size_t first, end;
     };
+    struct PenPrice {
+        const Cell* cell;
+        std::size_t size;
+    };
 
     const Buffer& next_;
     const Buffer& base_;
@@ -65,12 +69,9 @@ class RowWriter {
     std::vector<Unit> units_;
     std::vector<Unit> plan_;
     std::vector<Run> runs_;
-    struct PenPrice {
-        const Cell* cell;
-        std::size_t size;
-    };
     std::vector<std::size_t> run_prices_;
     std::vector<PenPrice> pen_prices_;
+    // The erasing plans' bytes while the plain one is in the output.
     std::string erased_first_, erased_by_pen_;
 };
 
