@@ -43,14 +43,21 @@ void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
     DrawContext ctx{std::chrono::system_clock::now(), false, nullptr};
     term::Buffer previous(area), next(area);
     draw_screen(previous, app, ctx);
+    term::WriterState writer;
+    (void)term::diff_frames(term::Buffer(), previous, true, writer);
+    std::size_t bytes = 0, frames = 0;
     for (auto _ : state) {
         ctx.now += std::chrono::seconds(1);  // the clock changes every frame
         next.reset();
         draw_screen(next, app, ctx);
-        std::string out = term::diff_frames(previous, next, false);
+        std::string out = term::diff_frames(previous, next, false, writer);
+        bytes += out.size();
+        ++frames;
         benchmark::DoNotOptimize(out);
         std::swap(previous, next);
     }
+    state.counters["bytes_per_frame"] = benchmark::Counter(
+        static_cast<double>(bytes) / static_cast<double>(std::max<std::size_t>(frames, 1)));
 }
 
 void BM_MainScreenFrame200Hosts(benchmark::State& state) {

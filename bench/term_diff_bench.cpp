@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "term/buffer.h"
 #include "term/diff.h"
@@ -36,22 +38,33 @@ Buffer screen_with_clock(const std::string& clock) {
     return b;
 }
 
+// The clock ticks back and forth, written as the terminal writes it: by one writer that
+// carries the pen and the cursor from frame to frame.
 void BM_DiffClockTick(benchmark::State& state) {
     Buffer previous = screen_with_clock("12:34:56");
     Buffer next = screen_with_clock("12:34:57");
+    hostlark::term::WriterState writer;
+    (void)hostlark::term::diff_frames(Buffer(), previous, true, writer);
+    std::size_t bytes = 0, frames = 0;
     for (auto _ : state) {
-        std::string out = hostlark::term::diff_frames(previous, next, false);
+        std::string out = hostlark::term::diff_frames(previous, next, false, writer);
+        bytes += out.size();
+        ++frames;
         benchmark::DoNotOptimize(out);
+        std::swap(previous, next);
     }
+    state.counters["bytes_per_frame"] = benchmark::Counter(
+        static_cast<double>(bytes) / static_cast<double>(std::max<std::size_t>(frames, 1)));
 }
 BENCHMARK(BM_DiffClockTick);
 
 void BM_DiffFullFrame(benchmark::State& state) {
     Buffer previous;
     Buffer next = screen_with_clock("12:34:56");
+    hostlark::term::WriterState writer;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string out = hostlark::term::diff_frames(previous, next, true);
+        std::string out = hostlark::term::diff_frames(previous, next, true, writer);
         bytes = out.size();
         benchmark::DoNotOptimize(out);
     }

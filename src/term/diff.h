@@ -1,33 +1,19 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "term/buffer.h"
+#include "term/encoder.h"
 
 namespace hostlark::term {
 
-// What the terminal is known to hold after the last bytes written: the pen (colours, bold) and
-// the cursor. Carrying it from frame to frame lets a frame where only the clock changed write
-// a move and a digit, not a full set of colours.
-struct WriterState {
-    std::optional<Rgb> fg;
-    std::optional<Rgb> bg;
-    bool bold = false;
-    bool cursor_known = false;
-    std::uint16_t cursor_x = 0, cursor_y = 0;
-};
-
-// The bytes that turn a screen showing `previous` into one showing `next`: only changed cells
-// are written, wrapped in synchronized-output marks and ended with an SGR reset. An unchanged
-// frame gives the empty string. With `full` (first frame, new size, unknown screen), or when
-// the two areas differ, the screen is cleared and `next` written whole. Cell coordinates are
-// screen coordinates from 0.
-std::string diff_frames(const Buffer& previous, const Buffer& next, bool full);
-
-// The same for a terminal in `state`, which it updates. The pen is left as the last cell
-// needed it (the program resets it when it gives the terminal back), and the synchronized-
-// output marks are kept for frames large enough to be seen drawing.
+// The bytes that turn a terminal in `state` showing `previous` into one showing `next`, and
+// `state` into what the terminal is then known to hold. Only changed cells are written; an
+// unchanged frame gives the empty string. With `full` (first frame, new size, unknown
+// screen), or when the two areas differ, the screen is cleared and `next` written whole. Cell
+// coordinates are screen coordinates from 0. The pen is left as the last cell needed it (the
+// program resets it when it gives the terminal back), and frames large enough to be seen
+// drawing are wrapped in synchronized-output marks.
 std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state);
 
 }  // namespace hostlark::term

@@ -2,203 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 
+#include "term/frame_cases.h"
 #include "term/screen_model.h"
 
 namespace hostlark::term {
 namespace {
 
-constexpr Rgb RED{200, 30, 30};
-constexpr Rgb GREEN{20, 180, 60};
-constexpr Rgb BLUE{10, 20, 90};
-constexpr Rgb WHITE{250, 250, 250};
+constexpr std::string_view SYNC_OPEN = "\x1b[?2026h", SYNC_CLOSE = "\x1b[?2026l";
 
-constexpr Rect SCREEN{0, 0, 24, 5};
-
-Buffer sample(Rect area = SCREEN) {
-    Buffer b(area);
-    b.set_style(Rect{area.x, area.y, area.width, 1}, bg(BLUE));
-    b.set_string(1, 0, "hostlark", fg_bold(WHITE));
-    b.set_string(0, 1, "web-01 \xE4\xB8\xAD\xE6\x96\x87 ok", fg(GREEN));
-    // e + combining acute, then woman + ZWJ + laptop.
-    b.set_string(0, 2, "e\xCC\x81 \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB x", {});
-    return b;
+// The frame a writer that knows nothing of the terminal's pen and cursor writes, as for the
+// first frame the program draws.
+std::string diff_from_unknown(const Buffer& previous, const Buffer& next, bool full) {
+    WriterState state;
+    return diff_frames(previous, next, full, state);
 }
 
-Buffer edited(Buffer b, const std::function<void(Buffer&)>& edit) {
-    edit(b);
-    return b;
-}
-
-// What the terminal showed before an unknown or resized screen is redrawn.
-ScreenModel garbage_screen(Rect area) {
-    ScreenModel model(area);
-    for (std::uint16_t y = area.y; y < area.bottom(); ++y)
-        for (std::uint16_t x = area.x; x < area.right(); ++x)
-            model.screen.cell(x, y) = Cell{"X", RED, GREEN, true};
-    return model;
-}
-
-// Replays the diff into `model` and checks that the screen then equals `next`, that the
-// frame was one synchronized update and that it left the default pen behind.
+// Replays the diff into `model` and checks that the screen then equals `next` and that a
+// frame opened as a synchronized update also closes it. The writer is in `carried` when given
+// (it must then describe `model`), else it knows nothing and the model has the default pen.
 // `visible` is what the screen should show when it differs from `next`'s raw cells.
 void expect_replay(ScreenModel& model, const Buffer& previous, const Buffer& next, bool full,
-                   const std::string& name, const Buffer* visible = nullptr) {
-    std::string bytes = diff_frames(previous, next, full);
+                   const std::string& name, const Buffer* visible = nullptr,
+                   WriterState* carried = nullptr) {
+    const std::string bytes = carried ? diff_frames(previous, next, full, *carried)
+                                      : diff_from_unknown(previous, next, full);
     model.apply(bytes);
     EXPECT_TRUE(model.errors.empty()) << name << ": " << model.errors.front();
     EXPECT_EQ(model.mismatch(visible ? *visible : next), "") << name;
-    if (!bytes.empty()) {
-        EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << name;
-        EXPECT_EQ(model.synchronized, false) << name;
-        EXPECT_TRUE(model.pen_is_default()) << name;
+    EXPECT_EQ(bytes.starts_with(SYNC_OPEN), bytes.ends_with(SYNC_CLOSE)) << name;
+    EXPECT_NE(model.synchronized, true) << name;
+    if (carried) {
+        EXPECT_EQ(model.state_mismatch(*carried), "") << name;
     }
-}
-
-struct DiffCase {
-    std::string name;
-    Buffer previous;
-    Buffer next;
-    bool full;
-    int cells_written;  // -1: not checked (full redraws)
-    int erases = 0;     // erase-character and erase-to-end sequences; -1: not checked
-};
-
-// A row as a table shows it: text in a few colours over a background, blanks between.
-void table_row(Buffer& b, std::uint16_t y, Rgb background, Rgb text) {
-    b.set_style(Rect{0, y, SCREEN.width, 1}, Style{text, background, false});
-    b.set_string(1, y, "web-01", fg_bold(WHITE));
-    b.set_string(12, y, "\xE2\x97\x8F UP", fg(GREEN));
-    b.set_string(19, y, "5ms", {});
-}
-
-std::vector<DiffCase> diff_cases() {
-    const Buffer base = sample();
-    Buffer narrow(SCREEN);
-    narrow.set_string(0, 3, "abcd", {});
-    Buffer wide(SCREEN);
-    wide.set_string(0, 3,
-                    "a\xE4\xB8\xAD"
-                    "d",
-                    {});
-    Buffer rows(SCREEN);
-    for (std::uint16_t y = 0; y < 3; ++y)
-        table_row(rows, y, y == 1 ? BLUE : Rgb{}, WHITE);
-    Buffer wide_row = base;
-    wide_row.set_string(10, 1, "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD x", fg(GREEN));
-    Buffer blue_screen(SCREEN);
-    blue_screen.set_style(SCREEN, bg(BLUE));
-    blue_screen.set_string(2, 2, "ok", fg(WHITE));
-    return {
-        {"first frame", Buffer{}, base, true, -1, -1},
-        {"one changed cell", base,
-         edited(base, [](Buffer& b) { b.set_string(4, 1, "9", fg(GREEN)); }), false, 1},
-        {"colour only", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{1, 0, 4, 1}, fg(RED));
-                }),
-         false, 4},
-        {"bold switched off", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{1, 0, 8, 1}, Style{{}, {}, false});
-                }),
-         false, 8},
-        {"background back to default to the end of the row", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.reset_area(Rect{10, 0, 14, 1});
-                }),
-         false, 0, 1},
-        {"a long blank run in a new background", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{2, 3, 12, 1}, bg(RED));
-                    b.set_string(20, 3, "z", {});
-                }),
-         false, 1, 1},
-        {"a short blank run is written as spaces", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{2, 3, 2, 1}, bg(RED));
-                }),
-         false, 2, 0},
-        {"only the foreground of blanks changes", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{0, 4, 24, 1}, fg(RED));
-                }),
-         false, 0, 0},
-        {"the highlight moves down a row", rows,
-         edited(rows,
-                [](Buffer& b) {
-                    table_row(b, 1, Rgb{}, WHITE);
-                    table_row(b, 2, BLUE, WHITE);
-                }),
-         false, -1, 2},
-        {"wide characters erased into a background", wide_row,
-         edited(wide_row,
-                [](Buffer& b) {
-                    b.reset_area(Rect{9, 1, 15, 1});
-                    b.set_style(Rect{9, 1, 15, 1}, bg(RED));
-                }),
-         false, 0, 1},
-        {"a blank run ends on the left half of a wide character", wide_row,
-         edited(wide_row,
-                [](Buffer& b) {
-                    b.reset_area(Rect{0, 1, 11, 1});
-                    b.set_style(Rect{0, 1, 11, 1}, bg(RED));
-                    b.set_string(20, 1, "q", {});
-                }),
-         false, -1, -1},
-        {"a blank run starts on the right half of a wide character", wide_row,
-         edited(wide_row,
-                [](Buffer& b) {
-                    b.reset_area(Rect{13, 1, 11, 1});
-                    b.set_style(Rect{13, 1, 11, 1}, bg(RED));
-                }),
-         false, -1, -1},
-        {"the last column, then the next row", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_string(22, 1, "ab", fg(RED));
-                    b.set_string(0, 2, "c", fg(RED));
-                    b.set_string(23, 2, "d", fg(RED));
-                    b.set_string(23, 3, "e", fg(RED));
-                }),
-         false, 5, 0},
-        {"a wide character in the last two columns", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_string(22, 3, "\xE4\xB8\xAD", fg(RED));
-                    b.set_string(22, 4, "\xE4\xB8\xAD", fg(RED));
-                }),
-         false, 2, 0},
-        {"a full redraw clears in the common background", Buffer{}, blue_screen, true, 2, 0},
-        {"wide over two narrow", narrow, wide, false, 1},
-        {"narrow back over a wide", wide, narrow, false, 2},
-        {"narrow over the right half of a wide", wide,
-         edited(wide, [](Buffer& b) { b.set_string(2, 3, "z", {}); }), false, 2},
-        {"wide characters shift right", base,
-         edited(base,
-                [](Buffer& b) { b.set_string(7, 1, " \xE4\xB8\xAD\xE6\x96\x87", fg(GREEN)); }),
-         false, 3},
-        {"wide character keeps its text, changes colour", base,
-         edited(base,
-                [](Buffer& b) {
-                    b.set_style(Rect{7, 1, 2, 1}, fg(RED));
-                }),
-         false, 1},
-        {"combining mark added", narrow,
-         edited(narrow, [](Buffer& b) { b.set_string(1, 3, "b\xCC\x81", {}); }), false, 1},
-        {"cleared to blank", base, Buffer(SCREEN), false, -1, -1},
-        {"full flag at the same size", base, base, true, -1, -1},
-        {"shrink", base, sample(Rect{0, 0, 12, 3}), false, -1, -1},
-        {"grow", sample(Rect{0, 0, 12, 3}), base, false, -1, -1},
-    };
 }
 
 TEST(DiffFrames, ReplayGivesTheNextFrame) {
@@ -232,9 +69,8 @@ TEST(DiffFrames, AMovedHighlightErasesEachRowAndWritesItsTextOnly) {
     // worth a move are written.
     EXPECT_GE(model.cells_written, 24);
     EXPECT_LE(model.cells_written, 32);
-    // Per row at most a background and three colours (white bold, green, the default), and
-    // the closing reset.
-    EXPECT_LE(model.sgr_count, 9);
+    // Per row at most a background and three colours (white bold, green, the default).
+    EXPECT_LE(model.sgr_count, 8);
 }
 
 TEST(DiffFrames, AHighlightMovingOnSetsOneBackgroundAFrame) {
@@ -271,8 +107,8 @@ TEST(DiffFrames, AHighlightMovingOnSetsOneBackgroundAFrame) {
 }
 
 TEST(DiffFrames, UnchangedFrameWritesNothing) {
-    EXPECT_EQ(diff_frames(sample(), sample(), false), "");
-    EXPECT_EQ(diff_frames(Buffer(SCREEN), Buffer(SCREEN), false), "");
+    EXPECT_EQ(diff_from_unknown(sample(), sample(), false), "");
+    EXPECT_EQ(diff_from_unknown(Buffer(SCREEN), Buffer(SCREEN), false), "");
 }
 
 TEST(DiffFrames, ARunCostsOneMoveAndOneColourChange) {
@@ -282,14 +118,14 @@ TEST(DiffFrames, ARunCostsOneMoveAndOneColourChange) {
     expect_replay(model, Buffer(SCREEN), next, false, "run");
     EXPECT_EQ(model.cells_written, 5);
     EXPECT_EQ(model.moves, 1);
-    EXPECT_EQ(model.sgr_count, 2);  // red on, then the closing reset
+    EXPECT_EQ(model.sgr_count, 1);  // red on, left on for the next frame
 
     // Two runs in one row: one move each, and the shared colour is not repeated.
     next.set_string(12, 2, "world", fg(RED));
     ScreenModel second(SCREEN);
     expect_replay(second, Buffer(SCREEN), next, false, "two runs");
     EXPECT_EQ(second.moves, 2);
-    EXPECT_EQ(second.sgr_count, 2);
+    EXPECT_EQ(second.sgr_count, 1);
 }
 
 // Cells written directly, bypassing set_string's cleaning: whatever they hold, the terminal's
@@ -325,56 +161,18 @@ TEST(DiffFrames, CellsThatWouldMoveTheCursorAreSpaces) {
     }
 }
 
-// Random edits of the kinds screens make: text with wide and combining characters (often
-// against the right edge), colour changes, and blank runs in a background, which the writer
-// erases or writes as spaces.
-struct RandomEdits {
-    std::mt19937 rng;
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-
-    void apply(Buffer& b, int edits) {
-        static const char* symbols[] = {"a",         "Z", " ", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                        "e\xCC\x81", "-"};
-        const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
-        for (int edit = pick(edits); edit >= 0; --edit) {
-            // Every third edit starts near the right edge.
-            auto x = static_cast<std::uint16_t>(pick(3) == 0 ? SCREEN.width - 1 - pick(3)
-                                                             : pick(SCREEN.width));
-            auto y = static_cast<std::uint16_t>(pick(SCREEN.height));
-            auto span = static_cast<std::uint16_t>(pick(SCREEN.width));
-            Style style{colours[pick(4)], colours[pick(4)], pick(2) == 1};
-            switch (pick(6)) {
-                case 0:
-                    b.set_style(Rect{x, y, static_cast<std::uint16_t>(pick(5)), 1}, style);
-                    break;
-                case 1:
-                    b.reset_area(Rect{x, y, span, 1});
-                    b.set_style(Rect{x, y, span, 1}, Style{{}, colours[pick(4)], {}});
-                    break;
-                case 2:
-                    b.set_string(x, y, std::string(span, ' '), style);
-                    break;
-                default: {
-                    std::string text;
-                    for (int n = pick(4); n >= 0; --n)
-                        text += symbols[pick(7)];
-                    b.set_string(x, y, text, style);
-                }
-            }
-        }
-    }
-};
-
 TEST(DiffFrames, RandomEditsReplayFrameAfterFrame) {
     for (unsigned seed = 7; seed < 27; ++seed) {
         RandomEdits edits{std::mt19937(seed)};
         Buffer previous;
         ScreenModel model = garbage_screen(SCREEN);
+        WriterState state;
         for (int frame = 0; frame < 60; ++frame) {
             Buffer current = frame == 0 ? Buffer(SCREEN) : previous;
             edits.apply(current, 6);
             expect_replay(model, previous, current, frame == 0,
-                          "seed " + std::to_string(seed) + " frame " + std::to_string(frame));
+                          "seed " + std::to_string(seed) + " frame " + std::to_string(frame),
+                          nullptr, &state);
             if (::testing::Test::HasFailure()) return;
             previous = current;
         }
@@ -397,9 +195,36 @@ TEST(DiffFrames, CarriedStateReplaysFrameAfterFrame) {
                 "seed " + std::to_string(seed) + " frame " + std::to_string(frame);
             ASSERT_TRUE(model.errors.empty()) << where << ": " << model.errors.front();
             ASSERT_EQ(model.mismatch(current), "") << where;
+            ASSERT_EQ(model.state_mismatch(state), "") << where;
             previous = current;
         }
     }
+}
+
+TEST(DiffFrames, OnlyFramesLargeEnoughToBeSeenDrawingAreSynchronized) {
+    const Rect area{0, 0, 160, 12};
+    Buffer striped(area);
+    for (std::uint16_t y = 0; y < area.height; ++y)
+        for (std::uint16_t x = 0; x < area.width; x += 4)
+            striped.set_string(x, y, "ab",
+                               Style{Rgb{static_cast<std::uint8_t>(x), 90, 200},
+                                     Rgb{10, static_cast<std::uint8_t>(y), 30},
+                                     {}});
+    WriterState state;
+    ScreenModel model = garbage_screen(area);
+    const std::string whole = diff_frames(Buffer(), striped, true, state);
+    EXPECT_TRUE(whole.starts_with(SYNC_OPEN));
+    EXPECT_TRUE(whole.ends_with(SYNC_CLOSE));
+    model.apply(whole);
+    EXPECT_EQ(model.mismatch(striped), "");
+    EXPECT_EQ(model.synchronized, false);
+
+    Buffer one_cell = striped;
+    one_cell.set_string(6, 3, "z", {});
+    const std::string small = diff_frames(striped, one_cell, false, state);
+    model.apply(small);
+    EXPECT_EQ(model.mismatch(one_cell), "");
+    EXPECT_EQ(small.find(SYNC_OPEN), std::string::npos) << "a one-cell frame is one write";
 }
 
 TEST(DiffFrames, AClockTickIsAMoveAndADigit) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "term/buffer.h"
+#include "term/encoder.h"
 #include "text/utf8.h"
 
 namespace hostlark::term {
@@ -43,7 +44,7 @@ class ScreenModel {
                 ++moves;
                 cursor_x_ = 0;
                 wrap_pending_ = false;
-                last_ = nullptr;
+                last_.reset();
                 ++pos;
             } else {
                 pos = apply_text(bytes, pos);
@@ -52,6 +53,17 @@ class ScreenModel {
     }
 
     bool pen_is_default() const { return !fg_ && !bg_ && !bold_; }
+
+    // Where `state` is wrong about this terminal, or "". The writer counts the cursor past the
+    // last column while a wrap is pending, and may not know where the cursor is.
+    std::string state_mismatch(const WriterState& state) const {
+        if (state.fg != fg_ || state.bg != bg_ || state.bold != bold_) return "the pen differs";
+        const std::uint16_t column = wrap_pending_ ? screen.area().right() : cursor_x_;
+        if (state.cursor_known && (state.cursor_x != column || state.cursor_y != cursor_y_))
+            return "the cursor is at " + std::to_string(column) + "," + std::to_string(cursor_y_) +
+                   ", not " + std::to_string(state.cursor_x) + "," + std::to_string(state.cursor_y);
+        return "";
+    }
 
     // The first cell where the model differs from `expected`, with both screens, or "".
     std::string mismatch(const Buffer& expected) const {
@@ -136,7 +148,7 @@ class ScreenModel {
             cursor_y_ = static_cast<std::uint16_t>(row);
             cursor_x_ = static_cast<std::uint16_t>(col);
             wrap_pending_ = false;
-            last_ = nullptr;
+            last_.reset();
         } else if (final_byte >= 'A' && final_byte <= 'D') {
             ++moves;
             if (wrap_pending_) errors.push_back("relative move from the wrapping column");
@@ -151,7 +163,7 @@ class ScreenModel {
                 errors.push_back("relative move past the edge");
             cursor_x_ = static_cast<std::uint16_t>(std::clamp<int>(x, a.x, a.right() - 1));
             cursor_y_ = static_cast<std::uint16_t>(std::clamp<int>(y, a.y, a.bottom() - 1));
-            last_ = nullptr;
+            last_.reset();
         } else if (final_byte == 'X' || final_byte == 'K') {
             ++erases;
             if (wrap_pending_) errors.push_back("erase from the wrapping column");
@@ -160,14 +172,14 @@ class ScreenModel {
             const int end =
                 final_byte == 'K' ? a.right() : std::min<int>(cursor_x_ + count(), a.right());
             erase(cursor_x_, static_cast<std::uint16_t>(end));
-            last_ = nullptr;
+            last_.reset();
         } else if (final_byte == 'J') {
             if (param(0, 0) != 2) errors.push_back("only a whole-screen clear is expected");
             ++clears;
             // Like most terminals, a clear fills with the current background.
             screen.reset();
             if (bg_) screen.set_style(screen.area(), Style{std::nullopt, bg_, std::nullopt});
-            last_ = nullptr;
+            last_.reset();
         } else if (final_byte == 'm') {
             ++sgr_count;
             apply_sgr(params);
@@ -240,7 +252,7 @@ class ScreenModel {
         int width = code_point_width(cp);
         const Rect a = screen.area();
         if (width == 0) {
-            if (last_) last_->symbol.append(symbol);
+            if (last_) screen.cell(last_->x, last_->y).symbol.append(symbol);
             return pos + n;
         }
         if (wrap_pending_ || cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
@@ -253,7 +265,7 @@ class ScreenModel {
         Cell& c = screen.cell(cursor_x_, cursor_y_);
         c = Cell{std::string(symbol), fg_, bg_, bold_};
         if (width == 2) screen.cell(cursor_x_ + 1, cursor_y_) = Cell{"", fg_, bg_, bold_};
-        last_ = &c;
+        last_ = Position{cursor_x_, cursor_y_};
         ++cells_written;
         if (cursor_x_ + width == a.right())
             wrap_pending_ = true;  // the cursor stays in the last column
@@ -266,7 +278,12 @@ class ScreenModel {
     bool wrap_pending_ = false;
     std::optional<Rgb> fg_, bg_;
     bool bold_ = false;
-    Cell* last_ = nullptr;
+    // The cell written last, which a zero-width character joins; a position rather than a
+    // pointer, so that a copy of the model joins it in its own screen.
+    struct Position {
+        std::uint16_t x, y;
+    };
+    std::optional<Position> last_;
 };
 
 }  // namespace hostlark::term
