@@ -15,7 +15,10 @@ namespace hostlark {
 // changes nothing and reports nothing. A save that fails keeps the change in memory and its
 // reason in `save_failure`; the next save that succeeds clears it.
 // Why the form cannot be saved as it stands, in the words the form shows; nothing when it can.
-std::optional<std::string> form_problem(const HostForm& form);
+// `editing` names the host an edit form changes (its own name is not taken); an edit's empty
+// name keeps that name.
+std::optional<FormProblem> form_problem(const HostForm& form, const Config& config,
+                                        const std::string* editing = nullptr);
 
 void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const DataPaths& paths);
 void edit_host(App& app, const std::string& old_name, const HostForm& form,

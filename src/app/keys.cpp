@@ -139,10 +139,9 @@ FormResult form_key(HostForm& form, const KeyEvent& k) {
 }
 
 // A form that cannot be saved stays open with what was typed and says why.
-bool refused(HostForm& form) {
-    auto problem = form_problem(form);
-    form.error = problem.value_or("");
-    return problem.has_value();
+bool refused(const App& app, HostForm& form, const std::string* editing = nullptr) {
+    form.error = form_problem(form, app.config, editing);
+    return form.error.has_value();
 }
 
 // Shared by the import and export prompts: the trimmed text on Enter, if any.
@@ -224,7 +223,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
 
     if (auto* add = std::get_if<mode::AddHost>(&app.mode)) {
         FormResult r = form_key(add->form, k);
-        if (r == FormResult::Submit && refused(add->form)) return false;
+        if (r == FormResult::Submit && refused(app, add->form)) return false;
         if (r == FormResult::Submit) {
             HostForm form = std::move(add->form);
             app.mode = mode::Normal{};
@@ -234,7 +233,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         }
     } else if (auto* edit = std::get_if<mode::EditHost>(&app.mode)) {
         FormResult r = form_key(edit->form, k);
-        if (r == FormResult::Submit && refused(edit->form)) return false;
+        if (r == FormResult::Submit && refused(app, edit->form, &edit->old_name)) return false;
         if (r == FormResult::Submit) {
             std::string old_name = std::move(edit->old_name);
             HostForm form = std::move(edit->form);

@@ -22,13 +22,20 @@ HistoryRange previous_range(HistoryRange range);
 HistoryRange next_range(HistoryRange range);
 
 // The add/edit form: the texts exactly as typed.
+// Why a form cannot be saved as it stands: the field at fault and the words the form shows.
+struct FormProblem {
+    unsigned field = 0;  // as HostForm::focus counts them
+    std::string text;
+    friend bool operator==(const FormProblem&, const FormProblem&) = default;
+};
+
 struct HostForm {
     std::string name;
     std::string interval;
     std::string group;
     std::string alias;
-    unsigned focus = 0;  // 0 name, 1 interval, 2 group, 3 alias
-    std::string error;   // why Enter did not save, shown in the form
+    unsigned focus = 0;                // 0 name, 1 interval, 2 group, 3 alias
+    std::optional<FormProblem> error;  // why Enter did not save, shown in the form
     friend bool operator==(const HostForm&, const HostForm&) = default;
 };
 

@@ -9,6 +9,8 @@ namespace hostlark {
 // What a host or a configuration gets when nothing says otherwise: in the built-in
 // configuration, the lenient reading, the CSV import, the add form and the effective group.
 inline constexpr std::uint64_t DEFAULT_INTERVAL_M = 2;
+// The longest probe interval a form or an import takes: a week, in minutes.
+inline constexpr std::uint64_t MAX_INTERVAL_M = 10080;
 inline constexpr std::string_view DEFAULT_GROUP = "default";
 inline constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
 inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;

@@ -64,13 +64,17 @@ std::vector<Line> host_form_lines(const HostForm& form, const Theme& theme) {
         Span value = values[i]->empty()
                          ? Span{FORM_FIELDS[i].placeholder, fg(theme.text_dim)}
                          : Span{*values[i], focused ? fg_bold(theme.text_bright) : fg(theme.text)};
-        lines.push_back(Line({marker(focused, theme),
-                              Span{std::move(label), fg(focused ? theme.accent : theme.text_dim)},
-                              std::move(value)}));
+        // The field the last Enter found at fault keeps the colour of failures.
+        const bool at_fault = form.error && form.error->field == i;
+        const term::Style label_style = at_fault  ? fg_bold(theme.down)
+                                        : focused ? fg(theme.accent)
+                                                  : fg(theme.text_dim);
+        lines.push_back(
+            Line({marker(focused, theme), Span{std::move(label), label_style}, std::move(value)}));
         lines.emplace_back();
     }
-    if (!form.error.empty()) {
-        lines.emplace_back(form.error, fg_bold(theme.down));
+    if (form.error) {
+        lines.emplace_back(form.error->text, fg_bold(theme.down));
         lines.emplace_back();
     }
     lines.emplace_back("[Enter] save   [Esc] cancel", fg(theme.text_dim));

@@ -135,10 +135,40 @@ TEST_F(EditingTest, AnUnreadableConfigurationThatCannotBeKeptIsNotSavedOver) {
     EXPECT_EQ(saved().hosts, app.config.hosts);
 }
 
-TEST_F(EditingTest, AFormWithANameNoResolverAcceptsIsRefusedWithTheReason) {
-    EXPECT_EQ(form_problem(form(std::string(253, 'n'), "1")), std::nullopt);
-    EXPECT_EQ(form_problem(form(" " + std::string(253, 'n') + " ", "1")), std::nullopt);
-    EXPECT_EQ(form_problem(form(std::string(254, 'n'), "1")), "name is longer than 253 bytes");
+// Every field is checked on Enter, and the form names the field at fault and why.
+TEST_F(EditingTest, AFormIsRefusedWithTheFieldAndTheReason) {
+    hosts({{"8.8.8.8", 2, "dns", std::nullopt}, {"router", 2, "lan", std::nullopt}});
+    const std::string interval_rule = "interval must be a whole number of minutes from 0 to 10080";
+    const std::string editing_router = "router";
+    struct Case {
+        HostForm form;
+        const std::string* editing;
+        std::optional<FormProblem> problem;
+    };
+    const std::vector<Case> cases{
+        {form(std::string(253, 'n'), "1"), nullptr, std::nullopt},
+        {form(" " + std::string(253, 'n') + " ", "1"), nullptr, std::nullopt},
+        {form(std::string(254, 'n'), "1"), nullptr,
+         FormProblem{0, "name is longer than 253 bytes"}},
+        {form("", ""), nullptr, FormProblem{0, "name is empty"}},
+        {form("   ", "5"), nullptr, FormProblem{0, "name is empty"}},
+        {form("", "5"), &editing_router, std::nullopt},  // an edit's empty name keeps it
+        {form(" 8.8.8.8 ", ""), nullptr, FormProblem{0, "a host named 8.8.8.8 exists"}},
+        {form("8.8.8.8", ""), &editing_router, FormProblem{0, "a host named 8.8.8.8 exists"}},
+        {form("router", "3"), &editing_router, std::nullopt},
+        {form("new", "-5"), nullptr, FormProblem{1, interval_rule}},
+        {form("new", "abc"), nullptr, FormProblem{1, interval_rule}},
+        {form("new", "1.5"), nullptr, FormProblem{1, interval_rule}},
+        {form("new", "99999999999999999999"), nullptr, FormProblem{1, interval_rule}},
+        {form("new", "10081"), nullptr, FormProblem{1, interval_rule}},
+        {form("new", " 10080 "), nullptr, std::nullopt},
+        {form("new", "0"), nullptr, std::nullopt},
+        {form("new", ""), nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name \"" + c.form.name + "\", interval \"" + c.form.interval + "\"");
+        EXPECT_EQ(form_problem(c.form, app.config, c.editing), c.problem);
+    }
 }
 
 TEST_F(EditingTest, AddIntervalRules) {

@@ -200,17 +200,38 @@ TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
     EXPECT_EQ(app.config.hosts.size(), 3u);
 }
 
-TEST_F(KeysTest, FormEscDiscardsAndDuplicateClosesSilently) {
+// Esc discards; an Enter the form cannot take keeps it open with what was typed, says why,
+// and the next Enter after a mend saves.
+TEST_F(KeysTest, FormEscDiscardsAndARefusedEnterKeepsTheForm) {
     press({char_key("a")});
     type("new");
     press({key(KeyCode::Esc)});
     EXPECT_EQ(app.config.hosts.size(), 3u);
-    press({char_key("a")});
+
+    press({char_key("a"), key(KeyCode::Enter)});
+    EXPECT_EQ(mode<mode::AddHost>().form.error, (FormProblem{0, "name is empty"}));
     type("a");
     press({key(KeyCode::Enter)});
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_EQ(mode<mode::AddHost>().form.error, (FormProblem{0, "a host named a exists"}));
+    press({key(KeyCode::Backspace)});
+    type("z");
+    press({key(KeyCode::Tab)});
+    type("1.5");
+    press({key(KeyCode::Enter)});
+    auto& form = mode<mode::AddHost>().form;
+    EXPECT_EQ(form.name, "z");
+    EXPECT_EQ(form.interval, "1.5");
+    ASSERT_TRUE(form.error);
+    EXPECT_EQ(form.error->field, 1u);
     EXPECT_EQ(app.config.hosts.size(), 3u);
-    EXPECT_TRUE(std::holds_alternative<update::Idle>(app.update_state));
+
+    press({key(KeyCode::Backspace), key(KeyCode::Backspace), key(KeyCode::Backspace)});
+    type("7");
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    ASSERT_EQ(app.config.hosts.size(), 4u);
+    EXPECT_EQ(app.config.hosts[3].name, "z");
+    EXPECT_EQ(app.config.hosts[3].interval_m, 7u);
 }
 
 TEST_F(KeysTest, EditFormStartsFilledAndSavesByOldName) {

@@ -104,6 +104,9 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
         {HostForm{"db1", "", "", "", 1, {}}, 0, t.text_dim, t.text, false},
         {HostForm{"db1", "", "", "", 1, {}}, 2, t.accent, t.text_dim, false},
         {HostForm{"", "", "", "nas", 3, {}}, 6, t.accent, t.text_bright, true},
+        // The field an Enter found at fault, focused or not, is marked in the colour of failures.
+        {HostForm{"db1", "x", "", "", 1, FormProblem{1, "bad"}}, 2, t.down, t.text_bright, true},
+        {HostForm{"db1", "x", "", "", 0, FormProblem{1, "bad"}}, 2, t.down, t.text, false},
     };
     for (const auto& v : values) {
         app.mode = mode::AddHost{v.form};
@@ -114,6 +117,13 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
         EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + 18), row).bold, v.bold) << "line " << v.line;
         EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + 17), row).symbol, " ") << "label padding";
     }
+    app.mode = mode::AddHost{
+        HostForm{"db1", "1.5", "", "", 1,
+                 FormProblem{1, "interval must be a whole number of minutes from 0 to 10080"}}};
+    Screen s = render(app, 120, 40, ctx);
+    auto why = s.find("interval must be a whole number");
+    ASSERT_TRUE(why) << s.dump();
+    EXPECT_EQ(s.at(why->first, why->second).fg, t.down);
 }
 
 TEST_F(Dialogs, DialogClearsWhatIsBeneath) {
