@@ -86,7 +86,7 @@ void history_frame(benchmark::State& state, WallClock::time_point now) {
                             std::chrono::seconds(history_range_span_s(range));
         auto entries = load_history(dir.log(), host_name(0), now);
         auto stats = history_stats(entries, cutoff);
-        auto timeline = build_timeline(entries, cutoff, range, stats.uptime);
+        auto timeline = build_timeline(entries, cutoff, range);
         if (stats.checks != LOG_KEEP_ROWS) state.SkipWithError("rows were lost");
         benchmark::DoNotOptimize(timeline);
     }

@@ -82,7 +82,7 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         app.grouped = !app.grouped;
     } else if (is_any_char(k, "h", "H")) {
         if (auto shown = visible_selection(app))
-            app.mode = mode::History{*shown, HistoryRange::Last24h};
+            app.mode = mode::History{*shown, app.history_range};
     } else if (is_any_char(k, "i", "I")) {
         app.mode = mode::ImportCsv{platform::path_to_utf8(ctx.paths.hosts_csv_path)};
     } else if (is_any_char(k, "s", "S")) {
@@ -200,8 +200,10 @@ void group_filter_key(App& app, mode::GroupFilter& p, const KeyEvent& k) {
 void history_key(App& app, mode::History& h, const KeyEvent& k) {
     if (k.code == KeyCode::Left) {
         h.range = previous_range(h.range);
+        app.history_range = h.range;
     } else if (k.code == KeyCode::Right) {
         h.range = next_range(h.range);
+        app.history_range = h.range;
     } else if (k.code == KeyCode::Esc || is_any_char(k, "h", "H") || is_any_char(k, "q", "Q")) {
         app.mode = mode::Normal{};
     }

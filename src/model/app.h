@@ -98,6 +98,8 @@ struct App {
     // The selected host, by its place in config.hosts: a sort, a filter or a probe outcome
     // moves its row, never the selection. Its row is found afresh for every frame.
     std::size_t selected = 0;
+    // The history view opens on the range last chosen in this run.
+    HistoryRange history_range = HistoryRange::Last24h;
     // The first row the host table showed in the last frame (header rows counted). A frame
     // starts from it and scrolls only as far as the selected row needs; the loop keeps what
     // the frame returns.

@@ -39,29 +39,19 @@ HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds
 }
 
 std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
-                                           WallSeconds cutoff, HistoryRange range, double uptime) {
+                                           WallSeconds cutoff, HistoryRange range) {
     const auto slots = static_cast<std::size_t>(timeline_slots(range));
     const std::chrono::seconds width(timeline_slot_width_s(range));
-    struct Count {
-        std::uint64_t n = 0, up = 0;
-    };
-    std::vector<Count> counts(slots);
+    std::vector<TimelineBucket> buckets(slots, TimelineBucket::NoData);
     for (const auto& e : entries) {
         if (e.at < cutoff) continue;
         // Entries dated after the last slot (clock set back) count in the figures only.
         const auto slot = static_cast<std::uint64_t>((e.at - cutoff) / width);
         if (slot >= slots) continue;
-        ++counts[slot].n;
-        if (e.up) ++counts[slot].up;
-    }
-    const TimelineBucket tendency = uptime >= 50 ? TimelineBucket::Up : TimelineBucket::Down;
-    std::vector<TimelineBucket> buckets;
-    buckets.reserve(slots);
-    for (const auto& c : counts) {
-        if (c.n == 0)
-            buckets.push_back(tendency);
-        else
-            buckets.push_back(2 * c.up >= c.n ? TimelineBucket::Up : TimelineBucket::Down);
+        if (!e.up)
+            buckets[slot] = TimelineBucket::Down;
+        else if (buckets[slot] == TimelineBucket::NoData)
+            buckets[slot] = TimelineBucket::Up;
     }
     return buckets;
 }

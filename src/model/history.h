@@ -30,7 +30,9 @@ struct HistoryStats {
     std::optional<WallSeconds> last_down;
 };
 
-enum class TimelineBucket { Up, Down };
+// A slot of the timeline: no outcome in it, every outcome up, or at least one down (the worst
+// of the slot shows, so that a short outage is never outvoted).
+enum class TimelineBucket { NoData, Up, Down };
 
 int timeline_slots(HistoryRange range);
 long long timeline_slot_width_s(HistoryRange range);
@@ -39,6 +41,6 @@ long long timeline_slot_width_s(HistoryRange range);
 HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds cutoff);
 
 std::vector<TimelineBucket> build_timeline(const std::vector<HistoryEntry>& entries,
-                                           WallSeconds cutoff, HistoryRange range, double uptime);
+                                           WallSeconds cutoff, HistoryRange range);
 
 }  // namespace hostlark

@@ -32,6 +32,9 @@ Line range_selector(HistoryRange current, const Theme& theme) {
     return line;
 }
 
+// A slot with no outcome: neither colour, so that no data never reads as up or down.
+constexpr const char* NO_DATA_MARK = "·";
+
 Rgb uptime_colour(double uptime, const Theme& theme) {
     if (uptime >= 99) return theme.up;
     if (uptime >= 95) return theme.accent;
@@ -48,8 +51,17 @@ Line timeline_line(const std::vector<TimelineBucket>& buckets, std::uint16_t wid
     Line line;
     for (std::size_t k = 0; k < shown; ++k) {
         if (spaced && k > 0) line.spans.push_back(Span{" ", {}});
-        const bool up = buckets[buckets.size() - 1 - k] == TimelineBucket::Up;
-        line.spans.push_back(Span{"▓", fg(up ? theme.up : theme.down)});
+        switch (buckets[buckets.size() - 1 - k]) {
+            case TimelineBucket::Up:
+                line.spans.push_back(Span{"▓", fg(theme.up)});
+                break;
+            case TimelineBucket::Down:
+                line.spans.push_back(Span{"▓", fg(theme.down)});
+                break;
+            case TimelineBucket::NoData:
+                line.spans.push_back(Span{NO_DATA_MARK, fg(theme.text_dim)});
+                break;
+        }
     }
     return line;
 }
@@ -68,7 +80,7 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     if (host && ctx.history) entries = *ctx.history;
     const HistoryStats stats = history_stats(entries, cutoff);
     std::erase_if(entries, [&](const HistoryEntry& e) { return e.at < cutoff; });
-    const auto buckets = build_timeline(entries, cutoff, view.range, stats.uptime);
+    const auto buckets = build_timeline(entries, cutoff, view.range);
 
     const std::string label = host ? std::string(host_label(*host)) : std::string();
     const std::string title = "history: " + label;
@@ -92,12 +104,19 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
               Span{"   down: ", fg(theme.text_dim)},
               Span{std::to_string(stats.downs), fg_bold(theme.down)}}),
         Line({Span{"uptime: ", fg(theme.text_dim)},
-              Span{fixed(stats.uptime, 2) + "%", fg_bold(uptime_colour(stats.uptime, theme))},
+              stats.checks > 0
+                  ? Span{fixed(stats.uptime, 2) + "%", fg_bold(uptime_colour(stats.uptime, theme))}
+                  : Span{"—", fg_bold(theme.text_dim)},
               Span{"   avg latency: ", fg(theme.text_dim)},
-              Span{fixed(stats.avg_latency_ms, 1) + " ms", fg_bold(theme.text_bright)}}),
+              // Without a reply there is no latency to average.
+              Span{stats.ups > 0 ? fixed(stats.avg_latency_ms, 1) + " ms" : std::string("—"),
+                   fg_bold(theme.text_bright)}}),
         std::move(last_down),
         Line{},
-        Line("timeline (green = up, red = down)", fg(theme.text_dim)),
+        Line({Span{"timeline: ", fg(theme.text_dim)}, Span{"▓", fg(theme.up)},
+              Span{" up  ", fg(theme.text_dim)}, Span{"▓", fg(theme.down)},
+              Span{" any down  ", fg(theme.text_dim)}, Span{NO_DATA_MARK, fg(theme.text_dim)},
+              Span{" no data", fg(theme.text_dim)}}),
         Line{},  // the timeline: it takes the room the other lines leave
         Line({Span{"now →", fg(theme.text_dim)}, Span{"→ ", fg(theme.text_dim)},
               Span{history_range_label(view.range), fg(theme.text_dim)},

@@ -328,6 +328,12 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
         EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
     }
     EXPECT_FALSE(quit);
+
+    // The view opens again on the range last chosen, for any host.
+    app.selected = 1;
+    press({char_key("h")});
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
+    EXPECT_EQ(mode<mode::History>().host_index, 1u);
 }
 
 TEST_F(KeysTest, ConfirmDelete) {

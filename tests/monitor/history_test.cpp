@@ -248,7 +248,7 @@ TEST(HistoryStats, CountsEntriesFromTheCutOffOn) {
 std::string marks(const std::vector<TimelineBucket>& buckets) {
     std::string out;
     for (auto b : buckets)
-        out += b == TimelineBucket::Up ? 'U' : 'd';
+        out += b == TimelineBucket::Up ? 'U' : b == TimelineBucket::Down ? 'd' : '.';
     return out;
 }
 
@@ -263,33 +263,31 @@ TEST(BuildTimeline, SlotLayoutPerRange) {
         EXPECT_EQ(timeline_slot_width_s(range), width);
         EXPECT_EQ(timeline_slots(range) * timeline_slot_width_s(range),
                   history_range_span_s(range));
-        EXPECT_EQ(marks(build_timeline({}, NOW, range, 0)), std::string(slots, 'd'));
-        EXPECT_EQ(marks(build_timeline({}, NOW, range, 50)), std::string(slots, 'U'));
+        EXPECT_EQ(marks(build_timeline({}, NOW, range)), std::string(slots, '.'));
     }
 }
 
-TEST(BuildTimeline, MajorityPerSlotTiesUpEmptySlotsFollowTheUptime) {
+// A slot shows the worst of its outcomes, and a slot without one says so: one down check is
+// one red slot, not a red day, and a host added an hour ago has no green week.
+TEST(BuildTimeline, AnyDownMarksItsSlotAndEmptySlotsHaveNoData) {
     const auto c = utc("2025-03-07 00:00:00");
     const auto w = 900s;  // 8h slots
     const std::vector<HistoryEntry> entries{
         entry(c - 1s, false),  // before the cut-off
         entry(c, true),
-        entry(c + w - 1s, false),  // slot 0: tie
+        entry(c + w - 1s, false),  // slot 0: one up, one down
         entry(c + w, true),
-        entry(c + w + 1s, false),  // slot 1: one up, two down
-        entry(c + 2 * w - 1s, false),
-        entry(c + 3 * w, false),         // slot 3: down
+        entry(c + w + 1s, true),  // slot 1: all up
+        entry(c + 3 * w, false),  // slot 3: down
+        entry(c + 5 * w, true),
+        entry(c + 5 * w + 1s, true),
+        entry(c + 5 * w + 2s, false),    // slot 5: many up, one down
         entry(c + 31 * w + 899s, true),  // last slot
         entry(c + 32 * w, false),
         entry(c + 32 * w, false),  // after the last slot
     };
-    const std::vector<std::pair<double, std::string>> cases{
-        {50, "UdUd" + std::string(27, 'U') + "U"},
-        {49.99, "Uddd" + std::string(27, 'd') + "U"},
-    };
-    for (const auto& [uptime, expected] : cases)
-        EXPECT_EQ(marks(build_timeline(entries, c, HistoryRange::Last8h, uptime)), expected)
-            << uptime;
+    EXPECT_EQ(marks(build_timeline(entries, c, HistoryRange::Last8h)),
+              "dU.d.d" + std::string(25, '.') + "U");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(HistoryView, FiguresFromTheRows) {
         "uptime: 60.00%   avg latency: 20.0 ms",
         "last down: 2025-03-07 13:05:09",
         "",
-        "timeline (green = up, red = down)",
+        "timeline: ▓ up  ▓ any down  · no data",
     };
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(line(s, static_cast<int>(i) + 1), expected[i]) << "line " << i + 1 << s.dump();
@@ -135,7 +135,7 @@ TEST_F(HistoryView, TimelineMarksNewestFirst) {
         {minutes(20), "8.8.8.8", "UP", "20"},
         {hours(1), "8.8.8.8", "DOWN", ""},
         {hours(2), "8.8.8.8", "DOWN", ""},
-        {hours(3) + minutes(1), "8.8.8.8", "UP", "1"},  // slot 19: one up, one down is up
+        {hours(3) + minutes(1), "8.8.8.8", "UP", "1"},  // slot 19: one down is enough
         {hours(3) + minutes(2), "8.8.8.8", "DOWN", ""},
         {hours(4) + minutes(1), "8.8.8.8", "UP", "1"},  // slot 15: one up, two down is down
         {hours(4) + minutes(2), "8.8.8.8", "DOWN", ""},
@@ -150,17 +150,25 @@ TEST_F(HistoryView, TimelineMarksNewestFirst) {
     EXPECT_EQ(line(s, 10), "now →→ 8h ago");
     EXPECT_EQ(line(s, 2).substr(0, 11), "range: [8h]");
 
-    // 32 slots of 15 minutes from 8 hours ago, drawn from the newest (slot 31) leftwards; the
-    // uptime is over 50 %, so empty slots are up.
-    const std::vector<int> down_slots{15, 24, 28};
+    // 32 slots of 15 minutes from 8 hours ago, drawn from the newest (slot 31) leftwards; a
+    // slot without a row has no data, whatever the uptime.
+    const std::vector<int> down_slots{15, 19, 24, 28};
+    const std::vector<int> up_slots{8, 12, 30, 31};
+    auto in = [](const std::vector<int>& slots, int k) {
+        return std::find(slots.begin(), slots.end(), k) != slots.end();
+    };
     std::string marks;
-    for (int k = 0; k < 32; ++k)
-        marks += k == 0 ? "▓" : " ▓";
+    for (int k = 31; k >= 0; --k) {
+        if (k < 31) marks += " ";
+        marks += in(down_slots, k) || in(up_slots, k) ? "▓" : "·";
+    }
     EXPECT_EQ(line(s, 9), marks);
     for (int k = 0; k < 32; ++k) {
-        const bool down = std::find(down_slots.begin(), down_slots.end(), k) != down_slots.end();
         const auto x = static_cast<std::uint16_t>(x0() + 2 * (31 - k));
-        EXPECT_EQ(s.at(x, row(9)).fg, down ? t.down : t.up) << "slot " << k;
+        EXPECT_EQ(s.at(x, row(9)).fg, in(down_slots, k) ? t.down
+                                      : in(up_slots, k) ? t.up
+                                                        : t.text_dim)
+            << "slot " << k;
         if (k < 31) {
             EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x + 1), row(9)).fg) << "gap " << k;
         }
@@ -192,7 +200,8 @@ TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
         const auto span = seconds(history_range_span_s(c.range));
         const int oldest_shown = slots - c.shown;
         // Down: the newest slot, the one before it, the oldest shown and the one before that
-        // (which must not appear). Three ups keep empty slots up.
+        // (which must not appear). A reply in the middle of every slot: each has data, and
+        // one down among them is enough to make a slot down.
         std::vector<LogRow> rows{
             {seconds(1), "8.8.8.8", "DOWN", ""},
             {slot + seconds(1), "8.8.8.8", "DOWN", ""},
@@ -200,8 +209,8 @@ TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
         };
         if (oldest_shown > 0)
             rows.push_back({span - (oldest_shown - 1) * slot - seconds(1), "8.8.8.8", "DOWN", ""});
-        for (int i = 0; i < 4; ++i)
-            rows.push_back({span / 2 + seconds(i), "8.8.8.8", "UP", "2"});
+        for (int i = 0; i < slots; ++i)
+            rows.push_back({i * slot + slot / 2, "8.8.8.8", "UP", "2"});
         set_rows(rows);
         App app = two_hosts(c.range);
         Screen s = render(app, c.width, c.height, ctx);
@@ -249,7 +258,7 @@ TEST_F(HistoryView, UptimeColourThresholds) {
     const std::vector<Case> cases{
         {99, 1, "99.00%", &Theme::up},     {100, 0, "100.00%", &Theme::up},
         {19, 1, "95.00%", &Theme::accent}, {2, 1, "66.67%", &Theme::down},
-        {0, 0, "0.00%", &Theme::down},
+        {0, 0, "—", &Theme::text_dim},
     };
     for (const auto& c : cases) {
         std::vector<LogRow> rows;
@@ -271,18 +280,21 @@ TEST_F(HistoryView, NoRowsShowEmptyFigures) {
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
     EXPECT_EQ(line(s, 4), "checks: 0   up: 0   down: 0") << s.dump();
-    EXPECT_EQ(line(s, 5), "uptime: 0.00%   avg latency: 0.0 ms");
+    // Nothing is known, and nothing is made up: no share, no average, no colour of either.
+    EXPECT_EQ(line(s, 5), "uptime: —   avg latency: —");
     EXPECT_EQ(line(s, 6), "last down: none");
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 11), row(6)).fg, t.up);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, t.down);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, t.text_dim);
     EXPECT_EQ(line(s, 10), "now →→ 7d ago");
     // [7d] current, the others dim.
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).fg, t.accent);
     EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).bold);
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 13), row(2)).fg, t.text_dim);
-    // All 84 slots fit the 84 inner columns one column a mark.
-    for (std::uint16_t k = 0; k < 84; ++k)
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).fg, t.down) << k;
+    // All 84 slots fit the 84 inner columns one column a mark, each "no data".
+    for (std::uint16_t k = 0; k < 84; ++k) {
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).symbol, "·") << k;
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).fg, t.text_dim) << k;
+    }
 }
 
 // A dialog 44 columns wide shows the newest 42 of the 84 slots, one column each: the newest
@@ -305,13 +317,15 @@ TEST_F(HistoryView, NarrowDialogShowsTheNewestSlots) {
     Screen s = render(app, 60, 40, ctx);
     const Theme& t = app.theme();
     const auto y = static_cast<std::uint16_t>(narrow.y + 9);
+    // The ups of 30 hours ago are in slot 69, the 15th column; the other slots have no data.
     std::string marks;
     for (int k = 0; k < 42; ++k)
-        marks += "▓";
+        marks += k == 0 || k == 14 || k == 41 ? "▓" : "·";
     EXPECT_EQ(s.text(static_cast<std::uint16_t>(narrow.x + 1), y, 42), marks) << s.dump();
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 1), y).fg, t.down) << "the newest slot";
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 2), y).fg, t.up);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 3), y).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 2), y).fg, t.text_dim);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.x + 15), y).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 3), y).fg, t.text_dim);
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 2), y).fg, t.down) << "slot 42";
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(narrow.right() - 1), y).symbol, "│");
 }
