@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/utf8.h"
+#include "text/grapheme.h"
 
 namespace hostlark::term {
 namespace {
@@ -50,7 +50,7 @@ bool is_wide_symbol(const std::string& symbol) {
     return text_width(symbol) >= 2;
 }
 
-// Columns the terminal moves for `symbol`, or -1 when it is not one printable character
+// Columns the terminal moves for `symbol`, or -1 when it is not one printable grapheme cluster
 // followed by zero-width ones. Buffer::set_string never stores such a symbol, but a cell
 // written directly could; sending it would put the cursor somewhere this writer does not
 // expect.
@@ -61,11 +61,10 @@ int symbol_columns(std::string_view symbol) {
     }
     int columns = -1;
     for (std::size_t pos = 0; pos < symbol.size();) {
-        const DecodedChar c = decode_utf8(symbol, pos);
-        const int w = code_point_width(c.code_point);
-        if (w < 0 || (pos == 0) != (w > 0)) return -1;
-        if (pos == 0) columns = w;
-        pos += c.length;
+        const Grapheme g = next_grapheme(symbol, pos);
+        if (g.width < 0 || (pos == 0) != (g.width > 0)) return -1;
+        if (pos == 0) columns = g.width;
+        pos += g.length;
     }
     return columns;
 }
@@ -222,6 +221,7 @@ class FrameWriter {
         state_.cursor_known = true;
         state_.cursor_x = x;
         state_.cursor_y = y;
+        run_end_ = {};
     }
 
     // Whether writing `c` needs no change of pen: a blank needs only its background.
@@ -238,6 +238,7 @@ class FrameWriter {
         out_ += "\x1b[";
         out_ += params;
         out_ += 'm';
+        run_end_ = {};
         if (!blank) {
             state_.fg = c.fg;
             state_.bold = c.bold;
@@ -275,17 +276,27 @@ class FrameWriter {
     }
 
     void put(std::string_view symbol, std::uint16_t width) {
+        end_run_before(symbol);
         out_ += symbol;
+        run_end_ = symbol;
         advance(width);
     }
     void put_spaces(std::uint16_t count) {
+        end_run_before(" ");
         out_.append(count, ' ');
+        run_end_ = " ";
         advance(count);
     }
 
     // Blanks `count` cells from the cursor in the current background; the cursor stays.
-    void erase(unsigned count) { append_relative(out_, count, 'X'); }
-    void erase_to_end() { out_ += ERASE_TO_END; }
+    void erase(unsigned count) {
+        append_relative(out_, count, 'X');
+        run_end_ = {};
+    }
+    void erase_to_end() {
+        out_ += ERASE_TO_END;
+        run_end_ = {};
+    }
 
   private:
     // The SGR parameters that take the pen to what `c` needs; empty when it already has it.
@@ -324,6 +335,17 @@ class FrameWriter {
         return fresh.size() < changed.size() ? fresh : changed;
     }
 
+    // A terminal that segments the text it is sent into grapheme clusters would draw two cells
+    // as one when the first one's symbol ends in what the second one's continues (a lone
+    // regional indicator before another, a pictograph and ZWJ before a pictograph, a mark that
+    // starts a cell). Such a terminal segments only text sent in one run, so a move to where
+    // the cursor is already ends the run between them; that is rare enough not to be counted
+    // in the plans' costs.
+    void end_run_before(std::string_view symbol) {
+        if (!continues_cluster(run_end_, symbol)) return;
+        append_move(out_, state_, Move{MoveKind::Absolute, 0}, state_.cursor_x, state_.cursor_y);
+    }
+
     void advance(std::uint16_t width) {
         // Reaching the right edge leaves the terminal waiting to wrap: see plan_move.
         state_.cursor_x =
@@ -333,6 +355,9 @@ class FrameWriter {
     std::string out_;
     WriterState state_;
     std::uint16_t right_;
+    // The last symbol of the text sent since the last control sequence; empty when the last
+    // thing sent was a control sequence.
+    std::string_view run_end_;
 };
 
 // One thing on a row of the next frame: a cell, or a wide character with the cell it covers.
