@@ -66,14 +66,29 @@ void BM_RestoreCounters10001Lines100Hosts(benchmark::State& state) {
     }
 }
 
+// The check the main loop makes every few seconds, of a full log it counted before.
 void BM_CompactionCheckWithoutRewrite(benchmark::State& state) {
     BenchDir dir;
     write_text(dir.log(), full_log(100, std::time(nullptr), 30));
     std::vector<HostState> hosts;
     for (std::size_t i = 0; i < 100; ++i)
         hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
+    LogTally tally;
     for (auto _ : state)
-        if (compact_log(dir.log(), hosts)) state.SkipWithError("the log was rewritten");
+        if (compact_log(dir.log(), hosts, tally)) state.SkipWithError("the log was rewritten");
+}
+
+// The same check of a log it has not counted yet: after its start, or another program's row.
+void BM_CompactionCheckOfAnUncountedLog(benchmark::State& state) {
+    BenchDir dir;
+    write_text(dir.log(), full_log(100, std::time(nullptr), 30));
+    std::vector<HostState> hosts;
+    for (std::size_t i = 0; i < 100; ++i)
+        hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
+    for (auto _ : state) {
+        LogTally tally;
+        if (compact_log(dir.log(), hosts, tally)) state.SkipWithError("the log was rewritten");
+    }
 }
 
 // One host's 10000 rows spread over the last seven days, read as the 7d view does.
@@ -112,6 +127,7 @@ void BM_HistoryView7d10000RowsAcrossDstChange(benchmark::State& state) {
 
 BENCHMARK(BM_RestoreCounters10001Lines100Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompactionCheckWithoutRewrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompactionCheckOfAnUncountedLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryView7d10000Rows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryView7d10000RowsAcrossDstChange)->Unit(benchmark::kMicrosecond);
 

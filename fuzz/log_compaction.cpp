@@ -64,7 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> names = names_of(rows_before);
 
     std::vector<HostState> states = states_for(names);
-    compact_log(log, states);
+    LogTally tally;
+    compact_log(log, states, tally);
+    // The count the next check weighs, kept from what the compaction read or wrote, is the
+    // file's.
+    if (tally.stamp) {
+        const auto size = log_size(log, tally);
+        require(size && size->records == count_log_records(log) && size->bytes == read(log).size(),
+                "the kept count is the file's");
+    }
 
     if (records_before <= LOG_KEEP_ROWS + 1 && before.size() <= LOG_KEEP_BYTES) {
         require(read(log) == before, "a log within its limit is left as it is");

@@ -113,7 +113,8 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
             }
         }
 
-        if (compaction.due(h.now()) && compact_log(h.keys.paths.uptime_log_path, app.host_states))
+        if (compaction.due(h.now()) &&
+            compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally))
             inputs.app_changed = true;
     }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "model/records.h"
+#include "platform/files.h"
+#include "text/csv_record_counter.h"
 
 namespace hostlark {
 
@@ -89,6 +91,16 @@ struct LogBacklog {
     std::optional<std::string> failure;
 };
 
+// The uptime log's records as this program last counted or wrote them, so that the compaction
+// check every few seconds need not read the file: `counter` was fed every byte of the file up
+// to `stamp`, the file as it then was. Another program's rows, an edit or a deletion change the
+// stamp, and the next check counts the file anew; no stamp means it was never counted.
+struct LogTally {
+    std::optional<platform::FileStamp> stamp;
+    CsvRecordCounter counter;
+    char last_byte = '\n';  // the last byte counted, when there was one
+};
+
 // All mutable user-interface state; owned by the UI thread.
 struct App {
     Config config;
@@ -124,6 +136,7 @@ struct App {
     // A message in a box over the screen until Esc closes it.
     std::optional<StatusMessage> status;
     LogBacklog log_backlog;
+    LogTally log_tally;
     // Set at start-up when an update handed to the updater script did not come ("the last
     // update did not complete"); shown for the whole run.
     std::optional<std::string> update_warning;

@@ -20,7 +20,7 @@ void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::
     ++state.checks;
     if (outcome.up) ++state.ups;
     state.history.push_back(history_sample(outcome.up, whole_milliseconds(outcome.latency_ms)));
-    append_row(log_path, app.log_backlog, outcome.timestamp, state.name, outcome.up,
+    append_row(log_path, app.log_backlog, app.log_tally, outcome.timestamp, state.name, outcome.up,
                outcome.latency_ms);
 }
 

@@ -35,6 +35,44 @@ std::optional<std::size_t> count_log_records(const std::filesystem::path& log_pa
     return counter.finish();
 }
 
+namespace {
+
+std::size_t records_of(const LogTally& tally) {
+    // The records still open at the end count too; the tally goes on from where it was.
+    CsvRecordCounter counter = tally.counter;
+    return counter.finish();
+}
+
+// The tally of exactly `content`, which the file at `log_path` was just given.
+void tally_written_file(const std::filesystem::path& log_path, std::string_view content,
+                        LogTally& tally) {
+    tally = LogTally{};
+    const auto stamp = platform::file_stamp(log_path);
+    // Grown already by another program's row: counted anew at the next check.
+    if (!stamp || stamp->size != content.size()) return;
+    tally.counter.feed(content);
+    if (!content.empty()) tally.last_byte = content.back();
+    tally.stamp = stamp;
+}
+
+}  // namespace
+
+std::optional<LogSize> log_size(const std::filesystem::path& log_path, LogTally& tally) {
+    const auto stamp = platform::file_stamp(log_path);
+    if (stamp && stamp == tally.stamp) return LogSize{records_of(tally), stamp->size};
+    tally = LogTally{};
+    std::uint64_t bytes = 0;
+    if (!stamp || !platform::read_file_pieces(log_path, [&](std::string_view piece) {
+            bytes += piece.size();
+            tally.counter.feed(piece);
+            if (!piece.empty()) tally.last_byte = piece.back();
+        }))
+        return std::nullopt;
+    // A file that changed while it was read is counted again at the next check.
+    if (bytes == stamp->size) tally.stamp = stamp;
+    return LogSize{records_of(tally), bytes};
+}
+
 void LogRowReader::feed(std::string_view bytes) {
     stream_.feed(bytes, [this](std::string_view raw, bool malformed) { record(raw, malformed); });
 }
@@ -86,9 +124,35 @@ platform::Result<void> write_rows(const std::filesystem::path& log_path, std::st
     return platform::append_line(log_path, rows, header, patience);
 }
 
+// After `rows` were appended to the log, which was `before` then: the tally goes on with the
+// bytes platform::append_line wrote (the header into an empty file, a line feed after a torn last
+// line, the rows), as long as nothing else changed the file before or since.
+void count_append(const std::filesystem::path& log_path,
+                  const std::optional<platform::FileStamp>& before, std::string_view rows,
+                  LogTally& tally) {
+    if (!tally.stamp || before != tally.stamp) {
+        tally = LogTally{};
+        return;
+    }
+    std::string written;
+    if (before->size == 0)
+        written = header_line();
+    else if (tally.last_byte != '\n')
+        written = "\n";
+    written += rows;
+    const auto after = platform::file_stamp(log_path);
+    if (!after || after->size != before->size + written.size()) {
+        tally = LogTally{};
+        return;
+    }
+    tally.counter.feed(written);
+    tally.last_byte = written.back();
+    tally.stamp = after;
+}
+
 }  // namespace
 
-void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
                 std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
     const std::string row = log_row(timestamp, host, up, latency_ms);
     backlog.rows += row;
@@ -102,11 +166,13 @@ void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
     }
     backlog.rows.erase(0, dropped);
 
+    const auto before = platform::file_stamp(log_path);
     const auto patience = backlog.failure ? std::chrono::milliseconds(0) : LOG_WRITE_PATIENCE;
     if (auto written = write_rows(log_path, backlog.rows, patience); !written) {
         backlog.failure = log_path.filename().string() + ": " + written.error().text;
         return;
     }
+    count_append(log_path, before, backlog.rows, tally);
     backlog.rows.clear();
     backlog.row_sizes.clear();
     backlog.failure.reset();
@@ -147,17 +213,13 @@ void reset_counters(std::vector<HostState>& host_states) {
     }
 }
 
-bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states) {
-    // The check runs every few seconds and nearly always ends here, so it only counts.
-    CsvRecordCounter counter;
-    std::uint64_t bytes = 0;
-    if (!platform::read_file_pieces(log_path, [&](std::string_view piece) {
-            bytes += piece.size();
-            counter.feed(piece);
-        }))
-        return false;
-    const std::size_t records = counter.finish();
-    if (records <= LOG_KEEP_ROWS + 1 && bytes <= LOG_KEEP_BYTES) return false;
+bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states,
+                 LogTally& tally) {
+    // The check runs every few seconds and nearly always ends here, without reading the file.
+    const auto size = log_size(log_path, tally);
+    if (!size) return false;
+    const std::size_t records = size->records;
+    if (records <= LOG_KEEP_ROWS + 1 && size->bytes <= LOG_KEEP_BYTES) return false;
 
     // Whole records, each ended by one LF: a quoted line break stays inside its record, and
     // a broken row is kept as the one line it was read as. The file is streamed, so that a
@@ -186,14 +248,19 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
                                     [&](std::string_view piece) { stream.feed(piece, keep); }))
         return false;
     stream.finish(keep);
-    // The file changed between the two reads: tried again at the next check. A file that
-    // keeps every record (its first alone is over the bound) is left as it is.
-    if (seen != records || newest.size() + 1 == seen) return false;
+    // The file changed since it was counted: counted and tried again at the next check. A
+    // file that keeps every record (its first alone is over the bound) is left as it is.
+    if (seen != records) {
+        tally = LogTally{};
+        return false;
+    }
+    if (newest.size() + 1 == seen) return false;
     std::string content = std::move(first);
     content.reserve(content.size() + newest_bytes);
     for (const std::string& record : newest)
         content += record;
     if (!platform::write_file_atomically(log_path, content, LOG_WRITE_PATIENCE)) return false;
+    tally_written_file(log_path, content, tally);
 
     reset_counters(host_states);
     (void)restore_counters(log_path, host_states);

@@ -29,6 +29,14 @@ inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs"
 // it whole; nothing when it cannot be read.
 std::optional<std::size_t> count_log_records(const std::filesystem::path& log_path);
 
+struct LogSize {
+    std::size_t records = 0;  // the first line included
+    std::uint64_t bytes = 0;
+};
+// The log's size as the compaction weighs it: from `tally` while the file is as this program
+// left it, else counted anew into `tally`. Nothing when the file cannot be read.
+std::optional<LogSize> log_size(const std::filesystem::path& log_path, LogTally& tally);
+
 // Hands every row of a log after its first line that is as wide as the first line to the
 // sink, with its raw bytes, as the log's bytes are fed piece by piece. A broken row is skipped
 // and reading goes on at the next line.
@@ -62,10 +70,11 @@ std::string log_row(std::string_view timestamp, std::string_view host, bool up, 
 inline constexpr std::chrono::milliseconds LOG_WRITE_PATIENCE{250};
 
 // Appends one row after the rows earlier appends could not write, in one write, with the
-// header first when the file is missing or empty. Success empties the backlog. On failure the
-// rows stay in it (the newest ones, within LOG_KEEP_ROWS and LOG_KEEP_BYTES) and its failure
-// says why; while that stands, an append tries once without waiting.
-void append_row(const std::filesystem::path& log_path, LogBacklog& backlog,
+// header first when the file is missing or empty. Success empties the backlog and counts what
+// was written into `tally`, when the file was as the tally knew it. On failure the rows stay in
+// the backlog (the newest ones, within LOG_KEEP_ROWS and LOG_KEEP_BYTES) and its failure says
+// why; while that stands, an append tries once without waiting.
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
                 std::string_view timestamp, std::string_view host, bool up, double latency_ms);
 
 // Creates the log with its header when missing (a dangling link gets the file it points to),
@@ -76,9 +85,11 @@ platform::Result<void> restore_counters(const std::filesystem::path& log_path,
 
 void reset_counters(std::vector<HostState>& host_states);
 
-// Keeps the first record and the newest LOG_KEEP_ROWS records when there are more, then
-// rebuilds the counters. Every failure is dropped. True when it rewrote the log and so may
-// have changed the counters.
-bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states);
+// Keeps the first record and the newest LOG_KEEP_ROWS records when there are more (or fewer,
+// to stay within LOG_KEEP_BYTES), then rebuilds the counters. Whether it must is told by
+// `tally` (see log_size), which then holds the rewritten log. Every failure is dropped. True
+// when it rewrote the log and so may have changed the counters.
+bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states,
+                 LogTally& tally);
 
 }  // namespace hostlark

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "text/utf8.h"
+#include "text/grapheme.h"
 
 namespace hostlark::term {
 namespace {
 
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
 
-// Decodes one code point at `pos` and moves past it; an invalid sequence yields -1.
-std::int32_t next_code_point(std::string_view text, std::size_t& pos) {
-    const DecodedChar c = decode_utf8(text, pos);
-    pos += c.length;
-    return c.code_point;
-}
-
 bool is_printable_ascii(char c) {
     return c >= 0x20 && c < 0x7F;
+}
+
+// Whether the byte at `pos` is printable ASCII that is a cluster of its own: anything that
+// could join it (a combining mark, a ZWJ, a spacing mark) is not ASCII.
+bool is_lone_ascii(std::string_view text, std::size_t pos) {
+    return is_printable_ascii(text[pos]) &&
+           (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80);
 }
 
 }  // namespace
@@ -27,9 +27,16 @@ std::uint16_t text_width(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), is_printable_ascii))
         return static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
     std::uint32_t width = 0;
+    GraphemeReader reader(text);
     for (std::size_t pos = 0; pos < text.size();) {
-        int w = code_point_width(next_code_point(text, pos));
-        width += w < 0 ? 1 : static_cast<std::uint32_t>(w);
+        if (is_lone_ascii(text, pos)) {
+            ++width;
+            ++pos;
+            continue;
+        }
+        const Grapheme g = reader.at(pos);
+        width += g.width < 0 ? 1 : static_cast<std::uint32_t>(g.width);
+        pos += g.length;
     }
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
 }
@@ -83,9 +90,9 @@ void Buffer::set_style(Rect area, const Style& style) {
 void Buffer::fill(Rect area, std::string_view symbol, const Style& style) {
     Rect r = area.intersection(area_);
     if (r.empty()) return;
-    const DecodedChar c = decode_utf8(symbol, 0);
-    if (c.length != symbol.size() || code_point_width(c.code_point) != 1) {
-        // Not one narrow character: the general path knows what to do with it.
+    const Grapheme g = next_grapheme(symbol, 0);
+    if (g.length != symbol.size() || g.width != 1) {
+        // Not one narrow cluster: the general path knows what to do with it.
         for (std::uint16_t y = r.y; y < r.bottom(); ++y)
             for (std::uint16_t x = r.x; x < r.right(); ++x)
                 set_string(x, y, symbol, style, 1);
@@ -122,8 +129,11 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
     std::uint32_t limit = std::min<std::uint32_t>(max_width, area_.right() - x);
     std::uint32_t used = 0;
     Cell* last = nullptr;
+    GraphemeReader reader(text);
     for (std::size_t pos = 0; pos < text.size();) {
-        if (is_printable_ascii(text[pos])) {
+        // Most text is printable ASCII, a cluster a byte: only a byte that may start a longer
+        // cluster, or is no character, is segmented.
+        if (is_lone_ascii(text, pos)) {
             if (used + 1 > limit) break;
             auto cx = static_cast<std::uint16_t>(x + used);
             Cell& c = cells_[index(cx, y)];
@@ -141,23 +151,23 @@ std::uint16_t Buffer::set_string(std::uint16_t x, std::uint16_t y, std::string_v
             ++pos;
             continue;
         }
-        std::size_t start = pos;
-        std::int32_t cp = next_code_point(text, pos);
-        int w = code_point_width(cp);
-        if (w == 0) {
-            if (last) last->symbol.append(text.substr(start, pos - start));
+        const std::size_t start = pos;
+        const Grapheme g = reader.at(pos);
+        pos += g.length;
+        if (g.width == 0) {
+            if (last) last->symbol.append(text.substr(start, g.length));
             continue;
         }
-        std::uint32_t cols = w < 0 ? 1 : static_cast<std::uint32_t>(w);
+        const std::uint32_t cols = g.width < 0 ? 1 : static_cast<std::uint32_t>(g.width);
         if (used + cols > limit) break;
         auto cx = static_cast<std::uint16_t>(x + used);
         detach_wide(cx, y);
         if (cols == 2) detach_wide(static_cast<std::uint16_t>(cx + 1), y);
         Cell& c = cells_[index(cx, y)];
-        if (w < 0)
+        if (g.width < 0)
             c.symbol.assign(REPLACEMENT);
         else
-            c.symbol.assign(text.substr(start, pos - start));
+            c.symbol.assign(text.substr(start, g.length));
         c.apply(style);
         if (cols == 2) {
             // The terminal draws both halves in the wide character's colours.

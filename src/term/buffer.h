@@ -11,7 +11,8 @@
 
 namespace hostlark::term {
 
-// One terminal cell. A double-width character sits in its first cell; the cell it covers to
+// One terminal cell: one grapheme cluster (a character with the marks and joiners that belong to
+// it), or none. A double-width cluster sits in its first cell; the cell it covers to
 // the right holds an empty symbol and is never written on its own. No colour means the
 // terminal's default colour.
 struct Cell {
@@ -39,8 +40,9 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// Columns that `text` takes on the terminal (utf8proc widths; control characters count as the
-// one-column replacement they are drawn as).
+// Columns that `text` takes on the terminal: the sum of its grapheme clusters' widths (see
+// next_grapheme in text/grapheme.h), control characters counting as the one-column
+// replacement they are drawn as. What set_string uses of its columns.
 std::uint16_t text_width(std::string_view text);
 
 class Buffer {
@@ -68,10 +70,12 @@ class Buffer {
     // without decoding it again for every cell.
     void fill(Rect area, std::string_view symbol, const Style& style);
 
-    // Writes `text` from (x, y) over at most `max_width` columns, patching each written cell
-    // with `style`, and returns the columns used. Text from outside may hold anything: control
-    // characters (C0, DEL, C1) and invalid UTF-8 are stored as U+FFFD, zero-width characters join
-    // the cell before them, and a double-width character that does not fit is left out.
+    // Writes `text` from (x, y) over at most `max_width` columns, one grapheme cluster a cell,
+    // patching each written cell with `style`, and returns the columns used. Text from outside
+    // may hold anything: control characters (C0, DEL, C1) and invalid UTF-8 are stored as
+    // U+FFFD, each in a cell of its own; a cluster of zero width (a mark after a control
+    // character, a zero-width space) goes into the cell before it, if any; a double-width
+    // cluster that does not fit ends the text.
     std::uint16_t set_string(std::uint16_t x, std::uint16_t y, std::string_view text,
                              const Style& style, std::uint16_t max_width = UINT16_MAX);
 

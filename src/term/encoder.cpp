@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "term/symbols.h"
+#include "text/grapheme.h"
 
 namespace hostlark::term {
 namespace {
@@ -113,6 +114,7 @@ void Encoder<Sink>::move(Move move, std::uint16_t x, std::uint16_t y) {
     state_.cursor_known = true;
     state_.cursor_x = x;
     state_.cursor_y = y;
+    run_end_ = {};
 }
 
 template <class Sink>
@@ -139,6 +141,7 @@ void Encoder<Sink>::set_pen(const Cell& c, bool blank) {
     else
         write_changed_pen(sink_, state_, fg, c.bg, bold);
     sink_.put('m');
+    run_end_ = {};
     if (!blank) {
         state_.fg = c.fg;
         state_.bold = c.bold;
@@ -148,24 +151,37 @@ void Encoder<Sink>::set_pen(const Cell& c, bool blank) {
 
 template <class Sink>
 void Encoder<Sink>::put(std::string_view symbol, std::uint16_t width) {
+    end_run_before(symbol);
     sink_.put(symbol);
+    run_end_ = symbol;
     advance(width);
 }
 
 template <class Sink>
 void Encoder<Sink>::put_spaces(std::uint16_t count) {
+    end_run_before(" ");
     sink_.put_repeated(count, ' ');
+    run_end_ = " ";
     advance(count);
 }
 
 template <class Sink>
 void Encoder<Sink>::erase(unsigned count) {
     put_counted(sink_, count, 'X');
+    run_end_ = {};
 }
 
 template <class Sink>
 void Encoder<Sink>::erase_to_end() {
     sink_.put("\x1b[K");
+    run_end_ = {};
+}
+
+template <class Sink>
+void Encoder<Sink>::end_run_before(std::string_view symbol) {
+    if (run_end_.empty() || !continues_cluster(run_end_, symbol)) return;
+    write_move(sink_, state_, MoveKind::Absolute, state_.cursor_x, state_.cursor_y);
+    run_end_ = {};
 }
 
 template <class Sink>
@@ -175,6 +191,7 @@ void Encoder<Sink>::clear_screen(std::optional<Rgb> fill) {
     sink_.put("\x1b[0");
     if (fill) put_rgb(sink_, ";48;2;", *fill);
     sink_.put("m\x1b[2J");
+    run_end_ = {};
 }
 
 template <class Sink>

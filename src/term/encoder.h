@@ -48,6 +48,7 @@ class Encoder {
     template <class Write>
     std::size_t price(Write&& write) const {
         Encoder<CountingSink> probe(CountingSink(), state_, right_);
+        probe.run_end_ = run_end_;
         write(probe);
         return probe.size();
     }
@@ -88,11 +89,23 @@ class Encoder {
     void clear_screen(std::optional<Rgb> fill);
 
   private:
+    template <class>
+    friend class Encoder;
+
     void advance(std::uint16_t width);
+    // A terminal that segments the text it is sent into grapheme clusters would draw two cells
+    // as one when the first one's symbol ends in what the second one's continues (a lone
+    // regional indicator before another, a pictograph and ZWJ before a pictograph, a mark that
+    // starts a cell). Such a terminal segments only text sent in one run, so a move to where
+    // the cursor already is ends the run between them.
+    void end_run_before(std::string_view symbol);
 
     Sink sink_;
     WriterState state_;
     std::uint16_t right_;
+    // The last symbol of the text sent since the last control sequence; empty when the last
+    // thing sent was a control sequence. It points into the frame being written.
+    std::string_view run_end_;
 };
 
 using CountingEncoder = Encoder<CountingSink>;

@@ -1,7 +1,7 @@
 #include "term/symbols.h"
 
 #include "term/buffer.h"
-#include "text/utf8.h"
+#include "text/grapheme.h"
 
 namespace hostlark::term {
 
@@ -12,11 +12,10 @@ int symbol_columns(std::string_view symbol) {
     }
     int columns = -1;
     for (std::size_t pos = 0; pos < symbol.size();) {
-        const DecodedChar c = decode_utf8(symbol, pos);
-        const int w = code_point_width(c.code_point);
-        if (w < 0 || (pos == 0) != (w > 0)) return -1;
-        if (pos == 0) columns = w;
-        pos += c.length;
+        const Grapheme g = next_grapheme(symbol, pos);
+        if (g.width < 0 || (pos == 0) != (g.width > 0)) return -1;
+        if (pos == 0) columns = g.width;
+        pos += g.length;
     }
     return columns;
 }

@@ -11,7 +11,7 @@ inline bool is_blank(std::string_view symbol) {
     return symbol.size() == 1 && symbol[0] == ' ';
 }
 
-// Columns the terminal moves for `symbol`, or -1 when it is not one printable character
+// Columns the terminal moves for `symbol`, or -1 when it is not one printable grapheme cluster
 // followed by zero-width ones. Buffer::set_string never stores such a symbol, but a cell
 // written directly could; sending it would put the cursor somewhere the writer does not
 // expect.

@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/code_point_table.h"
+
 namespace hostlark {
 namespace {
-
-struct WidthRange {
-    std::int32_t first;
-    std::int32_t last;
-    int width;
-};
-
-// Every code point whose width is not 1, in ascending order.
-constexpr WidthRange WIDTH_RANGES[] = {
-#include "width_table.inc"
-};
 
 // The Unicode White_Space property: a short, fixed list.
 bool is_white_space(std::int32_t cp) {
@@ -89,23 +80,8 @@ void append_utf8(std::string& out, std::int32_t cp) {
     }
 }
 
-// Below the combining marks every printable code point is one column wide, so the table need
-// not be searched for Latin text.
-constexpr std::int32_t FIRST_COMBINING = 0x300;
-static_assert(std::none_of(std::begin(WIDTH_RANGES), std::end(WIDTH_RANGES),
-                           [](const WidthRange& r) {
-                               return r.first < FIRST_COMBINING && r.last >= 0xA0;
-                           }),
-              "a code point below U+0300 that is not a control has a width other than 1");
-
 int code_point_width(std::int32_t cp) {
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp > 0x10FFFF) return -1;
-    if (cp < FIRST_COMBINING) return 1;
-    auto after = std::upper_bound(std::begin(WIDTH_RANGES), std::end(WIDTH_RANGES), cp,
-                                  [](std::int32_t c, const WidthRange& r) { return c < r.first; });
-    if (after == std::begin(WIDTH_RANGES)) return 1;
-    const WidthRange& range = *std::prev(after);
-    return cp <= range.last ? range.width : 1;
+    return code_point_properties(cp).width;
 }
 
 std::string_view trim(std::string_view text) {

@@ -2,30 +2,26 @@
 
 #include <algorithm>
 
-#include "text/utf8.h"
+#include "text/grapheme.h"
 
 namespace hostlark::widgets {
 namespace {
 
-// Bytes of the character at `pos` (an invalid byte counts alone).
-std::size_t char_length(std::string_view text, std::size_t pos) {
-    return decode_utf8(text, pos).length;
-}
-
-// `text` without its first `columns` columns; a wide character cut in half becomes a space.
+// `text` without its first `columns` columns, cut between grapheme clusters as set_string
+// places them; a wide cluster cut in half becomes a space.
 std::string drop_leading_columns(std::string_view text, std::uint16_t columns) {
     std::size_t pos = 0;
     std::uint32_t dropped = 0;
     while (pos < text.size() && dropped < columns) {
-        std::size_t len = char_length(text, pos);
-        dropped += term::text_width(text.substr(pos, len));
-        pos += len;
+        const Grapheme g = next_grapheme(text, pos);
+        dropped += g.width < 0 ? 1 : static_cast<std::uint32_t>(g.width);
+        pos += g.length;
     }
-    // Zero-width characters that belonged to the last dropped one go with it.
+    // Zero-width clusters that set_string would put in the last dropped cell go with it.
     while (pos < text.size()) {
-        std::size_t len = char_length(text, pos);
-        if (term::text_width(text.substr(pos, len)) != 0) break;
-        pos += len;
+        const Grapheme g = next_grapheme(text, pos);
+        if (g.width != 0) break;
+        pos += g.length;
     }
     std::string rest(dropped > columns ? " " : "");
     rest.append(text.substr(pos));

@@ -31,6 +31,13 @@ std::vector<HostState> states(std::initializer_list<const char*> names) {
     return out;
 }
 
+// A compaction of a log this program has not counted yet, as after its start or another
+// program's write.
+bool compact(const std::filesystem::path& log, std::vector<HostState>& hosts) {
+    LogTally unknown;
+    return compact_log(log, hosts, unknown);
+}
+
 struct Counts {
     std::uint64_t checks, ups;
     std::deque<std::uint64_t> history;
@@ -76,19 +83,20 @@ TEST(AppendRow, WritesTheHeaderWhenItCreatesTheFile) {
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
     LogBacklog backlog;
-    append_row(log, backlog, TS, "a", true, 14);
-    append_row(log, backlog, TS, "b", false, 0);
+    LogTally tally;
+    append_row(log, backlog, tally, TS, "a", true, 14);
+    append_row(log, backlog, tally, TS, "b", false, 0);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
                                   "2025-03-07 14:05:09,b,DOWN,\n");
 
     // Deleted while the program runs: the next row is not taken for a header later.
     std::filesystem::remove(log);
-    append_row(log, backlog, TS, "c", true, 3);
+    append_row(log, backlog, tally, TS, "c", true, 3);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,c,UP,3\n");
 
     // An existing file is only appended to, whatever its first line.
     write_file(log, "whatever\n");
-    append_row(log, backlog, TS, "d", true, 1);
+    append_row(log, backlog, tally, TS, "d", true, 1);
     EXPECT_EQ(read_file(log), "whatever\n2025-03-07 14:05:09,d,UP,1\n");
 }
 
@@ -98,14 +106,15 @@ TEST(AppendRow, KeepsWhatItCouldNotWriteForTheNextAppendAndSaysWhy) {
     TempDir dir;
     const auto log = dir / "data" / "uptime-log.csv";
     LogBacklog backlog;
-    append_row(log, backlog, TS, "a", true, 14);
-    append_row(log, backlog, TS, "two\nlines", false, 0);
+    LogTally tally;
+    append_row(log, backlog, tally, TS, "a", true, 14);
+    append_row(log, backlog, tally, TS, "two\nlines", false, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "data"));
     EXPECT_EQ(backlog.failure, "uptime-log.csv: No such file or directory");
     EXPECT_EQ(backlog.row_sizes.size(), 2u);
 
     std::filesystem::create_directory(dir / "data");
-    append_row(log, backlog, TS, "c", true, 3);
+    append_row(log, backlog, tally, TS, "c", true, 3);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
                                   "2025-03-07 14:05:09,\"two\nlines\",DOWN,\n" +
                                   "2025-03-07 14:05:09,c,UP,3\n");
@@ -132,15 +141,16 @@ TEST(AppendRow, KeepsOnlyTheNewestRowsWhileTheLogCannotBeWritten) {
         TempDir dir;
         const auto log = dir / "data" / "uptime-log.csv";
         LogBacklog backlog;
+        LogTally tally;
         // Each name tells its append: a digit, repeated.
         auto name = [&](std::size_t i) { return std::string(c.name_size, char('0' + i % 10)); };
         for (std::size_t i = 0; i < c.appends; ++i)
-            append_row(log, backlog, TS, name(i), true, 1);
+            append_row(log, backlog, tally, TS, name(i), true, 1);
         EXPECT_EQ(backlog.row_sizes.size(), c.kept);
         EXPECT_LE(backlog.rows.size(), LOG_KEEP_BYTES);
 
         std::filesystem::create_directory(dir / "data");
-        append_row(log, backlog, TS, name(c.appends), true, 1);
+        append_row(log, backlog, tally, TS, name(c.appends), true, 1);
         std::vector<std::string> hosts;
         ASSERT_TRUE(
             for_each_log_row(log, [&](const std::vector<std::string>& fields, std::string_view) {
@@ -158,9 +168,10 @@ TEST(AppendRow, WritesTheHeaderFirstIntoAnEmptiedLog) {
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
     LogBacklog backlog;
+    LogTally tally;
     write_file(log, "");
-    append_row(log, backlog, TS, "a", true, 14);
-    append_row(log, backlog, TS, "b", false, 0);
+    append_row(log, backlog, tally, TS, "a", true, 14);
+    append_row(log, backlog, tally, TS, "b", false, 0);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,a,UP,14\n" +
                                   "2025-03-07 14:05:09,b,DOWN,\n");
     auto hosts = states({"a", "b"});
@@ -174,9 +185,10 @@ TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) 
     TempDir dir;
     const auto log = dir / "uptime-log.csv";
     LogBacklog backlog;
+    LogTally tally;
     const std::string torn = std::string(HEADER) + "2026-12-13 15:46:28,a,UP,0\n2026-12";
     write_file(log, torn);
-    append_row(log, backlog, TS, "a", true, 7);
+    append_row(log, backlog, tally, TS, "a", true, 7);
     EXPECT_EQ(read_file(log), torn + "\n2025-03-07 14:05:09,a,UP,7\n");
     auto hosts = states({"a"});
     ASSERT_TRUE(restore_counters(log, hosts).has_value());
@@ -187,11 +199,11 @@ TEST(AppendRow, StartsANewLineAfterATornRowAndCutsBackWhatItCouldNotWriteWhole) 
     write_file(log, HEADER);
     {
         FileSizeLimit limit(HEADER.size() + 10);
-        append_row(log, backlog, TS, "b", false, 0);
+        append_row(log, backlog, tally, TS, "b", false, 0);
     }
     EXPECT_EQ(read_file(log), HEADER);
     EXPECT_EQ(backlog.failure, "uptime-log.csv: File too large");
-    append_row(log, backlog, TS, "c", false, 0);
+    append_row(log, backlog, tally, TS, "c", false, 0);
     EXPECT_EQ(read_file(log), std::string(HEADER) + "2025-03-07 14:05:09,b,DOWN,\n" +
                                   "2025-03-07 14:05:09,c,DOWN,\n");
     EXPECT_EQ(backlog.failure, std::nullopt);
@@ -297,7 +309,8 @@ TEST(RestoreCounters, ADanglingLinkGetsItsTargetCreatedOrSaysWhyNot) {
     EXPECT_TRUE(std::filesystem::is_symlink(log));
     EXPECT_EQ(read_file(dir / "kept" / "log.csv"), HEADER);
     LogBacklog backlog;
-    append_row(log, backlog, TS, "a", true, 3);
+    LogTally tally;
+    append_row(log, backlog, tally, TS, "a", true, 3);
     EXPECT_EQ(read_file(dir / "kept" / "log.csv"),
               std::string(HEADER) + "2025-03-07 14:05:09,a,UP,3\n");
 
@@ -340,14 +353,14 @@ TEST(CompactLog, LeavesALogOfAtMostTheKeptRowsAlone) {
         write_file(log, content);
         auto hosts = states({"h0"});
         hosts[0].checks = 99;
-        EXPECT_FALSE(compact_log(log, hosts));
+        EXPECT_FALSE(compact(log, hosts));
         EXPECT_EQ(read_file(log), content);
         EXPECT_EQ(hosts[0].checks, 99u);
     }
     // No file: nothing is created.
     std::filesystem::remove(log);
     auto hosts = states({"h0"});
-    EXPECT_FALSE(compact_log(log, hosts));
+    EXPECT_FALSE(compact(log, hosts));
     EXPECT_FALSE(std::filesystem::exists(log));
 }
 
@@ -361,7 +374,7 @@ TEST(CompactLog, KeepsTheFirstRecordAndTheNewestRowsWithLineFeedsAndRebuildsCoun
         hosts[0].checks = 5;
         hosts[0].history = {1, 2, 3, 4, 5};
         hosts[1].up = true;
-        EXPECT_TRUE(compact_log(log, hosts));
+        EXPECT_TRUE(compact(log, hosts));
 
         const std::string kept = read_file(log);
         EXPECT_EQ(kept.find('\r'), std::string::npos);
@@ -392,13 +405,13 @@ TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {
     std::string content = make_log(LOG_KEEP_ROWS - 1) + odd_row;
     write_file(log, content);
     auto hosts = states({"two\nlines, \"quoted\""});
-    EXPECT_FALSE(compact_log(log, hosts));
+    EXPECT_FALSE(compact(log, hosts));
     EXPECT_EQ(read_file(log), content);
 
     // One row more, and the quoted row, now near the end, survives whole.
     content = make_log(LOG_KEEP_ROWS - 5) + odd_row + make_log(5).substr(HEADER.size());
     write_file(log, content);
-    EXPECT_TRUE(compact_log(log, hosts));
+    EXPECT_TRUE(compact(log, hosts));
     const std::string kept = read_file(log);
     EXPECT_NE(kept.find(odd_row), std::string::npos);
     EXPECT_EQ(kept.substr(0, HEADER.size()), HEADER);
@@ -418,7 +431,7 @@ TEST(CompactLog, BrokenRowsDoNotStopIt) {
         const std::string rows = make_log(12000).substr(HEADER.size());
         write_file(log, std::string(HEADER) + row + rows);
         auto hosts = states({"h0"});
-        compact_log(log, hosts);
+        compact(log, hosts);
         // The broken row was among the oldest and went with them: rows 2000 to 11999 stay.
         const std::string newest = make_log(2000).substr(HEADER.size());
         const std::string kept = std::string(HEADER) + rows.substr(newest.size());
@@ -449,7 +462,7 @@ TEST(CompactLog, ARecordOpenInQuotesAtTheEndReadsTheSameAfterTheRewrite) {
     ASSERT_TRUE(restore_counters(log, restored).has_value());
 
     auto hosts = states({"a"});
-    ASSERT_TRUE(compact_log(log, hosts));
+    ASSERT_TRUE(compact(log, hosts));
     const std::vector<std::string> after = rows_of();
     // Two records over the limit: the two oldest rows go.
     ASSERT_EQ(after.size(), before.size() - 2);
@@ -475,7 +488,7 @@ TEST(CompactLog, BoundsTheBytesAsWellAsTheRows) {
     write_file(log, content);
 
     auto hosts = states({name.c_str()});
-    ASSERT_TRUE(compact_log(log, hosts));
+    ASSERT_TRUE(compact(log, hosts));
     const std::string kept = read_file(log);
     EXPECT_LE(kept.size(), LOG_KEEP_BYTES);
     // As many of the newest rows as fit, each whole, after the first line.
@@ -489,8 +502,69 @@ TEST(CompactLog, BoundsTheBytesAsWellAsTheRows) {
     EXPECT_EQ(hosts[0].ups, kept_rows - 1);
 
     // Within both bounds again: left alone.
-    EXPECT_FALSE(compact_log(log, hosts));
+    EXPECT_FALSE(compact(log, hosts));
     EXPECT_EQ(read_file(log), kept);
+}
+
+// Another program writing to the same log, as when the data directory takes no lock file.
+void append_as_another_program(const std::filesystem::path& log, std::string_view bytes) {
+    write_file(log, read_file(log) + std::string(bytes));
+}
+
+// The compaction check weighs the log every few seconds; the program's own appends and
+// compactions keep its count, so that it reads the file only after something else wrote to it.
+TEST(LogSize, FollowsOwnAppendsACompactionAndOtherWriters) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    LogBacklog backlog;
+    LogTally tally;
+    auto expect_size_of_file = [&](const std::string& step) {
+        const auto size = log_size(log, tally);
+        ASSERT_TRUE(size) << step;
+        EXPECT_EQ(size->records, count_log_records(log)) << step;
+        EXPECT_EQ(size->bytes, std::filesystem::file_size(log)) << step;
+    };
+    // Appends the program makes are counted without reading the file again: the tally knows
+    // the file as it is, so log_size answers from it.
+    auto append_own = [&](const std::string& step, std::string_view host) {
+        append_row(log, backlog, tally, TS, host, true, 1);
+        ASSERT_FALSE(backlog.failure) << step;
+        EXPECT_EQ(tally.stamp, platform::file_stamp(log)) << step << ": the append was not counted";
+        expect_size_of_file(step);
+    };
+
+    EXPECT_EQ(log_size(log, tally), std::nullopt);       // no log yet
+    append_row(log, backlog, tally, TS, "a", true, 14);  // creates it: counted at the next check
+    expect_size_of_file("the created log");
+    append_own("an append", "b");
+    append_own("a host with a quoted line break", "two\nlines, \"quoted\"");
+
+    append_as_another_program(log, "2025-03-07 14:05:10,x,UP,3\n");
+    expect_size_of_file("another program's row");
+    append_own("an append after it", "c");
+    // A row torn inside an open quote: the next append starts a line of its own after it, and
+    // the quote still reads as the full count reads it.
+    append_as_another_program(log, "2025-03-07 14:05:11,\"torn");
+    expect_size_of_file("another program's torn row");
+    append_own("an append after the torn row", "d");
+
+    // A compaction leaves the tally holding the rewritten log.
+    write_file(log, make_log(LOG_KEEP_ROWS + 3));
+    expect_size_of_file("a rewrite by another program");
+    auto hosts = states({"h0"});
+    ASSERT_TRUE(compact_log(log, hosts, tally));
+    EXPECT_EQ(tally.stamp, platform::file_stamp(log)) << "the compaction did not count what it wrote";
+    expect_size_of_file("the compacted log");
+    EXPECT_EQ(log_size(log, tally)->records, LOG_KEEP_ROWS + 1);
+    append_own("an append after the compaction", "h0");
+    EXPECT_TRUE(compact_log(log, hosts, tally)) << "one row over, by the tally";
+    expect_size_of_file("the compacted log once more");
+
+    std::filesystem::remove(log);
+    EXPECT_EQ(log_size(log, tally), std::nullopt);
+    append_row(log, backlog, tally, TS, "e", true, 1);
+    expect_size_of_file("the log made anew");
+    EXPECT_EQ(log_size(log, tally)->records, 2u);
 }
 
 TEST(CountLogRecords, CountsTheFileOrNothingWhenUnreadable) {

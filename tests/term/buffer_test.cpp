@@ -17,6 +17,13 @@ const std::string GRIN = "\xF0\x9F\x98\x80";                   // 😀, two colu
 const std::string E_ACUTE = "e\xCC\x81";                       // e + combining acute
 const std::string WOMAN_ZWJ = "\xF0\x9F\x91\xA9\xE2\x80\x8D";  // 👩 + zero-width joiner
 const std::string LAPTOP = "\xF0\x9F\x92\xBB";
+const std::string TECHNOLOGIST = WOMAN_ZWJ + LAPTOP;  // 👩‍💻, one cluster of two columns
+const std::string RI_D = "\xF0\x9F\x87\xA9";          // regional indicators, one column alone
+const std::string RI_E = "\xF0\x9F\x87\xAA";
+const std::string FLAG_DE = RI_D + RI_E;                                // 🇩🇪, two columns
+const std::string RED_HEART = "\xE2\x9D\xA4\xEF\xB8\x8F";               // ❤ + VS16, two columns
+const std::string HANGUL_LVT = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8";  // one syllable
+const std::string ACUTE = "\xCC\x81";
 
 std::vector<std::string> symbols(const Buffer& b, std::uint16_t y = 0) {
     std::vector<std::string> out;
@@ -62,13 +69,69 @@ const std::vector<SetStringCase> CASES = {
      UINT16_MAX,
      2,
      {E_ACUTE, "x", " ", " ", " ", " "}},
-    {"zero-width joiner joins its cell",
+    {"zwj sequence takes one cell of two columns",
      "",
      0,
-     WOMAN_ZWJ + LAPTOP,
+     TECHNOLOGIST + "x",
+     UINT16_MAX,
+     3,
+     {TECHNOLOGIST, "", "x", " ", " ", " "}},
+    {"flag takes one cell of two columns",
+     "",
+     1,
+     FLAG_DE + RI_D + "x",
      UINT16_MAX,
      4,
-     {WOMAN_ZWJ, "", LAPTOP, "", " ", " "}},
+     {" ", FLAG_DE, "", RI_D, "x", " "}},
+    {"vs16 widens a pictograph",
+     "",
+     0,
+     RED_HEART + "x",
+     UINT16_MAX,
+     3,
+     {RED_HEART, "", "x", " ", " ", " "}},
+    {"hangul jamo make one syllable",
+     "",
+     0,
+     HANGUL_LVT + "a",
+     UINT16_MAX,
+     3,
+     {HANGUL_LVT, "", "a", " ", " ", " "}},
+    {"cluster that does not fit at the edge is left out",
+     "",
+     0,
+     "abcde" + TECHNOLOGIST + "f",
+     UINT16_MAX,
+     5,
+     {"a", "b", "c", "d", "e", " "}},
+    {"flag that does not fit max width is left out",
+     "",
+     0,
+     "a" + FLAG_DE + "b",
+     2,
+     1,
+     {"a", " ", " ", " ", " ", " "}},
+    {"mark with nothing before it is dropped",
+     "",
+     0,
+     ACUTE + "a",
+     UINT16_MAX,
+     1,
+     {"a", " ", " ", " ", " ", " "}},
+    {"mark after a control joins its replacement",
+     "",
+     0,
+     "\t" + ACUTE + "a",
+     UINT16_MAX,
+     2,
+     {FFFD + ACUTE, "a", " ", " ", " ", " "}},
+    {"cr lf are two replacements",
+     "",
+     0,
+     "a\r\nb",
+     UINT16_MAX,
+     4,
+     {"a", FFFD, FFFD, "b", " ", " "}},
     {"narrow over left half of wide",
      ZHONG + WEN,
      0,
@@ -135,12 +198,38 @@ TEST(Buffer, SetStringPlacesCells) {
 
 TEST(Buffer, TextWidthCountsColumns) {
     const std::vector<std::pair<std::string, std::uint16_t>> cases = {
-        {"", 0},          {"abc", 3}, {ZHONG + GRIN + E_ACUTE, 5}, {WOMAN_ZWJ + LAPTOP, 4},
+        {"", 0},
+        {"abc", 3},
+        {ZHONG + GRIN + E_ACUTE, 5},
+        {TECHNOLOGIST, 2},
+        {WOMAN_ZWJ + "a", 3},
+        {FLAG_DE + RI_D, 3},
+        {RED_HEART, 2},
+        {HANGUL_LVT, 2},
         {"\x1b[0m", 4},  // the control is drawn as one replacement character
         {"\xFF\xC3(", 3},
+        {"\r\n", 2},
     };
     for (const auto& [text, width] : cases)
         EXPECT_EQ(text_width(text), width) << text;
+}
+
+// Line widths, alignment and cutting all rest on text_width meaning the columns set_string
+// fills.
+TEST(Buffer, TextWidthIsWhatSetStringUses) {
+    const std::vector<std::string> texts = {
+        "plain",
+        TECHNOLOGIST + TECHNOLOGIST + "a" + WOMAN_ZWJ,
+        FLAG_DE + RI_D + RI_E + RI_D,
+        "e" + ACUTE + ACUTE + ZHONG + ACUTE,
+        "\t" + ACUTE + "\r\n\x7F\xC2\x9B\xFF" + ACUTE,
+        RED_HEART + HANGUL_LVT + GRIN + "\xF0\x9F\x8F\xBD",  // and a lone skin tone
+        ACUTE + "x",
+    };
+    for (const auto& text : texts) {
+        Buffer b(Rect{0, 0, 80, 1});
+        EXPECT_EQ(b.set_string(0, 0, text, {}), text_width(text)) << text;
+    }
 }
 
 TEST(Buffer, StylesPatchAndWideHalvesShareColours) {

@@ -147,6 +147,7 @@ TEST(DiffFrames, CellsThatWouldMoveTheCursorAreSpaces) {
         {"wide in the last column", 23, "\xE4\xB8\xAD", ""},
         {"continuation without a wide", 3, "", "a"},
         {"two wide characters in one cell", 3, "\xE4\xB8\xAD\xE4\xB8\xAD", ""},
+        {"two emoji without a joiner in one cell", 3, "\xF0\x9F\x91\xA9\xF0\x9F\x92\xBB", ""},
     };
     for (const auto& c : cases) {
         Buffer next(SCREEN);
@@ -158,6 +159,40 @@ TEST(DiffFrames, CellsThatWouldMoveTheCursorAreSpaces) {
         if (c.right.empty() && c.x + 1 < SCREEN.width) shown.cell(c.x + 1, 1).symbol = " ";
         ScreenModel model(SCREEN);
         expect_replay(model, Buffer(SCREEN), next, false, c.name, &shown);
+    }
+}
+
+// Cells written by separate calls can hold the ends of clusters that a terminal which joins
+// clusters would join across them: a lone regional indicator before another, a pictograph and
+// ZWJ before a pictograph, a prepended mark before a letter, a letter before a skin tone or a
+// spacing mark that has columns of its own.
+// Each is still drawn in its own cell.
+TEST(DiffFrames, CellsWhoseSymbolsWouldJoinStayApart) {
+    const std::string RI_D = "\xF0\x9F\x87\xA9", RI_E = "\xF0\x9F\x87\xAA";
+    const std::string WOMAN_ZWJ = "\xF0\x9F\x91\xA9\xE2\x80\x8D", LAPTOP = "\xF0\x9F\x92\xBB";
+    const std::string NUMBER_SIGN = "\xD8\x80";   // Arabic, prepended to what follows
+    const std::string TONE = "\xF0\x9F\x8F\xBD";  // an emoji modifier, two columns alone
+    const std::string SARA_AM = "\xE0\xB8\xB3";   // Thai, a spacing mark of one column
+    struct Piece {
+        std::uint16_t x;
+        std::string text;
+    };
+    const std::vector<std::vector<Piece>> rows = {
+        {{0, RI_D}, {1, RI_E}, {2, RI_D}, {3, RI_E + RI_D}, {5, RI_E}},
+        {{0, WOMAN_ZWJ}, {2, LAPTOP}, {4, "a"}},
+        {{0, "x" + NUMBER_SIGN}, {1, "y"}, {2, NUMBER_SIGN + "z"}},
+        {{0, "k"}, {1, TONE}, {3, SARA_AM}, {4, "k"}},
+    };
+    for (const bool same_colour : {true, false}) {
+        Buffer next(SCREEN);
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            for (std::size_t k = 0; k < rows[y].size(); ++k)
+                next.set_string(rows[y][k].x, static_cast<std::uint16_t>(y), rows[y][k].text,
+                                fg(same_colour || k % 2 == 0 ? RED : GREEN));
+        ASSERT_EQ(next.cell(1, 0).symbol, RI_E);  // each piece did get cells of its own
+        ScreenModel model(SCREEN);
+        expect_replay(model, Buffer(SCREEN), next, false,
+                      same_colour ? "one colour" : "alternating colours");
     }
 }
 

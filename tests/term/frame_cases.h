@@ -197,8 +197,18 @@ struct RandomEdits {
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
     void apply(Buffer& b, int edits) {
-        static const char* symbols[] = {"a",         "Z", " ", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                        "e\xCC\x81", "-"};
+        // With the pieces of clusters that join across cells: a regional indicator, a pictograph
+        // with ZWJ, a prepended mark.
+        static const char* symbols[] = {"a",
+                                        "Z",
+                                        " ",
+                                        "\xE4\xB8\xAD",
+                                        "\xF0\x9F\x98\x80",
+                                        "e\xCC\x81",
+                                        "-",
+                                        "\xF0\x9F\x87\xA9",
+                                        "\xF0\x9F\x91\xA9\xE2\x80\x8D",
+                                        "\xD8\x80"};
         const std::optional<Rgb> colours[] = {std::nullopt, RED, GREEN, BLUE};
         for (int edit = pick(edits); edit >= 0; --edit) {
             // Every third edit starts near the right edge.
@@ -221,7 +231,7 @@ struct RandomEdits {
                 default: {
                     std::string text;
                     for (int n = pick(4); n >= 0; --n)
-                        text += symbols[pick(7)];
+                        text += symbols[pick(10)];
                     b.set_string(x, y, text, style);
                 }
             }

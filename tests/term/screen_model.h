@@ -8,6 +8,7 @@
 
 #include "term/buffer.h"
 #include "term/encoder.h"
+#include "text/grapheme.h"
 #include "text/utf8.h"
 
 namespace hostlark::term {
@@ -235,30 +236,28 @@ class ScreenModel {
             screen.cell(x, cursor_y_) = Cell{" ", std::nullopt, bg_, false};
     }
 
+    // One grapheme cluster, segmented as a terminal that joins clusters would: within the text
+    // sent between control sequences (ESC and CR both end a cluster).
     std::size_t apply_text(std::string_view bytes, std::size_t pos) {
-        // The widths are utf8proc's: the text module's table is held to it.
-        const DecodedChar decoded = decode_utf8(bytes, pos);
-        const std::int32_t cp = decoded.code_point;
-        const std::size_t n = decoded.length;
-        if (cp < 0) {
-            errors.push_back("invalid UTF-8 in output");
-            return pos + 1;
+        // The widths are utf8proc's: the text module's tables are held to it.
+        const Grapheme g = next_grapheme(bytes, pos);
+        std::string_view symbol = bytes.substr(pos, g.length);
+        if (g.width < 0) {
+            errors.push_back(decode_utf8(bytes, pos).code_point < 0
+                                 ? "invalid UTF-8 in output"
+                                 : "control character in output");
+            return pos + g.length;
         }
-        std::string_view symbol = bytes.substr(pos, n);
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-            errors.push_back("control character in output");
-            return pos + n;
-        }
-        int width = code_point_width(cp);
+        const int width = g.width;
         const Rect a = screen.area();
         if (width == 0) {
             if (last_) screen.cell(last_->x, last_->y).symbol.append(symbol);
-            return pos + n;
+            return pos + g.length;
         }
         if (wrap_pending_ || cursor_y_ >= a.bottom() || cursor_x_ + width > a.right()) {
             errors.push_back("text written past the edge at " + std::to_string(cursor_x_) + "," +
                              std::to_string(cursor_y_));
-            return pos + n;
+            return pos + g.length;
         }
         detach(cursor_x_);
         if (width == 2) detach(static_cast<std::uint16_t>(cursor_x_ + 1));
@@ -271,7 +270,7 @@ class ScreenModel {
             wrap_pending_ = true;  // the cursor stays in the last column
         else
             cursor_x_ = static_cast<std::uint16_t>(cursor_x_ + width);
-        return pos + n;
+        return pos + g.length;
     }
 
     std::uint16_t cursor_x_ = 0, cursor_y_ = 0;

@@ -52,6 +52,13 @@ TEST(LineWidget, AlignsAndCutsAtTheRightEdge) {
         // A wide character that does not fit ends the line; nothing is drawn after it.
         {Alignment::Left, {"ab中", "x"}, 3, "ab "},
         {Alignment::Left, {"a中", "x"}, 4, "a中x"},
+        // A grapheme cluster is measured, cut and left out whole, as set_string places it.
+        {Alignment::Right, {"x👩‍💻yz"}, 3, " yz"},
+        {Alignment::Right, {"x👩‍💻yz"}, 4, "👩‍💻yz"},
+        {Alignment::Right, {"e\u0301xy"}, 2, "xy"},
+        {Alignment::Right, {"ab🇩🇪"}, 3, "b🇩🇪"},
+        {Alignment::Center, {"🇩🇪"}, 4, " 🇩🇪 "},
+        {Alignment::Left, {"ab👩‍💻", "x"}, 3, "ab "},
     };
     for (const auto& c : cases) {
         term::Buffer buf(term::Rect{3, 1, c.width, 1});

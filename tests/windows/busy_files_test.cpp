@@ -221,17 +221,18 @@ TEST(BusyFiles, AHeldLogKeepsItsRowsForTheNextAppend) {
     const fs::path log = dir / "uptime-log.csv";
     write_file(log, "Timestamp,Host,Status,LatencyMs\n");
     LogBacklog backlog;
+    LogTally tally;
     {
         HeldOpen held(log);
         ASSERT_TRUE(held.holds());
-        append_row(log, backlog, "2025-03-07 14:05:09", "a", true, 14);
-        append_row(log, backlog, "2025-03-07 14:05:10", "b", false, 0);
+        append_row(log, backlog, tally, "2025-03-07 14:05:09", "a", true, 14);
+        append_row(log, backlog, tally, "2025-03-07 14:05:10", "b", false, 0);
     }
     ASSERT_TRUE(backlog.failure);
     EXPECT_EQ(backlog.failure->rfind("uptime-log.csv: ", 0), 0u) << *backlog.failure;
     EXPECT_EQ(read_file(log), "Timestamp,Host,Status,LatencyMs\n");
 
-    append_row(log, backlog, "2025-03-07 14:05:11", "c", true, 3);
+    append_row(log, backlog, tally, "2025-03-07 14:05:11", "c", true, 3);
     EXPECT_EQ(backlog.failure, std::nullopt);
     EXPECT_EQ(read_file(log),
               "Timestamp,Host,Status,LatencyMs\n2025-03-07 14:05:09,a,UP,14\n"
