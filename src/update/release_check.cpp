@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds STOP_LOOK{50};
 bool pause_unless_stopped(std::chrono::milliseconds pause, const StopFlag& stop) {
     const auto end = std::chrono::steady_clock::now() + pause;
     for (;;) {
-        if (stop->load(std::memory_order_relaxed)) return false;
+        if (stop->requested()) return false;
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) return true;
         std::this_thread::sleep_for(
@@ -27,10 +27,11 @@ bool pause_unless_stopped(std::chrono::milliseconds pause, const StopFlag& stop)
 }  // namespace
 
 std::optional<std::string> fetch_latest_version(const Endpoint& endpoint, const StopFlag& stop) {
-    auto body = https_get_text(HttpsGet{release_url(endpoint), CHECK_USER_AGENT,
-                                        std::chrono::seconds(10), endpoint.extra_ca_file, stop},
-                               MAX_RELEASE_DATA);
-    if (!body || (stop && stop->load(std::memory_order_relaxed))) return std::nullopt;
+    auto body =
+        https_get_text(update_request(release_url(endpoint), CHECK_USER_AGENT,
+                                      std::chrono::seconds(10), endpoint.extra_ca_file, stop),
+                       MAX_RELEASE_DATA);
+    if (!body || (stop && stop->requested())) return std::nullopt;
     const auto release = parse_release_data(*body);
     if (!release) return std::nullopt;
     return release_version(*release);

@@ -28,10 +28,17 @@ struct HttpsTest : ::testing::Test {
     testing::TempDir dir;
 
     Endpoint endpoint() const { return {server.base(), server.ca_file()}; }
-    HttpsGet get(std::string path, std::chrono::seconds timeout = std::chrono::seconds(10)) {
-        return {server.base() + path, "tester", timeout, server.ca_file(), nullptr};
+    platform::HttpsRequest get(std::string path,
+                               std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        return update_request(server.base() + path, "tester", timeout, server.ca_file(), nullptr);
     }
 };
+
+StopFlag stopped_already() {
+    auto stop = platform::make_stop();
+    stop->request();
+    return stop;
+}
 
 // Release data of `size` bytes with `tag` and `depth` levels of arrays beside it.
 std::string release_data(const std::string& tag, std::size_t size, int depth = 1) {
@@ -196,10 +203,10 @@ TEST_F(HttpsTest, TheWholeExchangeHasATimeOut) {
 TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
     server.route("/held", {{"hold", true}});
     auto request = get("/held", std::chrono::seconds(3600));
-    request.stop = std::make_shared<std::atomic<bool>>(false);
+    request.stop = platform::make_stop();
     std::thread stopper([&] {
         server.wait_for_requests(1);
-        request.stop->store(true);
+        request.stop->request();
     });
     auto result = https_get_text(request, MAX_RELEASE_DATA);
     stopper.join();
@@ -249,7 +256,7 @@ TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
     EXPECT_LE(std::filesystem::file_size(target), 299999u);
 
     auto stopped = download_file(server.base() + "/asset", target, server.ca_file(), 300000,
-                                 std::make_shared<std::atomic<bool>>(true));
+                                 stopped_already());
     ASSERT_FALSE(stopped.has_value());
     EXPECT_EQ(stopped.error().text, "Operation was aborted by an application callback");
 }
@@ -257,10 +264,11 @@ TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
 TEST_F(HttpsTest, ASinkFailureEndsTheTransferWithItsError) {
     server.route("/file", {{"body", std::string(100000, 'z')}});
     int pieces = 0;
-    auto result = https_get(get("/file"), [&](std::string_view) -> platform::Result<void> {
-        ++pieces;
-        return platform::fail("disk full");
-    });
+    auto result =
+        platform::https_request(get("/file"), [&](std::string_view) -> platform::Result<void> {
+            ++pieces;
+            return platform::fail("disk full");
+        });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "disk full");
     EXPECT_EQ(pieces, 1);

@@ -15,7 +15,7 @@ namespace {
 struct ReleaseCheckTest : ::testing::Test {
     testing::ReleaseServer server;
     std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
-    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    StopFlag stop = platform::make_stop();
 
     Endpoint endpoint() const { return {server.base(), server.ca_file()}; }
     void check(std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
@@ -63,7 +63,7 @@ TEST_F(ReleaseCheckTest, NothingWhenTheServerCannotBeReached) {
 TEST_F(ReleaseCheckTest, QuittingCutsThePauseShort) {
     server.route(RELEASE_PATH, {{"body", R"({"tag_name": "v0.2.0"})"}});
     std::thread thread([&] { check(std::chrono::hours(1)); });
-    stop->store(true);
+    stop->request();
     thread.join();
     EXPECT_TRUE(announced().empty());
     EXPECT_TRUE(server.requests().empty());
@@ -73,7 +73,7 @@ TEST_F(ReleaseCheckTest, QuittingGivesUpTheRequest) {
     server.route(RELEASE_PATH, {{"hold", true}, {"body", R"({"tag_name": "v0.2.0"})"}});
     std::thread thread([&] { check(); });
     server.wait_for_requests(1);
-    stop->store(true);
+    stop->request();
     thread.join();
     server.release_held();
     EXPECT_TRUE(announced().empty());
@@ -82,7 +82,7 @@ TEST_F(ReleaseCheckTest, QuittingGivesUpTheRequest) {
 TEST_F(ReleaseCheckTest, TheStartedThreadEndsWhenTheProgramQuits) {
     auto thread = start_release_check(channel.first, "0.1.8", stop, endpoint());
     ASSERT_TRUE(thread.has_value());
-    stop->store(true);
+    stop->request();
     thread->join();
     EXPECT_TRUE(server.requests().empty());
 }

@@ -14,17 +14,17 @@ TEST(InstanceLock, ASecondHolderReadsTheIdOfTheFirst) {
     testing::TempDir tmp;
     const auto path = tmp / "hostlark.lock";
     auto first = InstanceLock::acquire(path);
-    ASSERT_TRUE(first.ok()) << first.error().text;
+    ASSERT_TRUE(first.has_value()) << first.error().text;
     ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
     auto second = InstanceLock::acquire(path);
-    ASSERT_TRUE(second.ok()) << second.error().text;
+    ASSERT_TRUE(second.has_value()) << second.error().text;
     const auto* held = std::get_if<InstanceLock::Held>(&*second);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->pid, ::GetCurrentProcessId());
 
     first = platform::Error{"let go"};
     auto third = InstanceLock::acquire(path);
-    ASSERT_TRUE(third.ok());
+    ASSERT_TRUE(third.has_value());
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*third));
 }
 

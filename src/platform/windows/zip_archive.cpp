@@ -1,11 +1,11 @@
 // Windows has no libzip: the archive interface is served by the program's own reader.
 
-#include "update/zip_archive.h"
+#include "platform/zip_archive.h"
 
-#include "update/zip_entry_kind.h"
-#include "update/zip_reader.h"
+#include "platform/zip_entry_kind.h"
+#include "platform/zip_reader.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 struct ZipArchive::Impl {
     explicit Impl(ZipReader r) : reader(std::move(r)) {}
@@ -57,4 +57,4 @@ platform::Result<void> ZipEntry::read(
     return impl_->reader.read(sink);
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -1,4 +1,4 @@
-#include "platform/https_request.h"
+#include "platform/https.h"
 
 #include "platform/windows/win32.h"
 
@@ -282,8 +282,8 @@ bool is_redirect(DWORD status) {
 }
 
 // The exchange itself, with every blocking WinHTTP call in the calling thread.
-Result<void> exchange(const HttpsRequest& request,
-                      const std::function<Result<void>(std::string_view)>& sink) {
+Result<void> exchange(const HttpsRequest& request, const std::function<bool()>& stopped,
+                      const HttpsSink& sink) {
     const auto deadline = Clock::now() + request.timeout;
     Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(), proxy_access_type(),
                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -293,7 +293,7 @@ Result<void> exchange(const HttpsRequest& request,
     if (!::WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
         return fail("the HTTPS client refused a setting");
 
-    Watchdog watchdog(deadline, request.stopped);
+    Watchdog watchdog(deadline, stopped);
     if (!watchdog.start()) return fail("cannot start the request's time-out thread");
 
     std::wstring url = to_utf16(request.url);
@@ -368,8 +368,13 @@ struct Handover {
 // cancels a waiting call, but some WinHTTP versions (wine's among them) go on waiting in a TLS
 // handshake that the server never answers; such a thread is left to end by itself, or with
 // the process, and the caller returns on time all the same.
-Result<void> https_request(const HttpsRequest& request,
-                           const std::function<Result<void>(std::string_view)>& sink) {
+Result<void> https_request(const HttpsRequest& request, const HttpsSink& sink) {
+    // WinHTTP verifies against the system's certificate store only; trusting one more CA file
+    // would mean importing it into a store or checking the chain by hand, for nothing the
+    // program itself needs: only the test-endpoint build names such a file. So a request
+    // that names one fails plainly instead of quietly ignoring it.
+    if (request.extra_ca_file)
+        return fail("an extra CA file is not supported by the Windows HTTPS client");
     const auto deadline = Clock::now() + request.timeout;
     auto handover = std::make_shared<Handover>();
     auto given_up = [handover] {
@@ -377,7 +382,7 @@ Result<void> https_request(const HttpsRequest& request,
         return handover->abandoned;
     };
     HttpsRequest inner = request;
-    inner.stopped = given_up;
+    inner.stop = nullptr;
     // The sink is called with the lock held, so that no piece reaches it after the caller
     // has returned.
     auto inner_sink = [handover, &sink](std::string_view piece) -> Result<void> {
@@ -386,8 +391,8 @@ Result<void> https_request(const HttpsRequest& request,
         return sink(piece);
     };
     try {
-        std::thread([handover, inner = std::move(inner), inner_sink]() mutable {
-            Result<void> result = exchange(inner, inner_sink);
+        std::thread([handover, inner = std::move(inner), given_up, inner_sink]() mutable {
+            Result<void> result = exchange(inner, given_up, inner_sink);
             std::lock_guard lock(handover->mutex);
             handover->result = std::move(result);
             handover->done = true;
@@ -399,7 +404,7 @@ Result<void> https_request(const HttpsRequest& request,
 
     for (;;) {
         // The caller's stop flag is asked without the lock, which the sink holds while it works.
-        const bool stop = request.stopped && request.stopped();
+        const bool stop = stop_requested(request.stop);
         std::unique_lock lock(handover->mutex);
         if (handover->done) return std::move(handover->result);
         if (stop || Clock::now() >= deadline) {
