@@ -199,7 +199,7 @@ TEST(BusyFiles, WritesWaitForAHeldFileAndFailCleanlyWithoutPatience) {
         EXPECT_FALSE(has_temporary(dir.path())) << "a temporary file was left";
         EXPECT_EQ(read_file(target), "old\n");
 
-        platform::Result<void> written = platform::Error{"not run"};
+        platform::Result<void> written = platform::fail("not run");
         std::thread writer([&] { written = c.write(target, platform::BUSY_FILE_PATIENCE); });
         // The save is at its replace once its temporary file is there; the append gives no
         // sign. Either way the file stays held a while longer, so the write meets it.

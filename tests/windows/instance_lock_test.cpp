@@ -22,7 +22,7 @@ TEST(InstanceLock, ASecondHolderReadsTheIdOfTheFirst) {
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->pid, ::GetCurrentProcessId());
 
-    first = platform::Error{"let go"};
+    first = platform::fail("let go");
     auto third = InstanceLock::acquire(path);
     ASSERT_TRUE(third.has_value());
     EXPECT_TRUE(std::holds_alternative<InstanceLock>(*third));

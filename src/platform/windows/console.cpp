@@ -126,7 +126,7 @@ Result<Pending> inspect_pending_input() {
         DWORD count = 0;
         if (!::PeekConsoleInputW(console_input, records, static_cast<DWORD>(std::size(records)),
                                  &count))
-            return last_error("failed to wait for terminal input");
+            return fail(last_error("failed to wait for terminal input"));
         if (count == 0) return Pending::Nothing;
         DWORD idle = 0;
         while (idle < count && records[idle].EventType != WINDOW_BUFFER_SIZE_EVENT &&
@@ -136,12 +136,12 @@ Result<Pending> inspect_pending_input() {
             if (records[0].EventType != WINDOW_BUFFER_SIZE_EVENT) return Pending::Keys;
             DWORD read = 0;
             if (!::ReadConsoleInputW(console_input, records, 1, &read))
-                return last_error("failed to wait for terminal input");
+                return fail(last_error("failed to wait for terminal input"));
             return Pending::Resize;
         }
         DWORD read = 0;
         if (!::ReadConsoleInputW(console_input, records, idle, &read))
-            return last_error("failed to wait for terminal input");
+            return fail(last_error("failed to wait for terminal input"));
     }
 }
 
@@ -158,31 +158,31 @@ Result<void> enable_raw_mode() {
     console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD input_mode = 0;
     if (!::GetConsoleMode(console_input, &input_mode))
-        return windows::no_console_input(::GetFileType(console_input));
+        return fail(windows::no_console_input(::GetFileType(console_input)));
     DWORD output_mode = 0;
     output_is_console = ::GetConsoleMode(console_output, &output_mode) != 0;
     if (quit_event == nullptr) quit_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (quit_event == nullptr) return last_error("failed to enable raw mode");
+    if (quit_event == nullptr) return fail(last_error("failed to enable raw mode"));
 
     saved_input_mode = input_mode;
     saved_output_mode = output_mode;
     saved_output_code_page = ::GetConsoleOutputCP();
     if (!::SetConsoleMode(console_input, windows::raw_input_mode(input_mode)))
-        return last_error("failed to enable raw mode");
+        return fail(last_error("failed to enable raw mode"));
     raw_mode_on.store(true);
-    auto fail = [](Error error) {
+    auto undo = [](Error error) {
         restore_modes();
         raw_mode_on.store(false);
         return error;
     };
-    if (!::SetConsoleOutputCP(CP_UTF8)) return fail(last_error("failed to enable raw mode"));
+    if (!::SetConsoleOutputCP(CP_UTF8)) return fail(undo(last_error("failed to enable raw mode")));
     // Without a console on the output (a pipe, say) the escape sequences go out all the same:
     // whatever reads them may well be a terminal.
     if (output_is_console) {
         const DWORD vt = output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
         if (!::SetConsoleMode(console_output, vt | DISABLE_NEWLINE_AUTO_RETURN) &&
             !::SetConsoleMode(console_output, vt))
-            return fail(windows::no_escape_sequences(::GetLastError()));
+            return fail(undo(windows::no_escape_sequences(::GetLastError())));
     }
     ::SetConsoleCtrlHandler(on_console_control, TRUE);
     return {};
@@ -191,11 +191,11 @@ Result<void> enable_raw_mode() {
 Result<void> disable_raw_mode() {
     if (!raw_mode_on.load()) return {};
     if (!::SetConsoleMode(console_input, saved_input_mode))
-        return last_error("failed to disable raw mode");
+        return fail(last_error("failed to disable raw mode"));
     if (output_is_console && !::SetConsoleMode(console_output, saved_output_mode))
-        return last_error("failed to disable raw mode");
+        return fail(last_error("failed to disable raw mode"));
     if (!::SetConsoleOutputCP(saved_output_code_page))
-        return last_error("failed to disable raw mode");
+        return fail(last_error("failed to disable raw mode"));
     raw_mode_on.store(false);
     ::SetConsoleCtrlHandler(on_console_control, FALSE);
     return {};
@@ -207,7 +207,7 @@ Result<void> write_console(std::string_view bytes) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
         DWORD written = 0;
         if (!::WriteFile(output, bytes.data(), chunk, &written, nullptr))
-            return last_error("failed to write to the terminal");
+            return fail(last_error("failed to write to the terminal"));
         if (written == 0) return fail("failed to write to the terminal: nothing was written");
         bytes.remove_prefix(written);
     }
@@ -228,7 +228,7 @@ Result<void> write_error_line(std::string_view text) {
             if (!::WriteFile(error_output, line.data(), static_cast<DWORD>(line.size()), &written,
                              nullptr) ||
                 written == 0)
-                return last_error("failed to write an error");
+                return fail(last_error("failed to write an error"));
             line.erase(0, written);
         }
         return {};
@@ -240,7 +240,7 @@ Result<void> write_error_line(std::string_view text) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
         if (!::WriteConsoleW(error_output, rest.data(), chunk, &written, nullptr) || written == 0)
-            return last_error("failed to write an error");
+            return fail(last_error("failed to write an error"));
         rest.remove_prefix(written);
     }
     return {};
@@ -254,7 +254,7 @@ Result<ConsoleSize> console_size() {
         // still knows its window.
         windows::UniqueHandle conout(open_console_output());
         if (!conout || !::GetConsoleScreenBufferInfo(conout.get(), &info))
-            return last_error("failed to read the terminal size");
+            return fail(last_error("failed to read the terminal size"));
     }
     const SMALL_RECT& w = info.srWindow;
     return ConsoleSize{static_cast<std::uint16_t>(std::max(0, w.Right - w.Left + 1)),
@@ -268,7 +268,7 @@ Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEven
     for (;;) {
         if (quit_requested.load()) return InputWait::Quit;
         auto pending = inspect_pending_input();
-        if (!pending) return pending.error();
+        if (!pending) return fail(pending.error());
         if (*pending != Pending::Nothing) {
             // Input comes first, and the wake event is lowered all the same: the caller looks
             // for messages after every wait.
@@ -286,7 +286,7 @@ Result<InputWait> wait_console_input(std::chrono::milliseconds timeout, WakeEven
         const DWORD waited = ::WaitForMultipleObjects(
             count, waitables, FALSE, static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
         if (waited == WAIT_TIMEOUT) return InputWait::Timeout;
-        if (waited == WAIT_FAILED) return last_error("failed to wait for terminal input");
+        if (waited == WAIT_FAILED) return fail(last_error("failed to wait for terminal input"));
         if (wake != nullptr && waited == WAIT_OBJECT_0 + wake_index) {
             ::ResetEvent(wake->event.get());
             return InputWait::Woken;
@@ -301,7 +301,7 @@ Result<std::string> read_console_input() {
         DWORD count = 0;
         if (!::PeekConsoleInputW(console_input, records.data(), static_cast<DWORD>(records.size()),
                                  &count))
-            return last_error("failed to read terminal input");
+            return fail(last_error("failed to read terminal input"));
         // A size change stays queued for the next wait, which reports it.
         DWORD take = 0;
         while (take < count && records[take].EventType != WINDOW_BUFFER_SIZE_EVENT)
@@ -309,7 +309,7 @@ Result<std::string> read_console_input() {
         if (take == 0) break;
         DWORD read = 0;
         if (!::ReadConsoleInputW(console_input, records.data(), take, &read))
-            return last_error("failed to read terminal input");
+            return fail(last_error("failed to read terminal input"));
         bytes += windows::translate_key_events({records.data(), read}, key_translation);
         if (take < records.size()) break;
     }

@@ -19,7 +19,7 @@ Result<void> start_detached(const std::filesystem::path& program,
     // it would keep that open too.
     if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
-        return windows::last_error();
+        return fail(windows::last_error());
     windows::UniqueHandle process(info.hProcess);
     windows::UniqueHandle thread(info.hThread);
     return {};

@@ -299,32 +299,32 @@ Result<void> exchange(const HttpsRequest& request, const std::function<bool()>& 
     std::wstring url = to_utf16(request.url);
     for (int redirects = 0;; ++redirects) {
         auto address = https_address(url);
-        if (!address) return address.error();
+        if (!address) return fail(address.error());
         Internet connection(
             ::WinHttpConnect(session.get(), address->host.c_str(), address->port, 0));
-        if (!connection) return failure(watchdog, request, ::GetLastError());
+        if (!connection) return fail(failure(watchdog, request, ::GetLastError()));
         // WINHTTP_FLAG_SECURE with no security flag lowered: the certificate, its name and
         // its dates are all checked.
         HINTERNET hop = watchdog.adopt(::WinHttpOpenRequest(
             connection.get(), L"GET", address->path.c_str(), nullptr, WINHTTP_NO_REFERER,
             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-        if (hop == nullptr) return failure(watchdog, request, ::GetLastError());
+        if (hop == nullptr) return fail(failure(watchdog, request, ::GetLastError()));
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
         if (!::WinHttpSetOption(hop, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects,
                                 sizeof no_redirects) ||
             !limit_phases(hop, deadline))
-            return failure(watchdog, request, ::GetLastError());
+            return fail(failure(watchdog, request, ::GetLastError()));
         if (!::WinHttpSendRequest(hop, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
                                   0, 0) ||
             !::WinHttpReceiveResponse(hop, nullptr))
-            return failure(watchdog, request, ::GetLastError());
+            return fail(failure(watchdog, request, ::GetLastError()));
 
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!::WinHttpQueryHeaders(hop, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                                    WINHTTP_NO_HEADER_INDEX))
-            return failure(watchdog, request, ::GetLastError());
+            return fail(failure(watchdog, request, ::GetLastError()));
         if (is_redirect(status)) {
             const auto location = location_of(hop);
             if (!location)
@@ -341,10 +341,10 @@ Result<void> exchange(const HttpsRequest& request, const std::function<bool()>& 
         std::vector<char> buffer(READ_SIZE);
         for (;;) {
             if (watchdog.ending() != Ending::none || !limit_phases(hop, deadline))
-                return failure(watchdog, request, ERROR_WINHTTP_OPERATION_CANCELLED);
+                return fail(failure(watchdog, request, ERROR_WINHTTP_OPERATION_CANCELLED));
             DWORD got = 0;
             if (!::WinHttpReadData(hop, buffer.data(), READ_SIZE, &got))
-                return failure(watchdog, request, ::GetLastError());
+                return fail(failure(watchdog, request, ::GetLastError()));
             if (got == 0) return {};
             if (auto taken = sink(std::string_view(buffer.data(), got)); !taken) return taken;
         }

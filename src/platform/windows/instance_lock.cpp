@@ -41,7 +41,7 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
     if (!file && ::GetLastError() == ERROR_ACCESS_DENIED)
         file = windows::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, SHARE, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return windows::last_error();
+    if (!file) return fail(windows::last_error());
     OVERLAPPED range{};
     range.OffsetHigh = LOCK_OFFSET_HIGH;
     if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
@@ -59,7 +59,7 @@ Result<InstanceLock::Outcome> InstanceLock::acquire(const std::filesystem::path&
     end.QuadPart = static_cast<LONGLONG>(pid.size());
     if (!::WriteFile(file.get(), pid.data(), static_cast<DWORD>(pid.size()), &written, &start) ||
         !::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
-        return windows::last_error();
+        return fail(windows::last_error());
     return Outcome{InstanceLock(reinterpret_cast<std::intptr_t>(file.release()))};
 }
 

@@ -39,7 +39,7 @@ Result<std::filesystem::path> executable_path() {
     for (;;) {
         const DWORD length =
             ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return windows::last_error();
+        if (length == 0) return fail(windows::last_error());
         if (length < buffer.size()) {
             buffer.resize(length);
             return std::filesystem::path(buffer);

@@ -64,10 +64,10 @@ Result<Sha256> Sha256::start() {
     auto impl = std::make_unique<Impl>();
     NTSTATUS status =
         ::BCryptOpenAlgorithmProvider(impl->algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (!BCRYPT_SUCCESS(status)) return bcrypt_error("BCryptOpenAlgorithmProvider", status);
+    if (!BCRYPT_SUCCESS(status)) return fail(bcrypt_error("BCryptOpenAlgorithmProvider", status));
     // No hash object buffer: the provider keeps its own (Windows 7 and later).
     status = ::BCryptCreateHash(impl->algorithm.get(), impl->hash.out(), nullptr, 0, nullptr, 0, 0);
-    if (!BCRYPT_SUCCESS(status)) return bcrypt_error("BCryptCreateHash", status);
+    if (!BCRYPT_SUCCESS(status)) return fail(bcrypt_error("BCryptCreateHash", status));
     return Sha256(std::move(impl));
 }
 
@@ -79,7 +79,7 @@ Result<void> Sha256::add(std::string_view bytes) {
         auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
         const NTSTATUS status =
             ::BCryptHashData(impl_->hash.get(), data, static_cast<ULONG>(count), 0);
-        if (!BCRYPT_SUCCESS(status)) return bcrypt_error("BCryptHashData", status);
+        if (!BCRYPT_SUCCESS(status)) return fail(bcrypt_error("BCryptHashData", status));
         bytes.remove_prefix(count);
     }
     return {};
@@ -89,7 +89,7 @@ Result<Sha256::Digest> Sha256::finish() {
     Digest digest{};
     const NTSTATUS status =
         ::BCryptFinishHash(impl_->hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
-    if (!BCRYPT_SUCCESS(status)) return bcrypt_error("BCryptFinishHash", status);
+    if (!BCRYPT_SUCCESS(status)) return fail(bcrypt_error("BCryptFinishHash", status));
     return digest;
 }
 

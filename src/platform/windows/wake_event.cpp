@@ -10,7 +10,7 @@ void CloseWakeEvent::operator()(WakeEventObject* event) const noexcept {
 
 Result<WakeEvent> create_wake_event() {
     windows::UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event) return windows::last_error("failed to create a wake event");
+    if (!event) return fail(windows::last_error("failed to create a wake event"));
     return WakeEvent(new WakeEventObject{std::move(event)});
 }
 

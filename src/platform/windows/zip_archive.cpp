@@ -24,7 +24,7 @@ ZipArchive::~ZipArchive() = default;
 
 platform::Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
-    if (!reader) return reader.error();
+    if (!reader) return fail(reader.error());
     return ZipArchive(std::make_unique<Impl>(std::move(*reader)));
 }
 
@@ -34,7 +34,7 @@ std::size_t ZipArchive::entry_count() const {
 
 platform::Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
     auto entry = impl_->reader.open_entry(index);
-    if (!entry) return entry.error();
+    if (!entry) return fail(entry.error());
     return ZipEntry(std::make_unique<ZipEntry::Impl>(std::move(*entry)));
 }
 
