@@ -59,9 +59,17 @@ Result<UniqueFd> open_regular(const std::filesystem::path& path, struct stat& st
     return fd;
 }
 
-// The file a chain of symbolic links ends at, or `path` itself when it is no link; it need
-// not exist.
-Result<std::filesystem::path> link_target(std::filesystem::path path) {
+// Best effort: a rename is only durable once its directory is flushed too, but a file system
+// that cannot flush a directory has still done the rename.
+void sync_directory(const std::filesystem::path& dir) {
+    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<std::filesystem::path> link_target(const std::filesystem::path& start) {
+    std::filesystem::path path = start;
     for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
@@ -80,15 +88,6 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
     }
     return fail(error_of(ELOOP));
 }
-
-// Best effort: a rename is only durable once its directory is flushed too, but a file system
-// that cannot flush a directory has still done the rename.
-void sync_directory(const std::filesystem::path& dir) {
-    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) (void)::fsync(fd.get());
-}
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     struct stat st {};
@@ -144,11 +143,6 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
         return fail(*error);
     }
     return {};
-}
-
-void remove_stale_temporary_files(const std::filesystem::path& target) {
-    remove_temporaries_of(target);
-    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 bool remove_regular_file(const std::filesystem::path& path) {

@@ -69,9 +69,9 @@ Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
         candidate += suffix;
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
-        if (::GetLastError() != ERROR_FILE_EXISTS) return last_error();
+        if (::GetLastError() != ERROR_FILE_EXISTS) return fail(last_error());
     }
-    return last_error();
+    return fail(last_error());
 }
 
 // Only files on a disk are read: a folder is refused before it is opened, and anything else
@@ -81,30 +81,29 @@ Result<UniqueHandle> open_regular(const std::filesystem::path& path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return fail("is a folder");
     UniqueHandle file = open_file(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file) return last_error();
+    if (!file) return fail(last_error());
     if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail("not a regular file");
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) return last_error();
+    if (!::GetFileInformationByHandle(file.get(), &info)) return fail(last_error());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail("is a folder");
     return file;
 }
 
-// The file `path` ends at once its links are followed, or `path` itself when it is no link or
-// does not exist. A link whose file is missing is named in the error: unlike POSIX, Windows
-// gives no portable way to read where it points.
+}  // namespace
+
 Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return path;
     UniqueHandle file(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file) return last_error(windows::to_utf8(path.native()));
+    if (!file) return fail(last_error(windows::to_utf8(path.native())));
     std::wstring final_path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(file.get(), final_path.data(),
                                                     static_cast<DWORD>(final_path.size()),
                                                     FILE_NAME_NORMALIZED);
-        if (n == 0) return last_error();
+        if (n == 0) return fail(last_error());
         if (n < final_path.size()) {
             final_path.resize(n);
             return std::filesystem::path(final_path);
@@ -113,15 +112,13 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace
-
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     auto file = open_regular(path);
-    if (!file) return file.error();
+    if (!file) return fail(file.error());
     const Error too_large{"larger than " + size_text(max_bytes)};
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file->get(), &size)) return last_error();
-    if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return too_large;
+    if (!::GetFileSizeEx(file->get(), &size)) return fail(last_error());
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return fail(too_large);
     std::string text;
     text.reserve(static_cast<std::size_t>(size.QuadPart));
     bool fits = true;
@@ -133,8 +130,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint
             else
                 text.append(piece);
         }))
-        return last_error();
-    if (!fits) return too_large;
+        return fail(last_error());
+    if (!fits) return fail(too_large);
     return text;
 }
 
@@ -142,17 +139,17 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink,
                               std::size_t piece_size) {
     auto file = open_regular(path);
-    if (!file) return file.error();
-    if (!read_all(file->get(), sink, piece_size)) return last_error();
+    if (!file) return fail(file.error());
+    if (!read_all(file->get(), sink, piece_size)) return fail(last_error());
     return {};
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    std::chrono::milliseconds patience) {
     auto real = link_target(target);
-    if (!real) return real.error();
+    if (!real) return fail(real.error());
     auto temporary = create_temporary(*real);
-    if (!temporary) return temporary.error();
+    if (!temporary) return fail(temporary.error());
     auto& [tmp, file] = *temporary;
     std::optional<Error> error;
     if (!write_all(file.get(), content) || !::FlushFileBuffers(file.get())) error = last_error();
@@ -180,19 +177,14 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
         if (finished != ERROR_SUCCESS) {
             error = windows::error_from_code(finished);
             // The old file is gone: the temporary one holds the only copy.
-            if (replace_left_only_the_replacement(replaced)) return *error;
+            if (replace_left_only_the_replacement(replaced)) return fail(*error);
         }
     }
     if (error) {
         ::DeleteFileW(tmp.c_str());
-        return *error;
+        return fail(*error);
     }
     return {};
-}
-
-void remove_stale_temporary_files(const std::filesystem::path& target) {
-    remove_temporaries_of(target);
-    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 bool remove_regular_file(const std::filesystem::path& path) {
@@ -247,13 +239,13 @@ void remove_folders_unchanged_since(const std::filesystem::path& parent, std::st
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
     UniqueHandle file = open_file(path, GENERIC_WRITE, CREATE_NEW);
     if (!file) {
-        if (::GetLastError() != ERROR_FILE_EXISTS) return last_error();
+        if (::GetLastError() != ERROR_FILE_EXISTS) return fail(last_error());
         // A link to a missing file stands where the file should be: say so, by name.
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             UniqueHandle target(::CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-            if (!target) return last_error(windows::to_utf8(path.native()));
+            if (!target) return fail(last_error(windows::to_utf8(path.native())));
         }
         return false;
     }
@@ -262,7 +254,7 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
         Error error = last_error();
         file.reset();
         ::DeleteFileW(path.c_str());
-        return error;
+        return fail(error);
     }
     return true;
 }
@@ -308,17 +300,17 @@ Result<void> append_line(const std::filesystem::path& path, std::string_view lin
         if (!file.close()) return ::GetLastError();
         return ERROR_SUCCESS;
     });
-    if (refused) return *refused;
+    if (refused) return fail(*refused);
     if (code != ERROR_SUCCESS) return fail(windows::error_from_code(code));
     return {};
 }
 
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view content) {
     UniqueHandle file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
-    if (!file) return last_error();
-    if (!write_all(file.get(), content)) return last_error();
-    if (!::FlushFileBuffers(file.get())) return last_error();
-    if (!file.close()) return last_error();
+    if (!file) return fail(last_error());
+    if (!write_all(file.get(), content)) return fail(last_error());
+    if (!::FlushFileBuffers(file.get())) return fail(last_error());
+    if (!file.close()) return fail(last_error());
     return {};
 }
 
@@ -339,7 +331,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     // Owned by the OutputFile from here; 0, never a file's handle, marks it closed.
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return last_error();
+    if (file == INVALID_HANDLE_VALUE) return fail(last_error());
     return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
 
@@ -359,14 +351,14 @@ OutputFile::~OutputFile() {
 
 Result<void> OutputFile::write(std::string_view bytes) {
     if (handle_ == 0) return fail(windows::error_from_code(ERROR_INVALID_HANDLE));
-    if (!write_all(reinterpret_cast<HANDLE>(handle_), bytes)) return last_error();
+    if (!write_all(reinterpret_cast<HANDLE>(handle_), bytes)) return fail(last_error());
     return {};
 }
 
 Result<void> OutputFile::close() {
     if (handle_ == 0) return {};
     UniqueHandle file(reinterpret_cast<HANDLE>(std::exchange(handle_, 0)));
-    if (!file.close()) return last_error();
+    if (!file.close()) return fail(last_error());
     return {};
 }
 
@@ -380,17 +372,17 @@ Result<std::filesystem::path> create_private_directory(const std::filesystem::pa
         std::filesystem::path candidate = parent / windows::to_utf16(prefix);
         candidate += suffix;
         if (::CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS) return last_error();
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) return fail(last_error());
     }
-    return last_error();
+    return fail(last_error());
 }
 
 Result<void> replace_with_executable_copy(const std::filesystem::path& source,
                                           const std::filesystem::path& target) {
     UniqueHandle in = open_file(source, GENERIC_READ, OPEN_EXISTING);
-    if (!in) return last_error();
+    if (!in) return fail(last_error());
     auto temporary = create_temporary(target);
-    if (!temporary) return temporary.error();
+    if (!temporary) return fail(temporary.error());
     auto& [tmp, file] = *temporary;
     bool written = true;
     bool ok = read_all(in.get(), [&](std::string_view piece) {
@@ -405,7 +397,7 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     if (ok) return {};
     Error error = last_error();
     ::DeleteFileW(tmp.c_str());
-    return error;
+    return fail(error);
 }
 
 }  // namespace hostlark::platform
