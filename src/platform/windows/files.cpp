@@ -54,19 +54,15 @@ bool read_all(HANDLE file, Sink&& sink, std::size_t piece_size = 65536) {
     }
 }
 
-constexpr wchar_t TEMP_ALPHABET[] =
-    L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 // A name beside `target` that no other file has yet, created empty and open for writing.
 Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
     const std::filesystem::path& target) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring suffix;
+        std::string suffix;
         for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
-            suffix += TEMP_ALPHABET[random() % (std::size(TEMP_ALPHABET) - 1)];
-        std::filesystem::path candidate = temporary_prefix(target);
-        candidate += suffix;
+            suffix += TEMP_ALPHABET[random() % TEMP_ALPHABET.size()];
+        std::filesystem::path candidate = temporary_name(target, suffix);
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
         if (::GetLastError() != ERROR_FILE_EXISTS) return fail(last_error());
@@ -169,8 +165,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
             const bool moved =
                 exists ? ::ReplaceFileW(real->c_str(), tmp.c_str(), nullptr,
                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                       : ::MoveFileExW(tmp.c_str(), real->c_str(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                       : windows::durable_move(tmp, *real);
             return moved ? ERROR_SUCCESS : ::GetLastError();
         });
         const DWORD finished = finish_failed_replace(replaced, tmp, *real, patience);
@@ -391,9 +386,7 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     ok = ok && written && ::FlushFileBuffers(file.get());
     if (!file.close()) ok = false;
     // Windows refuses this while `target` runs; the error says so.
-    if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false;
+    if (ok && !windows::durable_move(tmp, target)) ok = false;
     if (ok) return {};
     Error error = last_error();
     ::DeleteFileW(tmp.c_str());
