@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -212,6 +214,40 @@ TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
     stopper.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+}
+
+// A stop given while the body is under way ends a transfer that the server has stalled half
+// way, with the stop's own failure, and nothing of the body arrives after it. The time-out is
+// an hour, so only the stop can end it in time.
+TEST_F(HttpsTest, TheStopEndsAStalledTransfer) {
+    server.route("/stalled", {{"body", std::string(200000, 's')}, {"stall_after", 50000}});
+    auto request = get("/stalled", std::chrono::seconds(3600));
+    request.stop = platform::make_stop();
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::size_t received = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return received >= 50000; });
+        lock.unlock();
+        // Long enough for the transfer to be waiting on the stalled server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        request.stop->request();
+    });
+    auto result =
+        platform::https_request(request, [&](std::string_view piece) -> platform::Result<void> {
+            std::lock_guard lock(mutex);
+            received += piece.size();
+            arrived.notify_all();
+            return {};
+        });
+    stopper.join();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+    EXPECT_EQ(received, 50000u) << "the body went on past the stall";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
+        << "the transfer waited for the server instead";
 }
 
 // A body past the limit fails at the first piece beyond it: nothing more is read or kept.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,12 +60,23 @@ TEST_F(ReleaseCheckTest, NothingWhenTheServerCannotBeReached) {
     EXPECT_TRUE(announced().empty());
 }
 
-// The pause is an hour here: only the stop flag can end the thread in time for the join.
+// The pause is a minute here and the stop comes while the check waits in it: the check ends
+// at once instead of waiting the pause out, and asks nothing.
 TEST_F(ReleaseCheckTest, QuittingCutsThePauseShort) {
     server.route(RELEASE_PATH, {{"body", R"({"tag_name": "v0.2.0"})"}});
-    std::thread thread([&] { check(std::chrono::hours(1)); });
+    std::atomic<bool> started{false};
+    const auto begun = std::chrono::steady_clock::now();
+    std::thread thread([&] {
+        started = true;
+        check(std::chrono::seconds(60));
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop->request();
     thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10))
+        << "the check waited the pause out";
     EXPECT_TRUE(announced().empty());
     EXPECT_TRUE(server.requests().empty());
 }

@@ -12,8 +12,10 @@
 namespace hostlark::platform {
 namespace {
 
-// The stop flag is looked at least this often while a transfer waits for the network.
-constexpr int POLL_MS = 100;
+// The longest a wait for the network lasts by itself. libcurl shortens it to its own next
+// deadline (the time-out among them), and a stop wakes it at once: nothing is looked at again
+// on a timer.
+constexpr int LONGEST_WAIT_MS = 60 * 60 * 1000;
 
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -56,11 +58,6 @@ std::size_t take_body(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
-// libcurl also asks this while it reads a body, between the polls of the loop below.
-int keep_going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return stop_requested(static_cast<Transfer*>(user)->stop) ? 1 : 0;
-}
-
 template <class Value>
 bool set(CURL* easy, CURLoption option, Value value) {
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
@@ -88,9 +85,7 @@ Result<void> https_request(const HttpsRequest& request, const HttpsSink& sink) {
         set(h, CURLOPT_FAILONERROR, 1L) &&
         set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())) &&
         set(h, CURLOPT_USERAGENT, request.user_agent.c_str()) && set(h, CURLOPT_NOSIGNAL, 1L) &&
-        set(h, CURLOPT_WRITEFUNCTION, take_body) && set(h, CURLOPT_WRITEDATA, &transfer) &&
-        set(h, CURLOPT_XFERINFOFUNCTION, keep_going) && set(h, CURLOPT_XFERINFODATA, &transfer) &&
-        set(h, CURLOPT_NOPROGRESS, 0L);
+        set(h, CURLOPT_WRITEFUNCTION, take_body) && set(h, CURLOPT_WRITEDATA, &transfer);
     // The extra CA is added to the system's roots, which stay in force through the CA path.
     if (configured && request.extra_ca_file)
         configured = set(h, CURLOPT_CAINFO, request.extra_ca_file->c_str());
@@ -98,13 +93,18 @@ Result<void> https_request(const HttpsRequest& request, const HttpsSink& sink) {
 
     Attached attached(multi.get(), h);
     if (!attached.ok()) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
+    // The stop wakes the wait below from the thread that gives it; the watch ends before the
+    // multi handle is cleaned up (it is declared after it).
+    std::optional<Stop::Watch> wake_on_stop;
+    if (request.stop)
+        wake_on_stop.emplace(request.stop->watch([m = multi.get()] { curl_multi_wakeup(m); }));
     for (int running = 1;;) {
         if (stop_requested(request.stop))
             return fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK)
             return fail(curl_multi_strerror(mc));
         if (running == 0) break;
-        if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr);
+        if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, LONGEST_WAIT_MS, nullptr);
             mc != CURLM_OK)
             return fail(curl_multi_strerror(mc));
     }
