@@ -29,9 +29,9 @@ class Stop {
     bool wait_for(std::chrono::steady_clock::duration timeout);
 
     // Runs `wake` when the stop is given (at once, on this thread, when it already has been)
-    // for as long as the watch lives, which must not outlive the stop. It runs under the stop's
-    // lock, so once the watch is gone it is never called again; it must be quick and must not touch
-    // this stop.
+    // for as long as the watch lives, which must not outlive the stop. It runs under the
+    // stop's lock, so once the watch is gone it is never called again; it must be quick and
+    // must not touch this stop.
     class Watch {
       public:
         Watch(Watch&& other) noexcept
