@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include "platform/zip_reader.h"
 #include "support.h"
-#include "update/zip_reader.h"
 
 using namespace hostlark;
+using namespace hostlark::platform;
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

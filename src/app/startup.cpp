@@ -107,7 +107,7 @@ int run_program(const Endpoint& endpoint) {
     }
 
     ProbeSchedule schedule = make_schedule(config.hosts, MonotonicClock::now());
-    auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+    auto stop_flag = platform::make_stop();
     auto [sender, receiver] = platform::Channel<UiMessage>::make();
 
     auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms);
@@ -117,7 +117,7 @@ int run_program(const Endpoint& endpoint) {
     }
     auto release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
     if (!release_check) {
-        stop_flag->store(true, std::memory_order_relaxed);
+        stop_flag->request();
         worker->join();
         (void)terminal.restore();
         return exit_with_error(platform::Error{"failed to spawn thread"});

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
-
 #include "model/records.h"
 #include "platform/channel.h"
+#include "platform/stop.h"
 
 namespace hostlark {
 
@@ -12,6 +10,6 @@ using UiSender = platform::Channel<UiMessage>::Sender;
 using UiReceiver = platform::Channel<UiMessage>::Receiver;
 
 // Set by the UI thread when the program ends; the background threads watch it.
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
+using StopFlag = platform::StopFlag;
 
 }  // namespace hostlark

@@ -57,7 +57,7 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
     for (;;) {
         // Read before the flag and the list: a change after this point ends the sleep below.
         const std::uint64_t seen = changes_so_far(schedule->wake);
-        if (stop_flag->load(std::memory_order_relaxed)) return;
+        if (stop_flag->requested()) return;
         const auto now = MonotonicClock::now();
         auto due = earliest_entry(*schedule);
         if (!due || due->next_due > now) {
@@ -81,7 +81,7 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
 }  // namespace
 
 void stop_probe_worker(const StopFlag& stop_flag, ProbeScheduleData& schedule) {
-    stop_flag->store(true, std::memory_order_relaxed);
+    stop_flag->request();
     notify_schedule_changed(schedule);
 }
 

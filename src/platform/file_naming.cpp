@@ -13,12 +13,19 @@ fs::path temporary_prefix(const fs::path& target) {
     return prefix;
 }
 
+fs::path temporary_name(const fs::path& target, std::string_view random) {
+    fs::path name = temporary_prefix(target);
+    name += random;
+    return name;
+}
+
 void remove_temporaries_of(const fs::path& file) {
     fs::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
     const fs::path::string_type prefix = temporary_prefix(file.filename()).native();
     auto letter_or_digit = [](auto c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return c >= 0 && c < 128 &&
+               TEMP_ALPHABET.find(static_cast<char>(c)) != std::string_view::npos;
     };
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

@@ -46,6 +46,11 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 // left behind when it died between writing and renaming.
 void remove_stale_temporary_files(const std::filesystem::path& target);
 
+// The file a chain of symbolic links starting at `path` ends at, or `path` itself when it is
+// no link or does not exist; what the atomic replace writes to. Windows cannot read where a
+// link to a missing file points, and names that link in the error.
+Result<std::filesystem::path> link_target(const std::filesystem::path& path);
+
 // Removes `path` when it is a regular file; a link or a folder of that name stays. True when
 // it was removed; false when it is not there, is no regular file, or the system refused
 // (Windows refuses while a program runs from it).

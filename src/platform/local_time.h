@@ -32,4 +32,10 @@ struct LocalClock {
 };
 std::optional<LocalClock> local_clock(std::int64_t unix_seconds);
 
+// What each system provides for the above: the local calendar fields of `t` (nothing when the
+// C library cannot place it), and how far the local clock is ahead of UTC when it shows `local`
+// at `t`.
+std::optional<std::tm> local_fields(std::time_t t);
+std::optional<std::int64_t> utc_offset_s(const std::tm& local, std::time_t t);
+
 }  // namespace hostlark::platform

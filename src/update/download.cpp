@@ -14,12 +14,12 @@ platform::Result<void> download_file(const std::string& url,
     auto file = platform::OutputFile::create(destination);
     if (!file) return platform::fail(file.error());
     SizeLimit limit(max_bytes, "archive");
-    auto fetched =
-        https_get(HttpsGet{url, UPDATE_USER_AGENT, std::chrono::seconds(120), extra_ca_file, stop},
-                  [&](std::string_view piece) -> platform::Result<void> {
-                      if (auto taken = limit.take(piece.size()); !taken) return taken;
-                      return file->write(piece);
-                  });
+    auto fetched = platform::https_request(
+        update_request(url, UPDATE_USER_AGENT, std::chrono::seconds(120), extra_ca_file, stop),
+        [&](std::string_view piece) -> platform::Result<void> {
+            if (auto taken = limit.take(piece.size()); !taken) return taken;
+            return file->write(piece);
+        });
     auto closed = file->close();
     if (!fetched) return platform::fail(fetched.error());
     return closed;

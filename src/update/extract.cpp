@@ -1,9 +1,9 @@
 #include "update/extract.h"
 
 #include "platform/files.h"
+#include "platform/zip_archive.h"
 #include "update/asset.h"
 #include "update/size_limit.h"
-#include "update/zip_archive.h"
 
 namespace hostlark {
 
@@ -11,7 +11,7 @@ platform::Result<std::filesystem::path> extract_executable(const std::filesystem
                                                            const std::filesystem::path& work_dir,
                                                            std::uint64_t max_bytes) {
     const std::string in_archive = std::string(EXECUTABLE_NAME) + " in the archive";
-    auto zip = ZipArchive::open(archive);
+    auto zip = platform::ZipArchive::open(archive);
     if (!zip) return platform::fail(zip.error());
     bool special_seen = false;
     for (std::size_t i = 0; i < zip->entry_count(); ++i) {

@@ -77,9 +77,10 @@ std::optional<ReleaseInfo> parse_release(std::string_view json, std::string_view
 
 std::optional<ReleaseInfo> fetch_release(const std::string& expected_version,
                                          const Endpoint& endpoint, const StopFlag& stop) {
-    auto body = https_get_text(HttpsGet{release_url(endpoint), UPDATE_USER_AGENT,
-                                        std::chrono::seconds(15), endpoint.extra_ca_file, stop},
-                               MAX_RELEASE_DATA);
+    auto body =
+        https_get_text(update_request(release_url(endpoint), UPDATE_USER_AGENT,
+                                      std::chrono::seconds(15), endpoint.extra_ca_file, stop),
+                       MAX_RELEASE_DATA);
     if (!body) return std::nullopt;
     return parse_release(*body, expected_version, ASSET_NAME);
 }

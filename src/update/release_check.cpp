@@ -1,7 +1,5 @@
 #include "update/release_check.h"
 
-#include <algorithm>
-
 #include "platform/thread.h"
 #include "update/https_client.h"
 #include "update/release_data.h"
@@ -10,27 +8,20 @@
 namespace hostlark {
 namespace {
 
-constexpr std::chrono::milliseconds STOP_LOOK{50};
-
-// Sleeps for `pause` unless the stop flag is set first. True when the whole pause passed.
+// Waits out `pause` unless the stop is given first, which ends the wait at once. True when the
+// whole pause passed.
 bool pause_unless_stopped(std::chrono::milliseconds pause, const StopFlag& stop) {
-    const auto end = std::chrono::steady_clock::now() + pause;
-    for (;;) {
-        if (stop->load(std::memory_order_relaxed)) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return true;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(end - now, STOP_LOOK));
-    }
+    return !stop->wait_for(pause);
 }
 
 }  // namespace
 
 std::optional<std::string> fetch_latest_version(const Endpoint& endpoint, const StopFlag& stop) {
-    auto body = https_get_text(HttpsGet{release_url(endpoint), CHECK_USER_AGENT,
-                                        std::chrono::seconds(10), endpoint.extra_ca_file, stop},
-                               MAX_RELEASE_DATA);
-    if (!body || (stop && stop->load(std::memory_order_relaxed))) return std::nullopt;
+    auto body =
+        https_get_text(update_request(release_url(endpoint), CHECK_USER_AGENT,
+                                      std::chrono::seconds(10), endpoint.extra_ca_file, stop),
+                       MAX_RELEASE_DATA);
+    if (!body || platform::stop_requested(stop)) return std::nullopt;
     const auto release = parse_release_data(*body);
     if (!release) return std::nullopt;
     return release_version(*release);

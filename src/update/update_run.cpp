@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "platform/thread.h"
 #include "update/asset.h"
 #include "update/download.h"
@@ -12,7 +13,6 @@
 #include "update/install.h"
 #include "update/leftovers.h"
 #include "update/release.h"
-#include "update/sha256.h"
 
 namespace hostlark {
 namespace {
@@ -35,7 +35,7 @@ update::Failed failed(std::string context, const platform::Error& error) {
 }
 
 bool stopped(const StopFlag& stop) {
-    return stop && stop->load(std::memory_order_relaxed);
+    return stop && stop->requested();
 }
 
 const update::Failed STOPPED{"update stopped"};
@@ -99,7 +99,7 @@ UpdateState update_steps(const UiSender& sender, const std::string& version,
         !downloaded)
         return stopped(setup.stop) ? STOPPED : failed("download failed", downloaded.error());
 
-    auto digest = sha256_file_hex(archive);
+    auto digest = platform::sha256_file_hex(archive);
     if (!digest) return failed("checksum error", digest.error());
     if (*digest != *release->checksum) return update::Failed{"checksum mismatch"};
     if (stopped(setup.stop)) return STOPPED;

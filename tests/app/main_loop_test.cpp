@@ -65,7 +65,7 @@ struct MainLoopTest : ::testing::Test {
     ProbeSchedule schedule = make_schedule({}, MonotonicClock::now());
     std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     KeyContext keys{*schedule, data_paths_in(dir.path()), channel.first, nullptr, nullptr, nullptr};
-    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    StopFlag stop = platform::make_stop();
     std::chrono::system_clock::time_point clock{std::chrono::hours(24 * 365 * 50)};
     LoopHandles handles{keys, channel.second, stop, [this] { return clock; }};
     FakeTerminal terminal;
@@ -85,7 +85,7 @@ struct MainLoopTest : ::testing::Test {
 TEST_F(MainLoopTest, QuitSetsTheStopFlag) {
     script({std::nullopt, char_key("q")});
     ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
-    EXPECT_TRUE(stop->load());
+    EXPECT_TRUE(stop->requested());
     EXPECT_EQ(terminal.passes, 2u);
     EXPECT_EQ(terminal.draws, 1u);  // nothing changed between the two passes
 }

@@ -94,7 +94,7 @@ class Worker : public ::testing::Test {
     PathPrefix path{dir.path()};
     std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
     UiSender sender = channel.first;
-    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    StopFlag stop = platform::make_stop();
     ProbeSchedule schedule;
     std::optional<std::thread> worker;
 };
@@ -164,7 +164,7 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         SCOPED_TRACE(c.name);
         auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto shared = schedule_of({{"192.0.2.11", MonotonicClock::now(), 1}});
-        auto local_stop = std::make_shared<std::atomic<bool>>(false);
+        auto local_stop = platform::make_stop();
         write_file(dir / "gate", "");
         std::filesystem::remove(dir / "calls");
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
@@ -230,7 +230,7 @@ TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
     for (const auto& [name, entries] : IDLE_LISTS) {
         SCOPED_TRACE(name);
         auto [tx, rx] = platform::Channel<UiMessage>::make();
-        auto local_stop = std::make_shared<std::atomic<bool>>(false);
+        auto local_stop = platform::make_stop();
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
         ASSERT_TRUE(thread.has_value());
@@ -248,7 +248,7 @@ TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
     for (const auto& [name, entries] : IDLE_LISTS) {
         SCOPED_TRACE(name);
         auto [tx, rx] = platform::Channel<UiMessage>::make();
-        auto local_stop = std::make_shared<std::atomic<bool>>(false);
+        auto local_stop = platform::make_stop();
         auto shared = schedule_of(entries);
         auto thread = start_probe_worker(tx, local_stop, shared, 1000);
         ASSERT_TRUE(thread.has_value());

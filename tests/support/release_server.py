@@ -12,6 +12,8 @@ one of
     {"file": "name"}                  the bytes of DIR/name
     {"redirect": "/other"}            a 302 to another path of this server
     {"hold": true}                    no answer until DIR/release exists
+    {"body": "text", "stall_after": N}  the headers and N bytes of the body, the rest only
+                                      once DIR/release exists: a transfer stalled half way
 A path of the form /hop/N/REST redirects to /hop/N-1/REST, and /hop/1/REST to /REST, so
 that /hop/N/REST takes N redirects in a row. Other paths answer 404. Every request is
 appended to DIR/requests.log as a JSON line with its path and User-Agent.
@@ -61,12 +63,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.log_lock, open(os.path.join(self.root, "requests.log"), "a") as f:
             f.write(line + "\n")
 
-    def answer(self, status, body=b"", headers=()):
+    def wait_for_release(self):
+        while not os.path.exists(os.path.join(self.root, "release")):
+            time.sleep(0.02)
+
+    def answer(self, status, body=b"", headers=(), stall_after=None):
         self.send_response(status)
         for k, v in headers:
             self.send_header(k, v)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if stall_after is not None:
+            self.wfile.write(body[:stall_after])
+            self.wfile.flush()
+            self.wait_for_release()
+            body = body[stall_after:]
         self.wfile.write(body)
 
     def do_GET(self):
@@ -84,8 +95,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route is None:
             return self.answer(404, b"not found")
         if route.get("hold"):
-            while not os.path.exists(os.path.join(self.root, "release")):
-                time.sleep(0.02)
+            self.wait_for_release()
         if "redirect" in route:
             return self.answer(302, headers=[("Location", route["redirect"])])
         if "file" in route:
@@ -93,7 +103,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = f.read()
         else:
             body = route.get("body", "").encode()
-        self.answer(route.get("status", 200), body)
+        self.answer(route.get("status", 200), body, stall_after=route.get("stall_after"))
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

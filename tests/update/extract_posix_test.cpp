@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "update/zip_writer.h"
+#include "support/zip_writer.h"
 
 namespace hostlark {
 namespace {

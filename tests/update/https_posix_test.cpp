@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,10 +30,17 @@ struct HttpsTest : ::testing::Test {
     testing::TempDir dir;
 
     Endpoint endpoint() const { return {server.base(), server.ca_file()}; }
-    HttpsGet get(std::string path, std::chrono::seconds timeout = std::chrono::seconds(10)) {
-        return {server.base() + path, "tester", timeout, server.ca_file(), nullptr};
+    platform::HttpsRequest get(std::string path,
+                               std::chrono::seconds timeout = std::chrono::seconds(10)) {
+        return update_request(server.base() + path, "tester", timeout, server.ca_file(), nullptr);
     }
 };
+
+StopFlag stopped_already() {
+    auto stop = platform::make_stop();
+    stop->request();
+    return stop;
+}
 
 // Release data of `size` bytes with `tag` and `depth` levels of arrays beside it.
 std::string release_data(const std::string& tag, std::size_t size, int depth = 1) {
@@ -196,15 +205,49 @@ TEST_F(HttpsTest, TheWholeExchangeHasATimeOut) {
 TEST_F(HttpsTest, TheStopFlagGivesUpARequestInFlight) {
     server.route("/held", {{"hold", true}});
     auto request = get("/held", std::chrono::seconds(3600));
-    request.stop = std::make_shared<std::atomic<bool>>(false);
+    request.stop = platform::make_stop();
     std::thread stopper([&] {
         server.wait_for_requests(1);
-        request.stop->store(true);
+        request.stop->request();
     });
     auto result = https_get_text(request, MAX_RELEASE_DATA);
     stopper.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+}
+
+// A stop given while the body is under way ends a transfer that the server has stalled half
+// way, with the stop's own failure, and nothing of the body arrives after it. The time-out is
+// an hour, so only the stop can end it in time.
+TEST_F(HttpsTest, TheStopEndsAStalledTransfer) {
+    server.route("/stalled", {{"body", std::string(200000, 's')}, {"stall_after", 50000}});
+    auto request = get("/stalled", std::chrono::seconds(3600));
+    request.stop = platform::make_stop();
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::size_t received = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return received >= 50000; });
+        lock.unlock();
+        // Long enough for the transfer to be waiting on the stalled server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        request.stop->request();
+    });
+    auto result =
+        platform::https_request(request, [&](std::string_view piece) -> platform::Result<void> {
+            std::lock_guard lock(mutex);
+            received += piece.size();
+            arrived.notify_all();
+            return {};
+        });
+    stopper.join();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, "Operation was aborted by an application callback");
+    EXPECT_EQ(received, 50000u) << "the body went on past the stall";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
+        << "the transfer waited for the server instead";
 }
 
 // A body past the limit fails at the first piece beyond it: nothing more is read or kept.
@@ -249,7 +292,7 @@ TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
     EXPECT_LE(std::filesystem::file_size(target), 299999u);
 
     auto stopped = download_file(server.base() + "/asset", target, server.ca_file(), 300000,
-                                 std::make_shared<std::atomic<bool>>(true));
+                                 stopped_already());
     ASSERT_FALSE(stopped.has_value());
     EXPECT_EQ(stopped.error().text, "Operation was aborted by an application callback");
 }
@@ -257,10 +300,11 @@ TEST_F(HttpsTest, TheDownloadHasALimitAndTheStopFlag) {
 TEST_F(HttpsTest, ASinkFailureEndsTheTransferWithItsError) {
     server.route("/file", {{"body", std::string(100000, 'z')}});
     int pieces = 0;
-    auto result = https_get(get("/file"), [&](std::string_view) -> platform::Result<void> {
-        ++pieces;
-        return platform::fail("disk full");
-    });
+    auto result =
+        platform::https_request(get("/file"), [&](std::string_view) -> platform::Result<void> {
+            ++pieces;
+            return platform::fail("disk full");
+        });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "disk full");
     EXPECT_EQ(pieces, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,7 @@ namespace {
 struct ReleaseCheckTest : ::testing::Test {
     testing::ReleaseServer server;
     std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
-    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    StopFlag stop = platform::make_stop();
 
     Endpoint endpoint() const { return {server.base(), server.ca_file()}; }
     void check(std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
@@ -59,12 +60,23 @@ TEST_F(ReleaseCheckTest, NothingWhenTheServerCannotBeReached) {
     EXPECT_TRUE(announced().empty());
 }
 
-// The pause is an hour here: only the stop flag can end the thread in time for the join.
+// The pause is a minute here and the stop comes while the check waits in it: the check ends
+// at once instead of waiting the pause out, and asks nothing.
 TEST_F(ReleaseCheckTest, QuittingCutsThePauseShort) {
     server.route(RELEASE_PATH, {{"body", R"({"tag_name": "v0.2.0"})"}});
-    std::thread thread([&] { check(std::chrono::hours(1)); });
-    stop->store(true);
+    std::atomic<bool> started{false};
+    const auto begun = std::chrono::steady_clock::now();
+    std::thread thread([&] {
+        started = true;
+        check(std::chrono::seconds(60));
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop->request();
     thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10))
+        << "the check waited the pause out";
     EXPECT_TRUE(announced().empty());
     EXPECT_TRUE(server.requests().empty());
 }
@@ -73,7 +85,7 @@ TEST_F(ReleaseCheckTest, QuittingGivesUpTheRequest) {
     server.route(RELEASE_PATH, {{"hold", true}, {"body", R"({"tag_name": "v0.2.0"})"}});
     std::thread thread([&] { check(); });
     server.wait_for_requests(1);
-    stop->store(true);
+    stop->request();
     thread.join();
     server.release_held();
     EXPECT_TRUE(announced().empty());
@@ -82,7 +94,7 @@ TEST_F(ReleaseCheckTest, QuittingGivesUpTheRequest) {
 TEST_F(ReleaseCheckTest, TheStartedThreadEndsWhenTheProgramQuits) {
     auto thread = start_release_check(channel.first, "0.1.8", stop, endpoint());
     ASSERT_TRUE(thread.has_value());
-    stop->store(true);
+    stop->request();
     thread->join();
     EXPECT_TRUE(server.requests().empty());
 }

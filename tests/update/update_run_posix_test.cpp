@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "support/printers.h"
 #include "support/release_server.h"
 #include "support/unwritable.h"
+#include "support/zip_writer.h"
 #include "update/asset.h"
 #include "update/executable_bytes.h"
 #include "update/release_data.h"
-#include "update/sha256.h"
-#include "update/zip_writer.h"
 
 namespace hostlark {
 namespace {
@@ -48,7 +48,7 @@ struct UpdateRunTest : ::testing::Test {
     UpdateSetup setup{{server.base(), server.ca_file()},
                       [this] { return platform::Result<fs::path>(executable); }};
 
-    UpdateRunTest() { setup.stop = std::make_shared<std::atomic<bool>>(false); }
+    UpdateRunTest() { setup.stop = platform::make_stop(); }
 
     void SetUp() override {
         fs::create_directories(app_dir);
@@ -59,7 +59,7 @@ struct UpdateRunTest : ::testing::Test {
 
     void publish(const Publication& p) {
         testing::write_zip(server.dir() / "asset.zip", p.archive);
-        auto digest = sha256_file_hex(server.dir() / "asset.zip");
+        auto digest = platform::sha256_file_hex(server.dir() / "asset.zip");
         ASSERT_TRUE(digest.has_value());
         std::string line = p.checksum_line;
         if (auto at = line.find("{digest}"); at != std::string::npos) line.replace(at, 8, *digest);
@@ -332,7 +332,7 @@ TEST(UpdateLimits, AMultipleOfTheProgramWithAFloor) {
 
 TEST_F(UpdateRunTest, AnUppercaseDigestDoesNotMatch) {
     publish({});
-    auto digest = sha256_file_hex(server.dir() / "asset.zip");
+    auto digest = platform::sha256_file_hex(server.dir() / "asset.zip");
     ASSERT_TRUE(digest.has_value());
     std::string upper = *digest;
     for (char& ch : upper)
@@ -426,7 +426,7 @@ TEST_F(UpdateRunTest, TheStopFlagEndsARunAndItsDirectoryGoes) {
     publish(p);
     ASSERT_TRUE(start_update_thread(channel.first, "0.2.0", setup));
     server.wait_for_requests(2);
-    setup.stop->store(true);
+    setup.stop->request();
     EXPECT_EQ(
         states_until_the_run_ends(),
         (std::vector<std::string>{"Checking", "Downloading 0.2.0", "Failed: update stopped"}));

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/detached_process.h"
 #include "platform/paths.h"
+#include "platform/windows/detached_process.h"
 #include "support/test_support.h"
 #include "update/leftovers.h"
 #include "update/updater_script.h"

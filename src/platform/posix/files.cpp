@@ -59,9 +59,35 @@ Result<UniqueFd> open_regular(const std::filesystem::path& path, struct stat& st
     return fd;
 }
 
-// The file a chain of symbolic links ends at, or `path` itself when it is no link; it need
-// not exist.
-Result<std::filesystem::path> link_target(std::filesystem::path path) {
+// A new, empty temporary file beside `target`, open for writing and readable by its owner
+// alone (mkstemp's 0600). Every temporary is made here, so that every one a crash leaves
+// behind has the name remove_stale_temporary_files looks for.
+struct Temporary {
+    std::string path;
+    UniqueFd fd;
+};
+Result<Temporary> create_temporary(const std::filesystem::path& target) {
+    std::string path = temporary_name(target, std::string(TEMP_RANDOM_CHARS, 'X')).string();
+    UniqueFd fd(::mkstemp(path.data()));
+    if (!fd) return fail(os_error());
+    return Temporary{std::move(path), std::move(fd)};
+}
+
+// Renames the finished `from` over `to`, then flushes the directory, as the rename is only
+// durable once the directory is on the disk too. The flush is best effort: a file system
+// that cannot flush a directory has still done the rename.
+Result<void> durable_rename(const std::string& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return fail(os_error());
+    const std::filesystem::path dir = to.parent_path();
+    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.get());
+    return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> link_target(const std::filesystem::path& start) {
+    std::filesystem::path path = start;
     for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
@@ -80,15 +106,6 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
     }
     return fail(error_of(ELOOP));
 }
-
-// Best effort: a rename is only durable once its directory is flushed too, but a file system
-// that cannot flush a directory has still done the rename.
-void sync_directory(const std::filesystem::path& dir) {
-    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) (void)::fsync(fd.get());
-}
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     struct stat st {};
@@ -128,27 +145,22 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     if (struct stat st{}; ::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
 
-    // mkstemp's XXXXXX are the random characters.
-    std::string tmp = temporary_prefix(*real).string() + std::string(TEMP_RANDOM_CHARS, 'X');
-    UniqueFd fd(::mkstemp(tmp.data()));
-    if (!fd) return fail(os_error());
+    auto temporary = create_temporary(*real);
+    if (!temporary) return fail(temporary.error());
+    auto& [tmp, fd] = *temporary;
     std::optional<Error> error;
     if (!write_all(fd.get(), content)) error = os_error();
-    // mkstemp creates 0600.
     if (!error && ::fchmod(fd.get(), mode) != 0) error = os_error();
     if (!error && ::fsync(fd.get()) != 0) error = os_error();
     if (!fd.close() && !error) error = os_error();
-    if (!error && std::rename(tmp.c_str(), real->c_str()) != 0) error = os_error();
+    if (!error) {
+        if (auto renamed = durable_rename(tmp, *real); !renamed) error = renamed.error();
+    }
     if (error) {
         ::unlink(tmp.c_str());
         return fail(*error);
     }
     return {};
-}
-
-void remove_stale_temporary_files(const std::filesystem::path& target) {
-    remove_temporaries_of(target);
-    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 bool remove_regular_file(const std::filesystem::path& path) {
@@ -287,29 +299,24 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
                                           const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return fail(os_error());
-    // Named as every temporary file beside a target is, so that start-up finds and removes
-    // one that a kill left behind.
-    std::string tmp = temporary_prefix(target).string() + std::string(TEMP_RANDOM_CHARS, 'X');
-    UniqueFd out(::mkstemp(tmp.data()));
-    if (!out) return fail(os_error());
-    auto give_up = [&] {
-        const int saved = errno;
+    auto temporary = create_temporary(target);
+    if (!temporary) return fail(temporary.error());
+    auto& [tmp, out] = *temporary;
+    auto give_up = [&](Error error) {
         out.close();
         ::unlink(tmp.c_str());
-        errno = saved;
-        return os_error();
+        return fail(std::move(error));
     };
     bool written = true;
     if (!read_all(in.get(), [&](std::string_view piece) {
             if (written) written = write_all(out.get(), piece);
         }))
-        return fail(give_up());
-    if (!written) return fail(give_up());
-    if (::fchmod(out.get(), 0755) != 0) return fail(give_up());
-    if (::fsync(out.get()) != 0) return fail(give_up());
-    if (!out.close()) return fail(give_up());
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail(give_up());
-    sync_directory(target.parent_path());
+        return give_up(os_error());
+    if (!written) return give_up(os_error());
+    if (::fchmod(out.get(), 0755) != 0) return give_up(os_error());
+    if (::fsync(out.get()) != 0) return give_up(os_error());
+    if (!out.close()) return give_up(os_error());
+    if (auto renamed = durable_rename(tmp, target); !renamed) return give_up(renamed.error());
     return {};
 }
 

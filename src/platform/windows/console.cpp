@@ -173,16 +173,16 @@ Result<void> enable_raw_mode() {
     auto undo = [](Error error) {
         restore_modes();
         raw_mode_on.store(false);
-        return fail(std::move(error));
+        return error;
     };
-    if (!::SetConsoleOutputCP(CP_UTF8)) return undo(last_error("failed to enable raw mode"));
+    if (!::SetConsoleOutputCP(CP_UTF8)) return fail(undo(last_error("failed to enable raw mode")));
     // Without a console on the output (a pipe, say) the escape sequences go out all the same:
     // whatever reads them may well be a terminal.
     if (output_is_console) {
         const DWORD vt = output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
         if (!::SetConsoleMode(console_output, vt | DISABLE_NEWLINE_AUTO_RETURN) &&
             !::SetConsoleMode(console_output, vt))
-            return undo(windows::no_escape_sequences(::GetLastError()));
+            return fail(undo(windows::no_escape_sequences(::GetLastError())));
     }
     ::SetConsoleCtrlHandler(on_console_control, TRUE);
     return {};

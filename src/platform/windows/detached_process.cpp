@@ -1,4 +1,4 @@
-#include "platform/detached_process.h"
+#include "platform/windows/detached_process.h"
 
 #include "platform/windows/win32.h"
 

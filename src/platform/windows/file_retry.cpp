@@ -36,15 +36,17 @@ DWORD retry_while_busy(std::chrono::milliseconds patience, const std::function<D
     }
 }
 
+bool durable_move(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 DWORD finish_failed_replace(DWORD code, const std::filesystem::path& replacement,
                             const std::filesystem::path& target,
                             std::chrono::milliseconds patience) {
     if (!replace_left_only_the_replacement(code)) return code;
     return retry_while_busy(patience, [&]() -> DWORD {
-        return ::MoveFileExW(replacement.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                   ? ERROR_SUCCESS
-                   : ::GetLastError();
+        return durable_move(replacement, target) ? ERROR_SUCCESS : ::GetLastError();
     });
 }
 

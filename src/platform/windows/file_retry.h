@@ -22,6 +22,11 @@ bool is_busy_error(DWORD code);
 // milliseconds. The last answer.
 DWORD retry_while_busy(std::chrono::milliseconds patience, const std::function<DWORD()>& attempt);
 
+// Moves `from` over `to`, replacing it, and returns only once the move is on the disk
+// (MOVEFILE_WRITE_THROUGH): every replacing move goes through here. False with the system's
+// error in GetLastError.
+bool durable_move(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // ReplaceFileW failed with `code` after it had moved the replaced file away or removed it
 // (ERROR_UNABLE_TO_MOVE_REPLACEMENT and ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the replacement,
 // still under its own name, is the only copy left.

@@ -54,19 +54,15 @@ bool read_all(HANDLE file, Sink&& sink, std::size_t piece_size = 65536) {
     }
 }
 
-constexpr wchar_t TEMP_ALPHABET[] =
-    L"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 // A name beside `target` that no other file has yet, created empty and open for writing.
 Result<std::pair<std::filesystem::path, UniqueHandle>> create_temporary(
     const std::filesystem::path& target) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring suffix;
+        std::string suffix;
         for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
-            suffix += TEMP_ALPHABET[random() % (std::size(TEMP_ALPHABET) - 1)];
-        std::filesystem::path candidate = temporary_prefix(target);
-        candidate += suffix;
+            suffix += TEMP_ALPHABET[random() % TEMP_ALPHABET.size()];
+        std::filesystem::path candidate = temporary_name(target, suffix);
         UniqueHandle file = open_file(candidate, GENERIC_WRITE, CREATE_NEW);
         if (file) return std::make_pair(std::move(candidate), std::move(file));
         if (::GetLastError() != ERROR_FILE_EXISTS) return fail(last_error());
@@ -89,9 +85,8 @@ Result<UniqueHandle> open_regular(const std::filesystem::path& path) {
     return file;
 }
 
-// The file `path` ends at once its links are followed, or `path` itself when it is no link or
-// does not exist. A link whose file is missing is named in the error: unlike POSIX, Windows
-// gives no portable way to read where it points.
+}  // namespace
+
 Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -112,8 +107,6 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
         final_path.resize(n);
     }
 }
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
     auto file = open_regular(path);
@@ -172,8 +165,7 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
             const bool moved =
                 exists ? ::ReplaceFileW(real->c_str(), tmp.c_str(), nullptr,
                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                       : ::MoveFileExW(tmp.c_str(), real->c_str(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                       : windows::durable_move(tmp, *real);
             return moved ? ERROR_SUCCESS : ::GetLastError();
         });
         const DWORD finished = finish_failed_replace(replaced, tmp, *real, patience);
@@ -188,11 +180,6 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
         return fail(*error);
     }
     return {};
-}
-
-void remove_stale_temporary_files(const std::filesystem::path& target) {
-    remove_temporaries_of(target);
-    if (auto real = link_target(target); real && *real != target) remove_temporaries_of(*real);
 }
 
 bool remove_regular_file(const std::filesystem::path& path) {
@@ -399,9 +386,7 @@ Result<void> replace_with_executable_copy(const std::filesystem::path& source,
     ok = ok && written && ::FlushFileBuffers(file.get());
     if (!file.close()) ok = false;
     // Windows refuses this while `target` runs; the error says so.
-    if (ok && !::MoveFileExW(tmp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false;
+    if (ok && !windows::durable_move(tmp, target)) ok = false;
     if (ok) return {};
     Error error = last_error();
     ::DeleteFileW(tmp.c_str());

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/program_lookup.h"
+#include "platform/windows/program_lookup.h"
 #include "platform/windows/win32.h"
 
 namespace hostlark::platform {

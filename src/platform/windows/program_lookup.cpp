@@ -1,4 +1,4 @@
-#include "platform/program_lookup.h"
+#include "platform/windows/program_lookup.h"
 
 #include <string>
 

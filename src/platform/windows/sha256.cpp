@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/sha256_windows.h"
+#include "platform/sha256.h"
 
 namespace hostlark::platform {
 namespace {
@@ -50,17 +50,17 @@ class HashHandle {
 }  // namespace
 
 // The hash is destroyed before the provider it came from (members go in reverse order).
-struct SystemSha256::Impl {
+struct Sha256::Impl {
     AlgorithmHandle algorithm;
     HashHandle hash;
 };
 
-SystemSha256::SystemSha256(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SystemSha256::SystemSha256(SystemSha256&&) noexcept = default;
-SystemSha256& SystemSha256::operator=(SystemSha256&&) noexcept = default;
-SystemSha256::~SystemSha256() = default;
+Sha256::Sha256(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
 
-Result<SystemSha256> SystemSha256::start() {
+Result<Sha256> Sha256::start() {
     auto impl = std::make_unique<Impl>();
     NTSTATUS status =
         ::BCryptOpenAlgorithmProvider(impl->algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
@@ -68,10 +68,10 @@ Result<SystemSha256> SystemSha256::start() {
     // No hash object buffer: the provider keeps its own (Windows 7 and later).
     status = ::BCryptCreateHash(impl->algorithm.get(), impl->hash.out(), nullptr, 0, nullptr, 0, 0);
     if (!BCRYPT_SUCCESS(status)) return fail(bcrypt_error("BCryptCreateHash", status));
-    return SystemSha256(std::move(impl));
+    return Sha256(std::move(impl));
 }
 
-Result<void> SystemSha256::add(std::string_view bytes) {
+Result<void> Sha256::add(std::string_view bytes) {
     // BCryptHashData counts in ULONG, which is 32 bits on Windows.
     constexpr std::size_t MAX_PIECE = 1u << 30;
     while (!bytes.empty()) {
@@ -85,7 +85,7 @@ Result<void> SystemSha256::add(std::string_view bytes) {
     return {};
 }
 
-Result<SystemSha256::Digest> SystemSha256::finish() {
+Result<Sha256::Digest> Sha256::finish() {
     Digest digest{};
     const NTSTATUS status =
         ::BCryptFinishHash(impl_->hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);

@@ -1,9 +1,9 @@
 #include "update/install.h"
 
-#include "platform/detached_process.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/program_lookup.h"
+#include "platform/windows/detached_process.h"
+#include "platform/windows/program_lookup.h"
 #include "update/leftovers.h"
 #include "update/updater_script.h"
 

@@ -2,7 +2,7 @@
 // CA is trusted here, so what is checked is what holds without one: an unverified server is
 // refused, only https is spoken, and every failure, the time-out and a stop end the request
 // with a text that says which.
-#include "platform/https_request.h"
+#include "platform/https.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,10 @@ struct Outcome {
 };
 
 Outcome fetch(const std::string& url, std::chrono::milliseconds timeout = 20s,
-              std::function<bool()> stopped = {}) {
+              StopFlag stop = nullptr) {
     Outcome outcome;
-    HttpsRequest request{url, "hostlark-test", timeout, 5, std::move(stopped)};
-    outcome.result = https_request(request, [&](std::string_view piece) {
+    HttpsRequest request{url, "hostlark-test", timeout, 5, std::nullopt, std::move(stop)};
+    outcome.result = https_request(request, [&](std::string_view piece) -> Result<void> {
         outcome.body.append(piece);
         return Result<void>{};
     });
@@ -111,14 +111,13 @@ TEST_F(HttpsRequestTest, ASilentServerRunsIntoTheTimeOut) {
 
 // The stop flag ends a request that waits on the network long before its time-out would.
 TEST_F(HttpsRequestTest, TheStopFlagEndsAWaitingRequest) {
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = make_stop();
     std::thread stopper([stop] {
         std::this_thread::sleep_for(300ms);
-        stop->store(true);
+        stop->request();
     });
     const auto started = std::chrono::steady_clock::now();
-    auto outcome =
-        fetch(address("HOSTLARK_TEST_SILENT_URL") + "/", 240s, [stop] { return stop->load(); });
+    auto outcome = fetch(address("HOSTLARK_TEST_SILENT_URL") + "/", 240s, stop);
     const auto took = std::chrono::steady_clock::now() - started;
     stopper.join();
     ASSERT_FALSE(outcome.result);
@@ -128,16 +127,20 @@ TEST_F(HttpsRequestTest, TheStopFlagEndsAWaitingRequest) {
 
 // Set before the start, the stop flag ends the request before anything is sent.
 TEST_F(HttpsRequestTest, AStopFlagSetBeforeTheStart) {
-    auto early = fetch(address("HOSTLARK_TEST_TLS_URL") + "/ok", 20s, [] { return true; });
+    auto given = make_stop();
+    given->request();
+    auto early = fetch(address("HOSTLARK_TEST_TLS_URL") + "/ok", 20s, given);
     ASSERT_FALSE(early.result);
     EXPECT_EQ(early.result.error().text, "the request was stopped");
 }
 
-// The update module's https_get over it: the stop flag and the CA file of the test-endpoint
+// The update module's request over it: the stop flag and the CA file of the test-endpoint
 // build, which the Windows client turns down plainly.
-TEST_F(HttpsRequestTest, HttpsGetOnWindows) {
-    HttpsGet request{address("HOSTLARK_TEST_SILENT_URL") + "/", "hostlark-update", 120s,
-                     std::nullopt, std::make_shared<std::atomic<bool>>(true)};
+TEST_F(HttpsRequestTest, TheUpdatesRequestOnWindows) {
+    auto given = make_stop();
+    given->request();
+    HttpsRequest request = update_request(address("HOSTLARK_TEST_SILENT_URL") + "/",
+                                          "hostlark-update", 120s, std::nullopt, given);
     auto stopped = https_get_text(request, 1024 * 1024);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().text, "the request was stopped");

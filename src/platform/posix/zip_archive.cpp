@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "update/zip_archive.h"
-#include "update/zip_entry_kind.h"
+#include "platform/zip_archive.h"
+#include "platform/zip_entry_kind.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 constexpr std::size_t READ_PIECE = 65536;
@@ -98,4 +98,4 @@ platform::Result<void> ZipEntry::read(
     }
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "platform/zip_archive.h"
+#include "platform/zip_entry_kind.h"
+#include "platform/zip_reader.h"
 #include "support/test_support.h"
-#include "update/zip_archive.h"
-#include "update/zip_bytes.h"
-#include "update/zip_entry_kind.h"
-#include "update/zip_reader.h"
+#include "support/zip_bytes.h"
 
 // One table of archives that every ZIP reader of the program is run against: the program's
 // own reader everywhere, and the ZipArchive of each system (libzip on POSIX, the own reader
 // on Windows). Each case says what reading it gives, or each reader's words for the fault.
 namespace hostlark::testing {
+
+using platform::zip_bytes_of_memory;
+using platform::zip_entry_is_regular_file;
+using platform::ZipArchive;
+using platform::ZipReader;
 
 using ZipContents = std::vector<std::pair<std::string, std::string>>;
 

@@ -15,7 +15,7 @@
 // (Windows). It reads what the releases are packed as: stored and deflated entries of a
 // single-disk archive without Zip64 extensions. Nothing it reads from the archive is trusted
 // for an allocation: entries are checked against the file's real size and inflated in pieces.
-namespace hostlark {
+namespace hostlark::platform {
 
 // The archive's bytes, read at any offset.
 class ZipBytes {
@@ -80,4 +80,4 @@ class ZipReader {
     std::vector<ZipEntryInfo> entries_;
 };
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -1,13 +1,13 @@
-#include "update/zip_reader.h"
+#include "platform/zip_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "update/zip_cases.h"
+#include "support/zip_cases.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 using testing::RawEntry;
@@ -105,4 +105,4 @@ TEST(ZipReader, AMissingFileIsAnError) {
 }
 
 }  // namespace
-}  // namespace hostlark
+}  // namespace hostlark::platform

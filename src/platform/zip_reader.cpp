@@ -1,4 +1,4 @@
-#include "update/zip_reader.h"
+#include "platform/zip_reader.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 constexpr std::size_t PIECE = 65536;
@@ -310,4 +310,4 @@ platform::Result<void> ZipEntryReader::read(const ZipSink& sink) const {
     return out.finish(info_.crc32);
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

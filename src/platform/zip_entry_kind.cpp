@@ -1,6 +1,6 @@
-#include "update/zip_entry_kind.h"
+#include "platform/zip_entry_kind.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 constexpr std::uint8_t SYSTEM_UNIX = 3;
@@ -22,4 +22,4 @@ bool zip_entry_is_regular_file(std::string_view name, std::uint8_t made_by_syste
     return (external_attributes & DOS_DIRECTORY) == 0;
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -9,7 +9,7 @@
 
 #include "platform/result.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 class ZipEntry;
 
@@ -59,4 +59,4 @@ class ZipEntry {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

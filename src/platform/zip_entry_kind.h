@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hostlark {
+namespace hostlark::platform {
 
 // Whether an archive entry is a regular file, from what the central directory says of it: its
 // name (a directory's ends with "/"), the system that made it (the high byte of "version made
@@ -13,4 +13,4 @@ namespace hostlark {
 bool zip_entry_is_regular_file(std::string_view name, std::uint8_t made_by_system,
                                std::uint32_t external_attributes);
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -1,11 +1,11 @@
 // Windows has no libzip: the archive interface is served by the program's own reader.
 
-#include "update/zip_archive.h"
+#include "platform/zip_archive.h"
 
-#include "update/zip_entry_kind.h"
-#include "update/zip_reader.h"
+#include "platform/zip_entry_kind.h"
+#include "platform/zip_reader.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 
 struct ZipArchive::Impl {
     explicit Impl(ZipReader r) : reader(std::move(r)) {}
@@ -24,7 +24,7 @@ ZipArchive::~ZipArchive() = default;
 
 platform::Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
     auto reader = ZipReader::open(path);
-    if (!reader) return platform::fail(reader.error());
+    if (!reader) return fail(reader.error());
     return ZipArchive(std::make_unique<Impl>(std::move(*reader)));
 }
 
@@ -34,7 +34,7 @@ std::size_t ZipArchive::entry_count() const {
 
 platform::Result<ZipEntry> ZipArchive::open_entry(std::size_t index) {
     auto entry = impl_->reader.open_entry(index);
-    if (!entry) return platform::fail(entry.error());
+    if (!entry) return fail(entry.error());
     return ZipEntry(std::make_unique<ZipEntry::Impl>(std::move(*entry)));
 }
 
@@ -57,4 +57,4 @@ platform::Result<void> ZipEntry::read(
     return impl_->reader.read(sink);
 }
 
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -1,4 +1,4 @@
-#include "platform/https_request.h"
+#include "platform/https.h"
 
 #include "platform/windows/win32.h"
 
@@ -8,12 +8,21 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+// WinHTTP in its asynchronous mode: every call returns at once and its completion comes to a
+// status callback on a thread of WinHTTP's. The callback only notes what completed; the
+// calling thread owns every handle, makes every call, hands the body to the sink and waits
+// for each completion, the deadline or the stop, whichever comes first. Giving up is closing
+// the handle from that same thread, which cancels what is pending, so no thread ever uses a
+// handle that another may close. What the callback touches lives as long as the request
+// handle does (until its HANDLE_CLOSING), so a completion that arrives after the caller has
+// returned (wine's TLS layer may go on waiting for a server that never answers) finds it still
+// there.
 
 namespace hostlark::platform {
 namespace {
@@ -22,117 +31,71 @@ using Clock = std::chrono::steady_clock;
 using windows::to_utf16;
 using windows::to_utf8;
 
-// The stop flag is looked at least this often while a call waits for the network.
-constexpr auto POLL = std::chrono::milliseconds(50);
 constexpr DWORD READ_SIZE = 65536;
 
 class Internet {
   public:
+    Internet() = default;
     explicit Internet(HINTERNET handle) : handle_(handle) {}
     Internet(const Internet&) = delete;
     Internet& operator=(const Internet&) = delete;
-    ~Internet() {
+    ~Internet() { reset(); }
+    void reset(HINTERNET handle = nullptr) {
         if (handle_ != nullptr) ::WinHttpCloseHandle(handle_);
+        handle_ = handle;
     }
     HINTERNET get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
   private:
-    HINTERNET handle_;
+    HINTERNET handle_ = nullptr;
 };
 
-enum class Ending { none, timed_out, stopped };
-
-// Owns the request handle of the hop in progress and closes it from a thread of its own once
-// the deadline has passed or the stop flag is set: closing the handle is how WinHTTP lets a
-// blocking call be given up, so the exchange ends then and not when a phase's own time-out
-// runs out.
-class Watchdog {
-  public:
-    Watchdog(Clock::time_point deadline, std::function<bool()> stopped)
-        : deadline_(deadline), stopped_(std::move(stopped)) {}
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-        close_request();
-    }
-
-    bool start() {
-        try {
-            thread_ = std::thread([this] { watch(); });
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
-    }
-
-    // Takes over the request handle of a new hop (closing the last one); nothing when the
-    // exchange has already ended.
-    HINTERNET adopt(HINTERNET request) {
-        std::lock_guard lock(mutex_);
-        close_locked();
-        if (check_locked() != Ending::none) {
-            ::WinHttpCloseHandle(request);
-            return nullptr;
-        }
-        request_ = request;
-        return request;
-    }
-
-    void close_request() {
-        std::lock_guard lock(mutex_);
-        close_locked();
-    }
-
-    Ending ending() {
-        std::lock_guard lock(mutex_);
-        return check_locked();
-    }
-
-  private:
-    void watch() {
-        std::unique_lock lock(mutex_);
-        while (!done_) {
-            if (stopped_ && stopped_()) {
-                ending_ = Ending::stopped;
-            } else if (Clock::now() >= deadline_) {
-                ending_ = Ending::timed_out;
-            }
-            if (ending_ != Ending::none) {
-                close_locked();
-                return;
-            }
-            wake_.wait_until(lock, std::min(Clock::now() + POLL, deadline_));
-        }
-    }
-
-    // Looked at here too, not only by the thread, which may not have run yet.
-    Ending check_locked() {
-        if (ending_ == Ending::none && stopped_ && stopped_()) ending_ = Ending::stopped;
-        if (ending_ == Ending::none && Clock::now() >= deadline_) ending_ = Ending::timed_out;
-        return ending_;
-    }
-
-    void close_locked() {
-        if (request_ != nullptr) ::WinHttpCloseHandle(request_);
-        request_ = nullptr;
-    }
-
-    const Clock::time_point deadline_;
-    const std::function<bool()> stopped_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    Ending ending_ = Ending::none;
-    HINTERNET request_ = nullptr;
-    std::thread thread_;
+// What one asynchronous call ended with.
+struct Completion {
+    HINTERNET handle = nullptr;
+    DWORD status = 0;  // WINHTTP_CALLBACK_STATUS_...
+    DWORD length = 0;  // the bytes a read got
+    DWORD error = 0;   // for REQUEST_ERROR
 };
+
+// Shared by the calling thread and WinHTTP's callback.
+struct Exchange {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Completion> completion;
+    std::vector<char> buffer = std::vector<char>(READ_SIZE);
+};
+
+void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info,
+                        DWORD length) {
+    auto* owner = reinterpret_cast<std::shared_ptr<Exchange>*>(context);
+    if (owner == nullptr) return;
+    if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+        delete owner;  // the last call for this handle
+        return;
+    }
+    Completion done{handle, status, 0, 0};
+    switch (status) {
+        case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+            break;
+        case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+            done.length = length;
+            break;
+        case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+            done.error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
+            break;
+        default:
+            return;  // progress notes, not completions
+    }
+    Exchange& exchange = **owner;
+    {
+        std::lock_guard lock(exchange.mutex);
+        exchange.completion = done;
+    }
+    exchange.changed.notify_all();
+}
 
 std::string describe_winhttp(DWORD code) {
     switch (code) {
@@ -178,21 +141,6 @@ std::string describe_winhttp(DWORD code) {
 std::string seconds_text(std::chrono::milliseconds timeout) {
     if (timeout.count() % 1000 == 0) return std::to_string(timeout.count() / 1000) + " s";
     return std::to_string(timeout.count()) + " ms";
-}
-
-// Why a WinHTTP call failed: the watchdog's reason when it ended the exchange, else WinHTTP's.
-Error failure(Watchdog& watchdog, const HttpsRequest& request, DWORD code) {
-    switch (watchdog.ending()) {
-        case Ending::stopped:
-            return Error("the request was stopped");
-        case Ending::timed_out:
-            return Error("timed out after " + seconds_text(request.timeout));
-        case Ending::none:
-            break;
-    }
-    if (code == ERROR_WINHTTP_TIMEOUT)
-        return Error("timed out after " + seconds_text(request.timeout));
-    return Error(describe_winhttp(code) + " (WinHTTP error " + std::to_string(code) + ")");
 }
 
 // A Location relative to the address that answered with it.
@@ -281,134 +229,163 @@ bool is_redirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The exchange itself, with every blocking WinHTTP call in the calling thread.
-Result<void> exchange(const HttpsRequest& request,
-                      const std::function<Result<void>(std::string_view)>& sink) {
-    const auto deadline = Clock::now() + request.timeout;
+// One hop's request handle, set up so that its completions reach `exchange`.
+Result<void> watch_request(HINTERNET request, const std::shared_ptr<Exchange>& exchange) {
+    auto owner = std::make_unique<std::shared_ptr<Exchange>>(exchange);
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(owner.get());
+    if (!::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context))
+        return fail("the HTTPS client refused a setting");
+    if (::WinHttpSetStatusCallback(
+            request, on_status,
+            WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+            0) == WINHTTP_INVALID_STATUS_CALLBACK)
+        return fail("the HTTPS client refused a setting");
+    // From here on HANDLE_CLOSING frees it.
+    (void)owner.release();
+    return {};
+}
+
+// The calling thread's side of one exchange: waits for each call's completion.
+class Waiter {
+  public:
+    Waiter(const HttpsRequest& request, std::shared_ptr<Exchange> exchange)
+        : request_(request),
+          deadline_(Clock::now() + request.timeout),
+          exchange_(std::move(exchange)) {
+        if (request_.stop)
+            watch_.emplace(request_.stop->watch([exchange = exchange_] {
+                { std::lock_guard lock(exchange->mutex); }
+                exchange->changed.notify_all();
+            }));
+    }
+
+    Clock::time_point deadline() const { return deadline_; }
+
+    // The reason to give up before the next call, if any.
+    std::optional<Error> ending() const {
+        if (stop_requested(request_.stop)) return stopped();
+        if (Clock::now() >= deadline_) return timed_out();
+        return std::nullopt;
+    }
+
+    // The completion of the call just made on `handle`.
+    Result<Completion> wait(HINTERNET handle) {
+        std::unique_lock lock(exchange_->mutex);
+        for (;;) {
+            const bool woken = exchange_->changed.wait_until(lock, deadline_, [&] {
+                return exchange_->completion.has_value() || stop_requested(request_.stop);
+            });
+            if (stop_requested(request_.stop)) return fail(stopped());
+            if (!woken) return fail(timed_out());
+            Completion done = *std::exchange(exchange_->completion, std::nullopt);
+            if (done.handle != handle) continue;  // a late word from a hop already closed
+            if (done.status == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR)
+                return fail(failure(done.error));
+            return done;
+        }
+    }
+
+    // Why a call failed: the stop or the deadline when one has come, else WinHTTP's reason.
+    Error failure(DWORD code) const {
+        if (auto ended = ending()) return *ended;
+        if (code == ERROR_WINHTTP_TIMEOUT) return timed_out();
+        return Error(describe_winhttp(code) + " (WinHTTP error " + std::to_string(code) + ")",
+                     std::error_code(static_cast<int>(code), std::system_category()));
+    }
+
+  private:
+    static Error stopped() { return Error("the request was stopped"); }
+    Error timed_out() const { return Error("timed out after " + seconds_text(request_.timeout)); }
+
+    const HttpsRequest& request_;
+    const Clock::time_point deadline_;
+    std::shared_ptr<Exchange> exchange_;
+    std::optional<Stop::Watch> watch_;
+};
+
+}  // namespace
+
+Result<void> https_request(const HttpsRequest& request, const HttpsSink& sink) {
+    // WinHTTP verifies against the system's certificate store only; trusting one more CA file
+    // would mean importing it into a store or checking the chain by hand, for nothing the
+    // program itself needs: only the test-endpoint build names such a file. So a request
+    // that names one fails plainly instead of quietly ignoring it.
+    if (request.extra_ca_file)
+        return fail("an extra CA file is not supported by the Windows HTTPS client");
+    auto exchange = std::make_shared<Exchange>();
+    Waiter waiter(request, exchange);
+    if (auto ended = waiter.ending()) return fail(*ended);
+
     Internet session(::WinHttpOpen(to_utf16(request.user_agent).c_str(), proxy_access_type(),
-                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                   WINHTTP_FLAG_ASYNC));
     if (!session) return fail("cannot start WinHTTP: " + describe_winhttp(::GetLastError()));
     // Redirects are followed here, where each new address is checked to be https and counted.
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     if (!::WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
         return fail("the HTTPS client refused a setting");
 
-    Watchdog watchdog(deadline, request.stopped);
-    if (!watchdog.start()) return fail("cannot start the request's time-out thread");
-
     std::wstring url = to_utf16(request.url);
+    // Declared before the hop, which is closed first.
+    Internet connection;
+    Internet hop;
     for (int redirects = 0;; ++redirects) {
         auto address = https_address(url);
         if (!address) return fail(address.error());
-        Internet connection(
-            ::WinHttpConnect(session.get(), address->host.c_str(), address->port, 0));
-        if (!connection) return fail(failure(watchdog, request, ::GetLastError()));
+        hop.reset();
+        connection.reset(::WinHttpConnect(session.get(), address->host.c_str(), address->port, 0));
+        if (!connection) return fail(waiter.failure(::GetLastError()));
         // WINHTTP_FLAG_SECURE with no security flag lowered: the certificate, its name and
         // its dates are all checked.
-        HINTERNET hop = watchdog.adopt(::WinHttpOpenRequest(
-            connection.get(), L"GET", address->path.c_str(), nullptr, WINHTTP_NO_REFERER,
-            WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-        if (hop == nullptr) return fail(failure(watchdog, request, ::GetLastError()));
+        hop.reset(::WinHttpOpenRequest(connection.get(), L"GET", address->path.c_str(), nullptr,
+                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       WINHTTP_FLAG_SECURE));
+        if (!hop) return fail(waiter.failure(::GetLastError()));
+        if (auto watched = watch_request(hop.get(), exchange); !watched) return watched;
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
-        if (!::WinHttpSetOption(hop, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects,
+        if (!::WinHttpSetOption(hop.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects,
                                 sizeof no_redirects) ||
-            !limit_phases(hop, deadline))
-            return fail(failure(watchdog, request, ::GetLastError()));
-        if (!::WinHttpSendRequest(hop, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                                  0, 0) ||
-            !::WinHttpReceiveResponse(hop, nullptr))
-            return fail(failure(watchdog, request, ::GetLastError()));
+            !limit_phases(hop.get(), waiter.deadline()))
+            return fail(waiter.failure(::GetLastError()));
+
+        if (!::WinHttpSendRequest(hop.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                  WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+            return fail(waiter.failure(::GetLastError()));
+        if (auto sent = waiter.wait(hop.get()); !sent) return fail(sent.error());
+        if (!::WinHttpReceiveResponse(hop.get(), nullptr))
+            return fail(waiter.failure(::GetLastError()));
+        if (auto headers = waiter.wait(hop.get()); !headers) return fail(headers.error());
 
         DWORD status = 0;
         DWORD size = sizeof status;
-        if (!::WinHttpQueryHeaders(hop, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        if (!::WinHttpQueryHeaders(hop.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                                    WINHTTP_NO_HEADER_INDEX))
-            return fail(failure(watchdog, request, ::GetLastError()));
+            return fail(waiter.failure(::GetLastError()));
         if (is_redirect(status)) {
-            const auto location = location_of(hop);
+            const auto location = location_of(hop.get());
             if (!location)
                 return fail("a redirect without a Location (HTTP " + std::to_string(status) + ")");
             if (redirects >= request.max_redirects)
                 return fail("more than " + std::to_string(request.max_redirects) + " redirects");
             url = resolve_location(url, *location);
-            watchdog.close_request();
             continue;
         }
         if (status >= 400)
             return fail("the server answered with HTTP status " + std::to_string(status));
 
-        std::vector<char> buffer(READ_SIZE);
         for (;;) {
-            if (watchdog.ending() != Ending::none || !limit_phases(hop, deadline))
-                return fail(failure(watchdog, request, ERROR_WINHTTP_OPERATION_CANCELLED));
-            DWORD got = 0;
-            if (!::WinHttpReadData(hop, buffer.data(), READ_SIZE, &got))
-                return fail(failure(watchdog, request, ::GetLastError()));
-            if (got == 0) return {};
-            if (auto taken = sink(std::string_view(buffer.data(), got)); !taken) return taken;
+            if (auto ended = waiter.ending()) return fail(*ended);
+            if (!limit_phases(hop.get(), waiter.deadline()) ||
+                !::WinHttpReadData(hop.get(), exchange->buffer.data(), READ_SIZE, nullptr))
+                return fail(waiter.failure(::GetLastError()));
+            auto read = waiter.wait(hop.get());
+            if (!read) return fail(read.error());
+            if (read->length == 0) return {};
+            // Only this thread starts a read, and none is pending now: the buffer is ours.
+            if (auto taken = sink(std::string_view(exchange->buffer.data(), read->length)); !taken)
+                return taken;
         }
-    }
-}
-
-// What the caller and the thread that runs the exchange share. Once the caller has given up,
-// the thread never again calls the caller's sink or stop flag.
-struct Handover {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    Result<void> result = Result<void>{};
-};
-
-}  // namespace
-
-// The exchange runs on a thread of its own, and the caller waits for it no longer than the
-// time-out or until the stop flag is set. Closing the handle (the watchdog) is how Windows
-// cancels a waiting call, but some WinHTTP versions (wine's among them) go on waiting in a TLS
-// handshake that the server never answers; such a thread is left to end by itself, or with
-// the process, and the caller returns on time all the same.
-Result<void> https_request(const HttpsRequest& request,
-                           const std::function<Result<void>(std::string_view)>& sink) {
-    const auto deadline = Clock::now() + request.timeout;
-    auto handover = std::make_shared<Handover>();
-    auto given_up = [handover] {
-        std::lock_guard lock(handover->mutex);
-        return handover->abandoned;
-    };
-    HttpsRequest inner = request;
-    inner.stopped = given_up;
-    // The sink is called with the lock held, so that no piece reaches it after the caller
-    // has returned.
-    auto inner_sink = [handover, &sink](std::string_view piece) -> Result<void> {
-        std::lock_guard lock(handover->mutex);
-        if (handover->abandoned) return fail("the request was stopped");
-        return sink(piece);
-    };
-    try {
-        std::thread([handover, inner = std::move(inner), inner_sink]() mutable {
-            Result<void> result = exchange(inner, inner_sink);
-            std::lock_guard lock(handover->mutex);
-            handover->result = std::move(result);
-            handover->done = true;
-            handover->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return fail("cannot start the request's thread");
-    }
-
-    for (;;) {
-        // The caller's stop flag is asked without the lock, which the sink holds while it works.
-        const bool stop = request.stopped && request.stopped();
-        std::unique_lock lock(handover->mutex);
-        if (handover->done) return std::move(handover->result);
-        if (stop || Clock::now() >= deadline) {
-            handover->abandoned = true;
-            if (stop) return fail("the request was stopped");
-            return fail("timed out after " + seconds_text(request.timeout));
-        }
-        handover->finished.wait_until(lock, std::min(deadline, Clock::now() + POLL));
-        if (handover->done) return std::move(handover->result);
     }
 }
 

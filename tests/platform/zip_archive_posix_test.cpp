@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "update/zip_cases.h"
-#include "update/zip_writer.h"
+#include "support/zip_cases.h"
+#include "support/zip_writer.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 using testing::Packing;
@@ -75,4 +75,4 @@ TEST(ZipReader, AMissingFileIsTheSystemsError) {
 }
 
 }  // namespace
-}  // namespace hostlark
+}  // namespace hostlark::platform

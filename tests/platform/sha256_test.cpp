@@ -1,4 +1,4 @@
-#include "update/sha256.h"
+#include "platform/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/test_support.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 struct Vector {
@@ -75,4 +75,4 @@ TEST(Sha256, AFileDigestReadsInBlocks) {
 }
 
 }  // namespace
-}  // namespace hostlark
+}  // namespace hostlark::platform

@@ -1,4 +1,4 @@
-#include "update/sha256.h"
+#include "platform/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/test_support.h"
 
-namespace hostlark {
+namespace hostlark::platform {
 namespace {
 
 using testing::TempDir;
@@ -61,4 +61,4 @@ TEST(Sha256File, AnUnreadableFileIsAnError) {
 }
 
 }  // namespace
-}  // namespace hostlark
+}  // namespace hostlark::platform
