@@ -53,12 +53,17 @@ std::string full_log(std::size_t hosts, std::time_t last, std::time_t step) {
     return text;
 }
 
-void BM_RestoreCounters10001Lines100Hosts(benchmark::State& state) {
-    BenchDir dir;
-    write_text(dir.log(), full_log(100, std::time(nullptr), 30));
+std::vector<HostState> hundred_hosts() {
     std::vector<HostState> hosts;
     for (std::size_t i = 0; i < 100; ++i)
         hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
+    return hosts;
+}
+
+void BM_RestoreCounters10001Lines100Hosts(benchmark::State& state) {
+    BenchDir dir;
+    write_text(dir.log(), full_log(100, std::time(nullptr), 30));
+    std::vector<HostState> hosts = hundred_hosts();
     for (auto _ : state) {
         reset_counters(hosts);
         auto result = restore_counters(dir.log(), hosts);
@@ -70,9 +75,7 @@ void BM_RestoreCounters10001Lines100Hosts(benchmark::State& state) {
 void BM_CompactionCheckWithoutRewrite(benchmark::State& state) {
     BenchDir dir;
     write_text(dir.log(), full_log(100, std::time(nullptr), 30));
-    std::vector<HostState> hosts;
-    for (std::size_t i = 0; i < 100; ++i)
-        hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
+    std::vector<HostState> hosts = hundred_hosts();
     LogTally tally;
     for (auto _ : state)
         if (compact_log(dir.log(), hosts, tally)) state.SkipWithError("the log was rewritten");
@@ -82,9 +85,7 @@ void BM_CompactionCheckWithoutRewrite(benchmark::State& state) {
 void BM_CompactionCheckOfAnUncountedLog(benchmark::State& state) {
     BenchDir dir;
     write_text(dir.log(), full_log(100, std::time(nullptr), 30));
-    std::vector<HostState> hosts;
-    for (std::size_t i = 0; i < 100; ++i)
-        hosts.push_back(new_host_state({host_name(i), 1, "", {}}));
+    std::vector<HostState> hosts = hundred_hosts();
     for (auto _ : state) {
         LogTally tally;
         if (compact_log(dir.log(), hosts, tally)) state.SkipWithError("the log was rewritten");
