@@ -64,7 +64,15 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
     figures.spans.push_back(Span{
         (known > 0 ? std::to_string(up_percent(counts.up, known)) : std::string(EM_DASH)) + "% up",
         fg_bold(theme.text_bright)});
-    figures.spans.push_back(Span{"  ·  " + count_of(n, "host", "hosts"), fg(theme.text_dim)});
+    // With a filter on, what the table shows against the whole list.
+    std::string hosts = count_of(n, "host", "hosts");
+    if (app.group_filter) {
+        const auto shown = std::count_if(
+            app.host_states.begin(), app.host_states.end(),
+            [&](const HostState& h) { return effective_group(h) == *app.group_filter; });
+        hosts = std::to_string(shown) + " of " + hosts;
+    }
+    figures.spans.push_back(Span{"  ·  " + hosts, fg(theme.text_dim)});
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);
@@ -258,45 +266,81 @@ Line mode_footer(const Theme& theme, std::string title, std::string hint) {
                  Span{std::move(hint), fg(theme.text_dim)}});
 }
 
-Line key_bar(const App& app, const DrawContext& ctx) {
+// The key bar is built to fit: each hint has a rank, and while the bar is too wide the hint of
+// the lowest rank leaves first. Quitting and an announced update always stay.
+Line key_bar(const App& app, const DrawContext& ctx, std::uint16_t width) {
     const Theme& theme = app.theme();
-    static constexpr std::array<std::array<const char*, 2>, 12> KEYS{{{"a", "add"},
-                                                                      {"d", "delete"},
-                                                                      {"e", "edit"},
-                                                                      {"h", "history"},
-                                                                      {"i", "import csv"},
-                                                                      {"E", "export"},
-                                                                      {"g", "group"},
-                                                                      {"f", "filter group"},
-                                                                      {"s", "sort"},
-                                                                      {"x", "down box"},
-                                                                      {"t", "theme"},
-                                                                      {"q", "quit"}}};
-    Line line({Span{" ↑/↓ select ", fg(theme.text_dim)}});
-    auto add_hint = [&](const char* key, const char* label) {
-        for (Span& s : key_hint(key, label, theme))
-            line.spans.push_back(std::move(s));
+    struct Hint {
+        std::vector<Span> spans;
+        int rank;  // higher stays longer
     };
-    for (const auto& [key, label] : KEYS)
-        add_hint(key, label);
-    if (ctx.portable && app.available_version) add_hint("u", "update");
+    constexpr int KEPT = 1000;
+    std::vector<Hint> hints;
+    hints.push_back(Hint{{Span{" ↑/↓ select ", fg(theme.text_dim)}}, 1});
+    struct Key {
+        const char* key;
+        const char* label;
+        int rank;
+    };
+    static constexpr std::array<Key, 12> KEYS{{{"a", "add", 12},
+                                               {"d", "delete", 9},
+                                               {"e", "edit", 10},
+                                               {"h", "history", 8},
+                                               {"i", "import csv", 3},
+                                               {"E", "export", 2},
+                                               {"g", "group", 5},
+                                               {"f", "filter group", 6},
+                                               {"s", "sort", 7},
+                                               {"x", "down box", 4},
+                                               {"t", "theme", 3},
+                                               {"q", "quit", KEPT}}};
+    for (const auto& k : KEYS)
+        hints.push_back(Hint{key_hint(k.key, k.label, theme), k.rank});
+    if (ctx.portable && app.available_version)
+        hints.push_back(Hint{key_hint("u", "update", theme), KEPT});
 
-    std::string status = std::string("  sort: ") + sort_mode_label(app.sort_mode);
-    if (app.group_filter) status += "  ·  group: " + *app.group_filter;
-    line.spans.push_back(Span{std::move(status), fg(theme.separator)});
+    // What the table shows, only where it is not the plain list.
+    std::string shown;
+    if (app.sort_mode != SortMode::Off)
+        shown += std::string("  sort: ") + sort_mode_label(app.sort_mode);
+    if (app.group_filter) shown += "  group: " + *app.group_filter;
+    if (app.grouped) shown += "  grouped";
+    if (!shown.empty()) hints.push_back(Hint{{Span{std::move(shown), fg(theme.separator)}}, 11});
     if (app.available_version)
-        line.spans.push_back(
-            Span{"  ↑ v" + *app.available_version + " available", fg_bold(theme.accent)});
+        hints.push_back(Hint{
+            {Span{"  ↑ v" + *app.available_version + " available", fg_bold(theme.accent)}}, KEPT});
+
+    auto columns = [](const Hint& h) {
+        std::size_t n = 0;
+        for (const Span& s : h.spans)
+            n += term::text_width(s.text);
+        return n;
+    };
+    std::size_t used = 0;
+    for (const Hint& h : hints)
+        used += columns(h);
+    while (used > width) {
+        auto lowest =
+            std::min_element(hints.begin(), hints.end(),
+                             [](const Hint& a, const Hint& b) { return a.rank < b.rank; });
+        if (lowest == hints.end() || lowest->rank >= KEPT) break;
+        used -= columns(*lowest);
+        hints.erase(lowest);
+    }
+    Line line;
+    for (Hint& h : hints)
+        for (Span& s : h.spans)
+            line.spans.push_back(std::move(s));
     return line;
 }
 
-Line footer(const App& app, const DrawContext& ctx) {
+Line footer(const App& app, const DrawContext& ctx, std::uint16_t width) {
     const Theme& theme = app.theme();
     return std::visit(
         [&](const auto& m) -> Line {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, mode::Normal>) {
-                return key_bar(app, ctx);
+                return key_bar(app, ctx, width);
             } else if constexpr (std::is_same_v<M, mode::AddHost>) {
                 return mode_footer(theme, "Add host",
                                    "[Tab]/[↑↓] move field   [Enter] add   [Esc] cancel");
@@ -386,7 +430,12 @@ std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContex
     draw_stats(areas[next++], buf, app, ctx);
     if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
     const std::size_t table_offset = draw_host_table(areas[next++], buf, app);
-    Line foot = footer(app, ctx);
+    // Warnings come first; the key bar fits what they leave.
+    Line warnings;
+    prepend_footer_warnings(warnings, app);
+    const std::uint32_t left =
+        areas[next].width > warnings.width() ? areas[next].width - warnings.width() : 0u;
+    Line foot = footer(app, ctx, static_cast<std::uint16_t>(left));
     prepend_footer_warnings(foot, app);
     foot.render(areas[next], buf);
     return table_offset;

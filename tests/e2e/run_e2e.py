@@ -183,7 +183,7 @@ def test_first_start_shows_defaults_and_creates_the_log(binary):
     try:
         shown = s.start()
         for text in ("8.8.8.8", "Google", "1.1.1.1", "192.168.1.1", "stats", "btop",
-                     "0 up", "4 hosts", "[a] add", "sort: off"):
+                     "0 up", "4 hosts", "[a] add", "[q] quit"):
             assert text in shown, f"{text!r} missing:\n{shown}"
         # Before its first probe a host is pending, neither up nor down.
         assert "0 down   ○ 4 pending" in shown, shown

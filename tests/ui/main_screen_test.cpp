@@ -74,7 +74,7 @@ TEST_F(MainScreen, EmptyHostListAt60x20) {
         " │                                                        │ ",
         " │                                                        │ ",
         " ╰────────────────────────────────────────────────────────╯ ",
-        "  ↑/↓ select [a] add [d] delete [e] edit [h] history [i] im ",
+        " [a] add [d] delete [e] edit [h] history [s] sort [q] quit  ",
         "                                                            ",
     };
     EXPECT_EQ(s.rows(), expected) << s.dump();
@@ -454,7 +454,7 @@ TEST_F(MainScreen, GroupedViewWithFilter) {
     EXPECT_EQ(s.at(5, 11).fg, app.theme().text_bright) << "group names are not status colours";
 
     s = render(app, 250, 40, ctx);
-    const std::string status = "  sort: name  ·  group: lan";
+    const std::string status = "  sort: name  group: lan  grouped";
     auto at = s.find(status);
     ASSERT_TRUE(at) << s.dump();
     EXPECT_EQ(at->second, 38);
@@ -706,13 +706,13 @@ TEST_F(MainScreen, WarningsLeadTheFooter) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {80, 24, mode::Normal{}, true, false, save + "    ↑/↓ select"},
-        {120, 40, mode::Normal{}, true, false, save + "    ↑/↓ select"},
+        {80, 24, mode::Normal{}, true, false, save + "   [a] add"},
+        {120, 40, mode::Normal{}, true, false, save + "   [a] add"},
         {120, 40, mode::AddHost{}, true, false, save + "   Add host"},
         {80, 24, mode::ConfirmDelete{}, true, false, save + "   Delete db1"},
-        {120, 40, mode::Normal{}, false, true, update + "    ↑/↓ select"},
+        {120, 40, mode::Normal{}, false, true, update + "   [a] add"},
         {120, 40, mode::ExportCsv{}, false, true, update + "   Export"},
-        {160, 40, mode::Normal{}, true, true, save + "   " + update + "    ↑/↓ select"},
+        {160, 40, mode::Normal{}, true, true, save + "   " + update + "   [a] add"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -753,8 +753,8 @@ TEST_F(MainScreen, AFailedLogAppendLeadsTheFooterToo) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {std::nullopt, log_warning + "    ↑/↓ select"},
-        {"moxlet.json: Read-only file system", save_warning + "   " + log_warning + "    ↑/↓"},
+        {std::nullopt, log_warning + "   [a] add"},
+        {"moxlet.json: Read-only file system", save_warning + "   " + log_warning + "   [a]"},
     };
     for (const auto& c : cases) {
         app.save_failure = c.save_failure;
@@ -762,7 +762,7 @@ TEST_F(MainScreen, AFailedLogAppendLeadsTheFooterToo) {
         Screen s = render(app, 200, 40, ctx);
         EXPECT_EQ(s.text(1, 38, term::text_width(c.line)), c.line) << s.dump();
         const auto log_x = static_cast<std::uint16_t>(1 + term::text_width(c.line) -
-                                                      term::text_width(log_warning + "    ↑/↓"));
+                                                      term::text_width(log_warning + "   [a]"));
         EXPECT_EQ(s.at(log_x, 38).fg, t.down);
         EXPECT_TRUE(s.at(log_x, 38).bold);
     }
@@ -773,39 +773,53 @@ TEST_F(MainScreen, AFailedLogAppendLeadsTheFooterToo) {
     EXPECT_FALSE(s.find("not logged")) << s.dump();
 }
 
-TEST_F(MainScreen, KeyBar) {
-    const std::string keys =
+// The key bar fits its row: hints leave from the least important, quitting and an announced
+// update always stay, and what the table shows (sort, filter, grouping) is named only when it
+// is not the plain list.
+TEST_F(MainScreen, KeyBarFitsItsRowByRank) {
+    const std::string all =
         " ↑/↓ select [a] add [d] delete [e] edit [h] history [i] import csv [E] export "
         "[g] group [f] filter group [s] sort [x] down box [t] theme [q] quit ";
     struct Case {
+        std::uint16_t width;
         bool portable;
         std::optional<std::string> version;
         std::optional<std::string> filter;
         std::string line;
     };
     const std::vector<Case> cases{
-        {false, std::nullopt, std::nullopt, keys + "  sort: off"},
-        {true, std::nullopt, "lan", keys + "  sort: off  ·  group: lan"},
-        {false, "1.2.3", std::nullopt, keys + "  sort: off  ↑ v1.2.3 available"},
-        {true, "1.2.3", std::nullopt, keys + "[u] update   sort: off  ↑ v1.2.3 available"},
+        {250, false, std::nullopt, std::nullopt, all},
+        {250, true, std::nullopt, "lan", all + "  group: lan"},
+        {250, true, "1.2.3", std::nullopt, all + "[u] update   ↑ v1.2.3 available"},
+        {120, false, std::nullopt, std::nullopt,
+         "[a] add [d] delete [e] edit [h] history [g] group [f] filter group [s] sort [x] down box "
+         "[t] theme [q] quit "},
+        {80, false, std::nullopt, "lan",
+         "[a] add [d] delete [e] edit [h] history [s] sort [q] quit   group: lan"},
+        {80, true, "1.2.3", std::nullopt,
+         "[a] add [d] delete [e] edit [q] quit [u] update   ↑ v1.2.3 available"},
+        {44, true, "1.2.3", "lan", "[q] quit [u] update   ↑ v1.2.3 available"},
     };
     App app = app_with({});
     const Theme& t = app.theme();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " columns: " + c.line);
         app.available_version = c.version;
         app.group_filter = c.filter;
         DrawContext context = ctx;
         context.portable = c.portable;
-        Screen s = render(app, 250, 40, context);
+        Screen s = render(app, c.width, 40, context);
         auto width = term::text_width(c.line);
-        EXPECT_EQ(s.text(1, 38, static_cast<std::uint16_t>(width + 1)), c.line + " ") << s.row(38);
-        EXPECT_EQ(s.at(1, 38).fg, t.text_dim);
-        auto a = s.find("[a]");
-        ASSERT_TRUE(a);
-        EXPECT_EQ(s.at(a->first, 38).fg, t.separator);
-        EXPECT_EQ(s.at(a->first + 1, 38).fg, t.accent);
-        EXPECT_TRUE(s.at(a->first + 1, 38).bold);
-        EXPECT_EQ(s.at(a->first + 3, 38).fg, t.text_dim);
+        ASSERT_LE(width, c.width - 2u) << "the case itself must fit";
+        EXPECT_EQ(s.text(1, 38, static_cast<std::uint16_t>(c.width - 2)),
+                  c.line + std::string(c.width - 2 - width, ' '))
+            << s.row(38);
+        auto q = s.find("[q]");
+        ASSERT_TRUE(q) << s.row(38);
+        EXPECT_EQ(s.at(q->first, 38).fg, t.separator);
+        EXPECT_EQ(s.at(q->first + 1, 38).fg, t.accent);
+        EXPECT_TRUE(s.at(q->first + 1, 38).bold);
+        EXPECT_EQ(s.at(q->first + 3, 38).fg, t.text_dim);
         if (c.version) {
             auto notice = s.find("  ↑ v");
             ASSERT_TRUE(notice);
@@ -813,6 +827,14 @@ TEST_F(MainScreen, KeyBar) {
             EXPECT_TRUE(s.at(notice->first + 2, 38).bold);
         }
     }
+}
+
+// With a filter on, the header counts what the table shows against the whole list.
+TEST_F(MainScreen, AFilteredHeaderCountsShownOfAll) {
+    App app = mixed();
+    app.group_filter = "lan";
+    Screen s = render(app, 120, 40, ctx);
+    EXPECT_TRUE(s.find("·  1 of 3 hosts")) << s.dump();
 }
 
 }  // namespace
