@@ -222,6 +222,11 @@ void confirm_delete_key(App& app, const KeyEvent& k, KeyContext& ctx) {
 
 bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     if (std::holds_alternative<mode::Normal>(app.mode)) return normal_key(app, k, ctx);
+    // In a dialog Ctrl+C cancels it, as Esc does; only the main screen quits on it.
+    if (is_ctrl_c(k)) {
+        app.mode = mode::Normal{};
+        return false;
+    }
 
     if (auto* add = std::get_if<mode::AddHost>(&app.mode)) {
         FormResult r = form_key(add->form, k);

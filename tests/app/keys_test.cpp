@@ -109,6 +109,31 @@ TEST_F(KeysTest, QuitKeys) {
     EXPECT_FALSE(handle_key(app, ctrl("C"), ctx));
 }
 
+// Ctrl+C cancels whatever dialog is open, as Esc does, and changes nothing else; it quits only
+// from the main screen.
+TEST_F(KeysTest, CtrlCCancelsEveryDialog) {
+    const std::vector<Mode> dialogs{
+        mode::AddHost{HostForm{"new", "5", "", "", 0, {}}},
+        mode::EditHost{"a", HostForm{"a2", "2", "", "", 0, {}}},
+        mode::SortPicker{1},
+        mode::GroupFilter{{"lan", "wan"}, 1},
+        mode::ImportCsv{"in.csv"},
+        mode::ExportCsv{"out"},
+        mode::History{0, HistoryRange::Last8h},
+        mode::ConfirmDelete{},
+    };
+    const Config before = app.config;
+    for (const Mode& dialog : dialogs) {
+        app.mode = dialog;
+        EXPECT_FALSE(handle_key(app, ctrl("c"), ctx)) << "mode " << dialog.index();
+        EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode)) << "mode " << dialog.index();
+    }
+    EXPECT_EQ(app.config, before);
+    EXPECT_FALSE(app.group_filter);
+    EXPECT_EQ(app.sort_mode, SortMode::Off);
+    EXPECT_TRUE(handle_key(app, ctrl("c"), ctx)) << "the main screen quits";
+}
+
 TEST_F(KeysTest, PromptsStartWithTheirPaths) {
     press({char_key("i")});
     EXPECT_EQ(mode<mode::ImportCsv>().path, (dir.path() / "hosts.csv").string());
@@ -161,7 +186,6 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
 TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
     const term::Modifiers ALT{.alt = true};
     const std::vector<KeyEvent> ignored = {
-        ctrl("c"),
         ctrl("v"),
         char_key("b", ALT),
         char_key("\xC3\xA9", ALT),
@@ -257,7 +281,7 @@ TEST_F(KeysTest, SortPicker) {
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 0u);
     press({key(KeyCode::Up), key(KeyCode::Up)});
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
-    press({char_key("Q"), char_key("0"), char_key("5"), ctrl("c")});
+    press({char_key("Q"), char_key("0"), char_key("5")});
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
     press({key(KeyCode::Enter)});
     EXPECT_EQ(app.sort_mode, SortMode::UpFirst);
@@ -319,7 +343,7 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last8h);
     press({key(KeyCode::Left)});
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
-    press({ctrl("c"), char_key("x")});
+    press({char_key("x")});
     EXPECT_TRUE(std::holds_alternative<mode::History>(app.mode));
     for (const auto& close :
          {char_key("h"), char_key("H"), char_key("q"), char_key("Q"), key(KeyCode::Esc)}) {
@@ -338,7 +362,7 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
 
 TEST_F(KeysTest, ConfirmDelete) {
     app.selected = 2;
-    press({char_key("d"), ctrl("c"), char_key("x"), char_key("n")});
+    press({char_key("d"), char_key("x"), char_key("n")});
     EXPECT_EQ(app.host_states.size(), 3u);
     press({char_key("D"), key(KeyCode::Esc), char_key("d"), char_key("Y")});
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
