@@ -74,6 +74,24 @@ void persist(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
     replace_schedule(schedule, app.config.hosts);
 }
 
+// "2 added, 1 updated, 0 unchanged, 3 skipped: line 4: name is empty; line 7: …; and 1 more".
+StatusMessage import_summary(std::size_t added, std::size_t updated, std::size_t unchanged,
+                             const std::vector<SkippedRow>& skipped) {
+    constexpr std::size_t LISTED = 3;
+    std::string text = std::to_string(added) + " added, " + std::to_string(updated) + " updated, " +
+                       std::to_string(unchanged) + " unchanged, " + std::to_string(skipped.size()) +
+                       " skipped";
+    for (std::size_t i = 0; i < skipped.size() && i < LISTED; ++i)
+        text += (i == 0 ? ": " : "; ") + std::string("line ") + std::to_string(skipped[i].line) +
+                ": " + skipped[i].reason;
+    if (skipped.size() > LISTED)
+        text += "; and " + std::to_string(skipped.size() - LISTED) + " more";
+    // Only a file of which nothing could be taken is a failure; rows left out beside others
+    // that came in are reported, not alarmed about.
+    const bool failed = added + updated + unchanged == 0 && !skipped.empty();
+    return StatusMessage{"Import", std::move(text), failed};
+}
+
 std::string too_long_name_text() {
     return "name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
 }
@@ -151,33 +169,43 @@ void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeSchedule
                                    true};
         return;
     }
-    auto imported = read_hosts_csv(csv_path);
-    if (!imported) return;
+    auto imported = read_import_file(csv_path);
+    if (!imported) {
+        app.status = StatusMessage{
+            "Import",
+            "import failed: " + platform::path_to_utf8(csv_path) + ": " + imported.error().text,
+            true};
+        return;
+    }
     auto& hosts = app.config.hosts;
+    auto& rows = imported->rows;
     // Reserved whole, so that the names the index looks at never move.
-    hosts.reserve(hosts.size() + imported->size());
-    app.host_states.reserve(hosts.size() + imported->size());
+    hosts.reserve(hosts.size() + rows.size());
+    app.host_states.reserve(hosts.size() + rows.size());
     // The first host of each name, as a search from the front would find it; names added by
     // the import go in too, so a name repeated in the file ends up once.
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(hosts.capacity());
     for (std::size_t i = 0; i < hosts.size(); ++i)
         index.emplace(hosts[i].name, i);
-    std::size_t too_long = 0;
-    for (auto& host : *imported) {
-        if (host.name.size() > MAX_HOST_NAME_BYTES) {
-            ++too_long;
-            continue;
-        }
-        auto found = index.find(host.name);
+    std::size_t added = 0, updated = 0, unchanged = 0;
+    for (auto& row : rows) {
+        auto found = index.find(row.host.name);
         if (found == index.end()) {
-            hosts.push_back(host_from_imported(std::move(host)));
+            hosts.push_back(host_from_imported(std::move(row.host)));
             app.host_states.push_back(new_host_state(hosts.back()));
             index.emplace(hosts.back().name, hosts.size() - 1);
+            ++added;
             continue;
         }
         const std::size_t i = found->second;
-        merge_imported(hosts[i], host);
+        const HostConfig before = hosts[i];
+        merge_imported(hosts[i], row.host);
+        if (hosts[i] == before) {
+            ++unchanged;
+            continue;
+        }
+        ++updated;
         if (i < app.host_states.size()) {
             HostState& state = app.host_states[i];
             HostState fresh = new_host_state(hosts[i]);
@@ -186,12 +214,9 @@ void import_hosts(App& app, const std::filesystem::path& csv_path, ProbeSchedule
             state.alias = std::move(fresh.alias);
         }
     }
+    // One user action: one save and one new schedule, whatever the file held.
     persist(app, schedule, paths);
-    if (too_long > 0)
-        app.status = StatusMessage{"Import",
-                                   std::to_string(too_long) + (too_long == 1 ? " row" : " rows") +
-                                       " skipped: " + too_long_name_text(),
-                                   true};
+    app.status = import_summary(added, updated, unchanged, imported->skipped);
 }
 
 }  // namespace hostlark

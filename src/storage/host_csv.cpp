@@ -1,5 +1,6 @@
 #include "storage/host_csv.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "model/defaults.h"
@@ -76,6 +77,133 @@ std::optional<std::vector<ImportedHost>> read_hosts_csv(const std::filesystem::p
         if (auto host = host_from_record(fields)) hosts.push_back(std::move(*host));
     }
     return hosts;
+}
+
+char detect_separator(std::string_view text) {
+    std::size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n' || c == '\r') break;
+        commas += c == ',';
+        semicolons += c == ';';
+        tabs += c == '\t';
+    }
+    if (semicolons > commas && semicolons >= tabs) return ';';
+    if (tabs > commas && tabs > semicolons) return '\t';
+    return ',';
+}
+
+namespace {
+
+enum class Column { Name, Interval, Group, Alias, Other };
+
+Column column_named(std::string_view header) {
+    std::string name;
+    for (char c : trim(header))
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name == "name" || name == "host") return Column::Name;
+    if (name == "interval_m" || name == "interval") return Column::Interval;
+    if (name == "group") return Column::Group;
+    if (name == "alias") return Column::Alias;
+    return Column::Other;
+}
+
+std::string interval_rule() {
+    return "interval must be a whole number of minutes from 0 to " + std::to_string(MAX_INTERVAL_M);
+}
+
+}  // namespace
+
+platform::Result<ImportFile> read_import_file(const std::filesystem::path& path) {
+    auto text = platform::read_whole_file(path, MAX_IMPORT_BYTES);
+    if (!text) return platform::fail(text.error());
+    const char separator = detect_separator(*text);
+    CsvReader reader(*text, separator);
+    std::vector<std::string> fields;
+    ImportFile file;
+    std::vector<Column> columns{Column::Name, Column::Interval, Column::Group, Column::Alias};
+    std::size_t width = 0;
+    std::size_t line = 1, counted_to = 0;
+    auto line_of = [&](std::size_t begin) {
+        for (; counted_to < begin; ++counted_to)
+            if ((*text)[counted_to] == '\n') ++line;
+        return line;
+    };
+    bool first = true;
+    while (reader.next(fields)) {
+        const std::size_t at = line_of(reader.record_begin());
+        if (first) {
+            first = false;
+            width = fields.size();
+            const bool header = std::any_of(fields.begin(), fields.end(), [](const auto& f) {
+                return column_named(f) != Column::Other;
+            });
+            if (header) {
+                columns.clear();
+                for (const auto& f : fields)
+                    columns.push_back(column_named(f));
+                continue;
+            }
+            columns.resize(std::min(columns.size(), width), Column::Other);
+        }
+        auto skip = [&](std::string reason) { file.skipped.push_back({at, std::move(reason)}); };
+        if (reader.malformed()) {
+            skip("broken quoting");
+            continue;
+        }
+        if (fields.size() != width) {
+            skip(std::to_string(fields.size()) + " fields where the first line has " +
+                 std::to_string(width));
+            continue;
+        }
+        if (!std::all_of(fields.begin(), fields.end(),
+                         [](const std::string& f) { return is_valid_utf8(f); })) {
+            skip("not UTF-8");
+            continue;
+        }
+        ImportedHost host;
+        bool has_name = false;
+        std::optional<std::string> problem;
+        for (std::size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+            const std::string_view value = trim(fields[i]);
+            switch (columns[i]) {
+                case Column::Name:
+                    has_name = true;
+                    host.name = std::string(value);
+                    break;
+                case Column::Interval:
+                    if (value.empty()) {
+                        host.interval_m = DEFAULT_INTERVAL_M;
+                    } else if (auto m = parse_u64(value); m && *m <= MAX_INTERVAL_M) {
+                        host.interval_m = *m;
+                    } else if (!problem) {
+                        problem = interval_rule();
+                    }
+                    break;
+                case Column::Group:
+                    host.group =
+                        std::string(value.empty() ? std::string_view(DEFAULT_GROUP) : value);
+                    break;
+                case Column::Alias:
+                    host.alias = std::string(value);
+                    break;
+                case Column::Other:
+                    break;
+            }
+        }
+        if (!has_name || host.name.empty()) {
+            skip("name is empty");
+        } else if (host.name.size() > MAX_HOST_NAME_BYTES) {
+            skip("name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes");
+        } else if (problem) {
+            skip(*problem);
+        } else {
+            file.rows.push_back({at, std::move(host)});
+        }
+    }
+    return file;
 }
 
 }  // namespace hostlark

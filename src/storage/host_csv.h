@@ -42,4 +42,32 @@ void merge_imported(HostConfig& host, const ImportedHost& row);
 // larger than MAX_IMPORT_BYTES) or a record is malformed.
 std::optional<std::vector<ImportedHost>> read_hosts_csv(const std::filesystem::path& path);
 
+// A file a user imports, read leniently: each usable row with its line, each other row with
+// its line and why it was left out.
+struct ImportRow {
+    std::size_t line = 0;
+    ImportedHost host;
+};
+struct SkippedRow {
+    std::size_t line = 0;
+    std::string reason;
+    friend bool operator==(const SkippedRow&, const SkippedRow&) = default;
+};
+struct ImportFile {
+    std::vector<ImportRow> rows;
+    std::vector<SkippedRow> skipped;
+};
+
+// The field separator of a file, from its first line: whichever of comma, semicolon and tab
+// stands there most often outside quotes; a comma when none does.
+char detect_separator(std::string_view text);
+
+// Reads an import. The first line is a header when it names a known column (name or host,
+// interval_m or interval, group, alias), and the columns are then taken by their names; any
+// other first line is the first row, with columns by position (name, interval, group, alias).
+// A row is left out, with its reason, when its name is empty or longer than a resolver takes,
+// its interval is not a whole number of minutes up to MAX_INTERVAL_M, it is not UTF-8, its
+// quoting is broken, or it has another number of fields than the first line.
+platform::Result<ImportFile> read_import_file(const std::filesystem::path& path);
+
 }  // namespace hostlark

@@ -34,7 +34,7 @@ std::string csv_record(std::initializer_list<std::string_view> fields) {
     return out;
 }
 
-void split_csv_fields(std::string_view record, std::vector<std::string>& fields) {
+void split_csv_fields(std::string_view record, std::vector<std::string>& fields, char separator) {
     std::size_t count = 0;
     auto next_field = [&]() -> std::string& {
         if (count == fields.size()) fields.emplace_back();
@@ -45,14 +45,14 @@ void split_csv_fields(std::string_view record, std::vector<std::string>& fields)
     std::string* field = &next_field();
     csv::State state = csv::State::FieldStart;
     for (std::size_t pos = 0; pos < record.size();) {
-        const std::size_t run = csv::plain_run(state, record, pos);
+        const std::size_t run = csv::plain_run(state, record, pos, separator);
         if (run > 0) {
             field->append(record.substr(pos, run));
             pos += run;
             continue;
         }
         const char c = record[pos++];
-        const csv::Step s = csv::step(state, c);
+        const csv::Step s = csv::step(state, c, separator);
         switch (s.action) {
             case csv::Action::Append:
             case csv::Action::AppendAfterClose:
@@ -80,7 +80,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
         return false;
     }
     span_ = *span;
-    split_csv_fields(text_.substr(span_.begin, span_.end - span_.begin), fields);
+    split_csv_fields(text_.substr(span_.begin, span_.end - span_.begin), fields, separator_);
     return true;
 }
 

@@ -19,7 +19,8 @@ std::string csv_record(std::initializer_list<std::string_view> fields);
 // The fields of one record as the scanner delimited it (its line breaks are quoted data).
 // The strings already in `fields` are reused: a log is read record by record, and fresh
 // strings for every field would cost more than the parsing.
-void split_csv_fields(std::string_view record, std::vector<std::string>& fields);
+void split_csv_fields(std::string_view record, std::vector<std::string>& fields,
+                      char separator = ',');
 
 // Reads CSV records from text held in memory: comma separator, double-quote quoting with
 // doubled quotes, records ended by LF, CR or CR LF (a quoted field may hold line breaks).
@@ -27,7 +28,9 @@ void split_csv_fields(std::string_view record, std::vector<std::string>& fields)
 // field counts and UTF-8.
 class CsvReader {
   public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
+    // `separator` may be another byte than the comma (the semicolon or tab of spreadsheets).
+    explicit CsvReader(std::string_view text, char separator = ',')
+        : text_(text), separator_(separator), scanner_(separator) {}
 
     // The next record into `fields`; false at the end of the text.
     bool next(std::vector<std::string>& fields);
@@ -39,6 +42,7 @@ class CsvReader {
 
   private:
     std::string_view text_;
+    char separator_;
     std::size_t pos_ = 0;
     csv::Scanner scanner_;
     csv::RecordSpan span_;

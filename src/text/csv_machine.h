@@ -25,6 +25,15 @@ constexpr ByteClass byte_class(char c) {
     return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
 
+// The class of `c` in a file whose fields are separated by `separator` (a comma, or the
+// semicolon or tab that spreadsheets write in many locales): the separator takes the comma's
+// part and a comma is then plain data.
+constexpr ByteClass byte_class(char c, char separator) {
+    if (c == separator) return ByteClass::Comma;
+    if (c == ',') return ByteClass::Data;
+    return byte_class(c);
+}
+
 enum class State : std::uint8_t {
     FieldStart,
     Unquoted,
@@ -48,8 +57,8 @@ struct Step {
     Action action;
 };
 
-constexpr Step step(State state, char c) {
-    const ByteClass k = byte_class(c);
+constexpr Step step(State state, char c, char separator = ',') {
+    const ByteClass k = byte_class(c, separator);
     switch (state) {
         case State::FieldStart:
         case State::Unquoted:
@@ -73,10 +82,11 @@ constexpr Step step(State state, char c) {
 
 // How many bytes from `pos` on leave `state` as it is and are plain field data, so that
 // drivers can take them in one piece.
-inline std::size_t plain_run(State state, std::string_view text, std::size_t pos) {
+inline std::size_t plain_run(State state, std::string_view text, std::size_t pos,
+                             char separator = ',') {
     std::size_t end = pos;
     if (state == State::Unquoted) {
-        while (end < text.size() && byte_class(text[end]) != ByteClass::Comma &&
+        while (end < text.size() && byte_class(text[end], separator) != ByteClass::Comma &&
                byte_class(text[end]) != ByteClass::LineBreak)
             ++end;
     } else if (state == State::Quoted) {

@@ -3,11 +3,11 @@
 namespace hostlark::csv {
 namespace {
 
-std::size_t count_fields(std::string_view line) {
+std::size_t count_fields(std::string_view line, char separator) {
     std::size_t fields = 1;
     State state = State::FieldStart;
     for (char c : line) {
-        const Step s = step(state, c);
+        const Step s = step(state, c, separator);
         if (s.action == Action::EndField) ++fields;
         state = s.next;
     }
@@ -30,10 +30,10 @@ std::optional<RecordSpan> Scanner::next(std::string_view text, std::size_t& pos,
             first_break_ = NO_BREAK;
             fields_ = 1;
         }
-        pos += plain_run(state_, text, pos);
+        pos += plain_run(state_, text, pos, separator_);
         if (pos >= size) break;
         const char c = text[pos];
-        const Step s = step(state_, c);
+        const Step s = step(state_, c, separator_);
         switch (s.action) {
             case Action::EndField:
                 ++fields_;
@@ -75,7 +75,7 @@ RecordSpan Scanner::cut_back(std::string_view text, std::size_t& pos) {
     // Without a line break the record runs to the end of the text.
     const bool broke = first_break_ != NO_BREAK;
     const std::size_t end = broke ? first_break_ : text.size();
-    if (width_ == 0) width_ = count_fields(text.substr(begin_, end - begin_));
+    if (width_ == 0) width_ = count_fields(text.substr(begin_, end - begin_), separator_);
     in_record_ = false;
     pos = broke ? end + 1 : end;
     return RecordSpan{begin_, end, true};

@@ -26,6 +26,8 @@ struct RecordSpan {
 // record running over a line break must have.
 class Scanner {
   public:
+    explicit Scanner(char separator = ',') : separator_(separator) {}
+
     // The next record of `text` from `pos` on, with `pos` moved past its line ending. Nothing
     // when the text runs out first; unless `final`, the scan then stops at the end of `text`
     // and goes on there once more bytes have been appended.
@@ -46,6 +48,7 @@ class Scanner {
     std::optional<RecordSpan> end_record(std::string_view text, std::size_t end, std::size_t& pos);
     RecordSpan cut_back(std::string_view text, std::size_t& pos);
 
+    char separator_;
     State state_ = State::FieldStart;
     bool in_record_ = false;
     std::size_t begin_ = 0;

@@ -144,23 +144,78 @@ TEST_F(ImportHostsCsv, NamesMatchByteForByte) {
     EXPECT_EQ(app.config.hosts[1], host("1.1.1.1", 2, "external", "Google"));
 }
 
-TEST_F(ImportHostsCsv, AnyMalformedRecordChangesNothing) {
-    const std::string bad_files[] = {
-        HEADER + "new,1,g,\nshort,1,g\n",
-        HEADER + "8.8.8.8,9,g,\nbad,1,g,\xFF\n",
-        HEADER + "new,1,g,\n\"unterminated,1,g,\n",
-        HEADER + "new,1,g,\n\"broken,1,g,\nnext,1,g,\n",
+// A row that cannot be used is left out with its line and reason; the rows around it still
+// come in, and the summary says what happened to each kind.
+TEST_F(ImportHostsCsv, RowsThatCannotBeUsedAreSkippedWithTheirLines) {
+    struct Case {
+        std::string text;
+        std::size_t hosts;
+        std::string summary;
     };
-    const Config before = app.config;
-    write_file(config_path(), "old config");
-    for (const auto& text : bad_files) {
-        import(text);
-        EXPECT_EQ(app.config, before) << text;
-        EXPECT_EQ(app.host_states.size(), 2u);
-        EXPECT_EQ(app.host_states[0].interval_m, 1u);
-        EXPECT_EQ(read_file(config_path()), "old config");
-        EXPECT_FALSE(fs::exists(hosts_csv_path()));
-        EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
+    const std::vector<Case> cases{
+        {HEADER + "new,1,g,\nshort,1,g\n", 3,
+         "1 added, 0 updated, 0 unchanged, 1 skipped: line 3: 3 fields where the first line "
+         "has 4"},
+        {HEADER + std::string(254, 'n') + ",1,g,\nok,1,g,\n", 3,
+         "1 added, 0 updated, 0 unchanged, 1 skipped: line 2: name is longer than 253 bytes"},
+        {HEADER + "8.8.8.8,9,g,\nbad,1,g,\xFF\n", 2,
+         "0 added, 1 updated, 0 unchanged, 1 skipped: line 3: not UTF-8"},
+        {HEADER + "new,1,g,\n\"broken,1,g,\nnext,1,g,\n", 4,
+         "2 added, 0 updated, 0 unchanged, 1 skipped: line 3: broken quoting"},
+        {HEADER + "8.8.8.8,1,external,\n,5,g,\nx,-5,g,\ny,1.5,g,\nz,99999999999999999999,g,\n", 2,
+         "0 added, 0 updated, 1 unchanged, 4 skipped: line 3: name is empty; line 4: interval "
+         "must be a whole number of minutes from 0 to 10080; line 5: interval must be a whole "
+         "number of minutes from 0 to 10080; and 1 more"},
+    };
+    const App initial = app;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        app = initial;
+        import(c.text);
+        EXPECT_EQ(app.config.hosts.size(), c.hosts);
+        EXPECT_EQ(app.host_states.size(), c.hosts);
+        ASSERT_TRUE(app.status);
+        EXPECT_EQ(app.status->title, "Import");
+        EXPECT_EQ(app.status->text, c.summary);
+        EXPECT_FALSE(app.status->failure);
+    }
+    // Nothing usable at all is a failure.
+    app = initial;
+    import(HEADER + ",1,g,\n");
+    ASSERT_TRUE(app.status);
+    EXPECT_TRUE(app.status->failure);
+    EXPECT_EQ(app.config, initial.config);
+}
+
+// Spreadsheets write semicolons or tabs in many locales, and a file need not have a header:
+// the separator is read from the first line, which is a header only when it names a column.
+// A file that leaves a column out leaves that value of a known host as it was.
+TEST_F(ImportHostsCsv, SeparatorHeaderAndMissingColumns) {
+    struct Case {
+        std::string text;
+        std::vector<HostConfig> hosts;
+    };
+    const std::vector<Case> cases{
+        {"name;interval_m;group;alias\nnew;4;lab;Box\n",
+         {host("8.8.8.8", 1, "external"), host("1.1.1.1", 2, "external", "Google"),
+          host("new", 4, "lab", "Box")}},
+        {"new\t4\tlab\n1.1.1.1\t7\tdns\n",  // no header: the first row counts
+         {host("8.8.8.8", 1, "external"), host("1.1.1.1", 7, "dns", "Google"),
+          host("new", 4, "lab")}},
+        {"8.8.8.8\n1.1.1.1\n",  // names only: known hosts keep everything
+         {host("8.8.8.8", 1, "external"), host("1.1.1.1", 2, "external", "Google")}},
+        {"Alias,Host\nDNS,8.8.8.8\n",  // a header names its columns in any order
+         {host("8.8.8.8", 1, "external", "DNS"), host("1.1.1.1", 2, "external", "Google")}},
+        {"name;alias\n\"a;b\";\"x\ny\"\n",  // quoting works with any separator
+         {host("8.8.8.8", 1, "external"), host("1.1.1.1", 2, "external", "Google"),
+          host("a;b", 2, "default", "x\ny")}},
+    };
+    const App initial = app;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        app = initial;
+        import(c.text);
+        EXPECT_EQ(app.config.hosts, c.hosts);
     }
 }
 
@@ -202,11 +257,16 @@ TEST_F(ImportHostsCsv, AFileTooLargeToImportSaysSoAndChangesNothing) {
     EXPECT_EQ(app.config.hosts.size(), 4u);
 }
 
-TEST_F(ImportHostsCsv, MissingFileChangesNothing) {
+TEST_F(ImportHostsCsv, MissingFileChangesNothingAndSaysSo) {
     import_hosts(app, tmp / "absent.csv", schedule, paths);
     EXPECT_EQ(app.config.hosts.size(), 2u);
     EXPECT_FALSE(fs::exists(config_path()));
     EXPECT_EQ(schedule_names(), std::vector<std::string>{"sentinel"});
+    ASSERT_TRUE(app.status);
+    EXPECT_TRUE(app.status->failure);
+    EXPECT_TRUE(app.status->text.starts_with("import failed: ")) << app.status->text;
+    EXPECT_TRUE(app.status->text.ends_with("absent.csv: No such file or directory"))
+        << app.status->text;
 }
 
 TEST_F(ImportHostsCsv, HeaderOnlyStillSavesAndReplacesTheSchedule) {

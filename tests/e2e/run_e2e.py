@@ -482,6 +482,33 @@ def test_a_second_program_on_the_same_data_directory_stops(binary):
         s.close()
 
 
+def test_an_import_says_what_it_did(binary):
+    s = Session(binary, config_of(host("known.example", 3, "wan", alias="Known")), cols=160)
+    try:
+        s.start()
+        # A spreadsheet's file: semicolons, a header in its own order, one row left out.
+        path = os.path.join(s.root, "sheet.csv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("Alias;Host;Interval\nLab box;lab.example;4\nKnown;known.example;\nBad;bad.example;x\n")
+        s.send("i")
+        s.wait_for("Import")
+        for _ in range(300):
+            s.send("BSpace")
+        s.type(path)
+        s.send("Enter")
+        shown = s.wait_for("1 added, 1 updated, 0 unchanged, 1 skipped")
+        assert "line 4: interval must be a" in shown, shown  # the box wraps the rest
+        hosts = s.config()["hosts"]
+        assert hosts[0] == {"name": "known.example", "interval_m": 2, "group": "wan",
+                            "alias": "Known"}, hosts
+        assert hosts[1]["name"] == "lab.example" and hosts[1]["alias"] == "Lab box", hosts
+        s.send("Escape")
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
