@@ -553,7 +553,8 @@ TEST(LogSize, FollowsOwnAppendsACompactionAndOtherWriters) {
     expect_size_of_file("a rewrite by another program");
     auto hosts = states({"h0"});
     ASSERT_TRUE(compact_log(log, hosts, tally));
-    EXPECT_EQ(tally.stamp, platform::file_stamp(log)) << "the compaction did not count what it wrote";
+    EXPECT_EQ(tally.stamp, platform::file_stamp(log))
+        << "the compaction did not count what it wrote";
     expect_size_of_file("the compacted log");
     EXPECT_EQ(log_size(log, tally)->records, LOG_KEEP_ROWS + 1);
     append_own("an append after the compaction", "h0");
