@@ -109,7 +109,10 @@ class ByteReader {
     }
     // A length byte, then that many bytes (fewer when the input ends first).
     std::string text() {
-        const std::size_t n = std::min<std::size_t>(u8(), bytes_.size());
+        // The length byte is taken before the bytes left are counted: as two arguments of one
+        // call their order would be the compiler's, and GCC counts first.
+        const std::size_t wanted = u8();
+        const std::size_t n = std::min(wanted, bytes_.size());
         std::string out(bytes_.substr(0, n));
         bytes_.remove_prefix(n);
         return out;
