@@ -179,7 +179,18 @@ void Encoder<Sink>::erase_to_end() {
 
 template <class Sink>
 void Encoder<Sink>::end_run_before(std::string_view symbol) {
-    if (run_end_.empty() || !continues_cluster(run_end_, symbol)) return;
+    if (run_end_.empty() || symbol.empty()) return;
+    // ASCII after ASCII never joins (continues_cluster says so too, a call later).
+    if (static_cast<unsigned char>(run_end_.back()) < 0x80 &&
+        static_cast<unsigned char>(symbol.front()) < 0x80)
+        return;
+    // The answer depends on the two symbols alone, and a border asks it cell after cell.
+    if (run_end_ != asked_before_ || symbol != asked_after_) {
+        asked_before_ = run_end_;
+        asked_after_ = symbol;
+        joins_ = continues_cluster(run_end_, symbol);
+    }
+    if (!joins_) return;
     write_move(sink_, state_, MoveKind::Absolute, state_.cursor_x, state_.cursor_y);
     run_end_ = {};
 }

@@ -106,6 +106,9 @@ class Encoder {
     // The last symbol of the text sent since the last control sequence; empty when the last
     // thing sent was a control sequence. It points into the frame being written.
     std::string_view run_end_;
+    // The last pair end_run_before asked continues_cluster about, and its answer.
+    std::string_view asked_before_, asked_after_;
+    bool joins_ = false;
 };
 
 using CountingEncoder = Encoder<CountingSink>;
