@@ -265,8 +265,11 @@ TEST_F(ImportHostsCsv, MissingFileChangesNothingAndSaysSo) {
     ASSERT_TRUE(app.status);
     EXPECT_TRUE(app.status->failure);
     EXPECT_TRUE(app.status->text.starts_with("import failed: ")) << app.status->text;
-    EXPECT_TRUE(app.status->text.ends_with("absent.csv: No such file or directory"))
-        << app.status->text;
+    // The reason is the system's own words, which differ between systems.
+    const std::string& text = app.status->text;
+    const auto named = text.find("absent.csv: ");
+    ASSERT_NE(named, std::string::npos) << text;
+    EXPECT_GT(text.size(), named + std::string("absent.csv: ").size()) << "a reason follows";
 }
 
 TEST_F(ImportHostsCsv, HeaderOnlyStillSavesAndReplacesTheSchedule) {
