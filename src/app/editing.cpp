@@ -92,25 +92,19 @@ StatusMessage import_summary(std::size_t added, std::size_t updated, std::size_t
     return StatusMessage{"Import", std::move(text), failed};
 }
 
-std::string too_long_name_text() {
-    return "name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
-}
-
 }  // namespace
 
 std::optional<FormProblem> form_problem(const HostForm& form, const Config& config,
                                         const std::string* editing) {
     const std::string name(trim(form.name));
     if (name.empty() && !editing) return FormProblem{0, "name is empty"};
-    if (name.size() > MAX_HOST_NAME_BYTES) return FormProblem{0, too_long_name_text()};
+    if (name.size() > MAX_HOST_NAME_BYTES) return FormProblem{0, name_too_long_text()};
     if (!name.empty() && (!editing || name != *editing) && name_taken(config, name))
         return FormProblem{0, "a host named " + name + " exists"};
     // Empty takes the default; anything else must be what the field says, never a guess.
     if (const std::string_view interval = trim(form.interval); !interval.empty()) {
         const auto minutes = parse_u64(interval);
-        if (!minutes || *minutes > MAX_INTERVAL_M)
-            return FormProblem{1, "interval must be a whole number of minutes from 0 to " +
-                                      std::to_string(MAX_INTERVAL_M)};
+        if (!minutes || *minutes > MAX_INTERVAL_M) return FormProblem{1, interval_rule_text()};
     }
     return std::nullopt;
 }

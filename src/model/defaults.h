@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hostlark {
@@ -18,5 +19,13 @@ inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
 // The longest host name a resolver accepts (a DNS name in text form); a longer one can never be
 // probed, and every log row would repeat it.
 inline constexpr std::size_t MAX_HOST_NAME_BYTES = 253;
+
+// Why a name or an interval is refused, in the same words by the host form and an import.
+inline std::string name_too_long_text() {
+    return "name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
+}
+inline std::string interval_rule_text() {
+    return "interval must be a whole number of minutes from 0 to " + std::to_string(MAX_INTERVAL_M);
+}
 
 }  // namespace hostlark

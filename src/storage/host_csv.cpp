@@ -110,10 +110,6 @@ Column column_named(std::string_view header) {
     return Column::Other;
 }
 
-std::string interval_rule() {
-    return "interval must be a whole number of minutes from 0 to " + std::to_string(MAX_INTERVAL_M);
-}
-
 }  // namespace
 
 platform::Result<ImportFile> read_import_file(const std::filesystem::path& path) {
@@ -179,7 +175,7 @@ platform::Result<ImportFile> read_import_file(const std::filesystem::path& path)
                     } else if (auto m = parse_u64(value); m && *m <= MAX_INTERVAL_M) {
                         host.interval_m = *m;
                     } else if (!problem) {
-                        problem = interval_rule();
+                        problem = interval_rule_text();
                     }
                     break;
                 case Column::Group:
@@ -196,7 +192,7 @@ platform::Result<ImportFile> read_import_file(const std::filesystem::path& path)
         if (!has_name || host.name.empty()) {
             skip("name is empty");
         } else if (host.name.size() > MAX_HOST_NAME_BYTES) {
-            skip("name is longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes");
+            skip(name_too_long_text());
         } else if (problem) {
             skip(*problem);
         } else {
