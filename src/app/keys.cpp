@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/editing.h"
+#include "app/line_keys.h"
 #include "model/view.h"
 #include "platform/paths.h"
 #include "storage/host_csv.h"
@@ -23,12 +24,6 @@ bool is_any_char(const KeyEvent& k, std::string_view a, std::string_view b) {
 bool is_ctrl_c(const KeyEvent& k) {
     return is_char(k, "c") && k.modifiers.control;
 }
-// What a text field takes: a character typed with Control or Alt held is a command (Ctrl+C,
-// Alt+B), not text. AltGr characters arrive without either.
-bool is_typed_text(const KeyEvent& k) {
-    return k.code == KeyCode::Char && !k.modifiers.control && !k.modifiers.alt;
-}
-
 void start_update(App& app, KeyContext& ctx) {
     if (!ctx.portable_dir || !ctx.portable_dir()) {
         app.status = StatusMessage{"Update", "update only works in portable mode", false};
@@ -117,25 +112,21 @@ FormResult form_key(HostForm& form, const KeyEvent& k) {
         case KeyCode::Tab:
         case KeyCode::Down:
             form.focus = (form.focus + 1) % 4;
-            break;
+            form.cursor = CURSOR_AT_END;
+            return FormResult::Stay;
         case KeyCode::BackTab:
         case KeyCode::Up:
             form.focus = (form.focus + 3) % 4;
-            break;
-        case KeyCode::Char:
-            if (is_typed_text(k)) focused_text(form) += k.text;
-            break;
-        case KeyCode::Backspace:
-            pop_last_char(focused_text(form));
-            break;
+            form.cursor = CURSOR_AT_END;
+            return FormResult::Stay;
         case KeyCode::Enter:
             return FormResult::Submit;
         case KeyCode::Esc:
             return FormResult::Cancel;
         default:
-            break;
+            edit_line(focused_text(form), form.cursor, k);
+            return FormResult::Stay;
     }
-    return FormResult::Stay;
 }
 
 // A form that cannot be saved stays open with what was typed and says why.
@@ -146,19 +137,14 @@ bool refused(const App& app, HostForm& form, const std::string* editing = nullpt
 
 // Shared by the import and export prompts: the trimmed text on Enter, if any.
 enum class PromptResult { Stay, Close, Submit };
-PromptResult prompt_key(std::string& text, const KeyEvent& k) {
+PromptResult prompt_key(std::string& text, std::size_t& cursor, const KeyEvent& k) {
     switch (k.code) {
-        case KeyCode::Char:
-            if (is_typed_text(k)) text += k.text;
-            return PromptResult::Stay;
-        case KeyCode::Backspace:
-            pop_last_char(text);
-            return PromptResult::Stay;
         case KeyCode::Enter:
             return trim(text).empty() ? PromptResult::Close : PromptResult::Submit;
         case KeyCode::Esc:
             return PromptResult::Close;
         default:
+            edit_line(text, cursor, k);
             return PromptResult::Stay;
     }
 }
@@ -254,7 +240,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     } else if (auto* filter = std::get_if<mode::GroupFilter>(&app.mode)) {
         group_filter_key(app, *filter, k);
     } else if (auto* import = std::get_if<mode::ImportCsv>(&app.mode)) {
-        PromptResult r = prompt_key(import->path, k);
+        PromptResult r = prompt_key(import->path, import->cursor, k);
         if (r != PromptResult::Stay) {
             std::string path(trim(import->path));
             app.mode = mode::Normal{};
@@ -262,7 +248,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
                 import_hosts(app, platform::path_from_utf8(path), ctx.schedule, ctx.paths);
         }
     } else if (auto* exp = std::get_if<mode::ExportCsv>(&app.mode)) {
-        PromptResult r = prompt_key(exp->directory, k);
+        PromptResult r = prompt_key(exp->directory, exp->cursor, k);
         if (r != PromptResult::Stay) {
             std::string dir(trim(exp->directory));
             app.mode = mode::Normal{};

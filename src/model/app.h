@@ -10,6 +10,7 @@
 #include "model/records.h"
 #include "platform/files.h"
 #include "text/csv_record_counter.h"
+#include "text/line_edit.h"
 
 namespace hostlark {
 
@@ -23,7 +24,6 @@ long long history_range_span_s(HistoryRange range);
 HistoryRange previous_range(HistoryRange range);
 HistoryRange next_range(HistoryRange range);
 
-// The add/edit form: the texts exactly as typed.
 // Why a form cannot be saved as it stands: the field at fault and the words the form shows.
 struct FormProblem {
     unsigned field = 0;  // as HostForm::focus counts them
@@ -31,13 +31,15 @@ struct FormProblem {
     friend bool operator==(const FormProblem&, const FormProblem&) = default;
 };
 
+// The add/edit form: the texts exactly as typed.
 struct HostForm {
     std::string name;
     std::string interval;
     std::string group;
     std::string alias;
-    unsigned focus = 0;                // 0 name, 1 interval, 2 group, 3 alias
-    std::optional<FormProblem> error;  // why Enter did not save, shown in the form
+    unsigned focus = 0;                  // 0 name, 1 interval, 2 group, 3 alias
+    std::optional<FormProblem> error;    // why Enter did not save, shown in the form
+    std::size_t cursor = CURSOR_AT_END;  // in the focused field; a field is entered at its end
     friend bool operator==(const HostForm&, const HostForm&) = default;
 };
 
@@ -59,9 +61,11 @@ struct GroupFilter {
 };
 struct ImportCsv {
     std::string path;
+    std::size_t cursor = CURSOR_AT_END;
 };
 struct ExportCsv {
     std::string directory;
+    std::size_t cursor = CURSOR_AT_END;
 };
 struct History {
     std::size_t host_index = 0;

@@ -159,17 +159,4 @@ std::string to_valid_utf8(std::string_view bytes) {
     return out;
 }
 
-void pop_last_char(std::string& text) {
-    if (text.empty()) return;
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 &&
-           is_continuation(static_cast<unsigned char>(text[start])))
-        --start;
-    std::size_t len = 0;
-    if (decode(text, start, len) >= 0 && start + len == text.size())
-        text.erase(start);
-    else
-        text.pop_back();  // a stray byte goes on its own
-}
-
 }  // namespace hostlark

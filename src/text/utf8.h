@@ -36,7 +36,4 @@ std::size_t first_invalid_utf8(std::string_view text);
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
-// Removes the last whole character (all bytes of a multi-byte one); nothing when empty.
-void pop_last_char(std::string& text);
-
 }  // namespace hostlark

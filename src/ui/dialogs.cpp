@@ -7,6 +7,7 @@
 
 #include "text/utf8.h"
 #include "ui/dialog_frame.h"
+#include "ui/text_field.h"
 #include "widgets/text.h"
 
 namespace hostlark::ui {
@@ -18,10 +19,12 @@ struct FormField {
     const char* label;
     const char* placeholder;
 };
+// A hint says what an empty field means in words no one would type as a value.
 constexpr std::array<FormField, 4> FORM_FIELDS{{{"host (IP/name)", "e.g. 8.8.8.8"},
-                                                {"interval (min)", "2"},
-                                                {"group", "default"},
+                                                {"interval (min)", "2 when empty"},
+                                                {"group", "\"default\" when empty"},
                                                 {"display name", "optional"}}};
+constexpr std::size_t FORM_MARKER_WIDTH = 2;
 
 constexpr std::uint16_t STATUS_TEXT_WIDTH = 72;
 
@@ -53,24 +56,31 @@ Span marker(bool on, const Theme& theme) {
     return Span{on ? "▶ " : "  ", fg(theme.accent)};
 }
 
-std::vector<Line> host_form_lines(const HostForm& form, const Theme& theme) {
+// `width` is the room inside the dialog; a field's text is scrolled to fit what is left of it
+// after the label.
+std::vector<Line> host_form_lines(const HostForm& form, const Theme& theme, std::uint16_t width) {
     const std::array<const std::string*, 4> values{&form.name, &form.interval, &form.group,
                                                    &form.alias};
+    const auto value_width = static_cast<std::uint16_t>(
+        width > FORM_MARKER_WIDTH + FORM_LABEL_WIDTH ? width - FORM_MARKER_WIDTH - FORM_LABEL_WIDTH
+                                                     : 1);
     std::vector<Line> lines;
     for (std::size_t i = 0; i < FORM_FIELDS.size(); ++i) {
         const bool focused = form.focus == i;
         std::string label = FORM_FIELDS[i].label;
         label.resize(std::max(label.size(), FORM_LABEL_WIDTH), ' ');
-        Span value = values[i]->empty()
-                         ? Span{FORM_FIELDS[i].placeholder, fg(theme.text_dim)}
-                         : Span{*values[i], focused ? fg_bold(theme.text_bright) : fg(theme.text)};
         // The field the last Enter found at fault keeps the colour of failures.
         const bool at_fault = form.error && form.error->field == i;
         const term::Style label_style = at_fault  ? fg_bold(theme.down)
                                         : focused ? fg(theme.accent)
                                                   : fg(theme.text_dim);
-        lines.push_back(
-            Line({marker(focused, theme), Span{std::move(label), label_style}, std::move(value)}));
+        Line line({marker(focused, theme), Span{std::move(label), label_style}});
+        for (Span& span :
+             text_field(*values[i], focused ? std::optional(form.cursor) : std::nullopt,
+                        value_width, focused ? fg_bold(theme.text_bright) : fg(theme.text),
+                        FORM_FIELDS[i].placeholder, theme))
+            line.spans.push_back(std::move(span));
+        lines.push_back(std::move(line));
         lines.emplace_back();
     }
     if (form.error) {
@@ -116,20 +126,23 @@ std::vector<Line> group_picker_lines(const App& app, const mode::GroupFilter& pi
     return lines;
 }
 
-// Empty input still takes a line: a single space keeps the prompt's shape.
-Line input_line(const std::string& text, const Theme& theme) {
-    return Line(text.empty() ? std::string(" ") : text, fg(theme.text_bright));
+// The prompt's one field always has the focus.
+Line input_line(const std::string& text, std::size_t cursor, std::uint16_t width,
+                const Theme& theme) {
+    return Line(text_field(text, cursor, width, fg(theme.text_bright), "", theme));
 }
 
-std::vector<Line> import_lines(const std::string& path, const Theme& theme) {
+std::vector<Line> import_lines(const mode::ImportCsv& prompt, const Theme& theme,
+                               std::uint16_t width) {
     return {Line{}, Line("Path to hosts.csv:", fg(theme.text_dim)),
-            Line{}, input_line(path, theme),
+            Line{}, input_line(prompt.path, prompt.cursor, width, theme),
             Line{}, Line("[Enter] import   [Esc] cancel", fg(theme.text_dim))};
 }
 
-std::vector<Line> export_lines(const std::string& directory, const Theme& theme) {
+std::vector<Line> export_lines(const mode::ExportCsv& prompt, const Theme& theme,
+                               std::uint16_t width) {
     return {Line{}, Line("Export host list to directory:", fg(theme.text_dim)),
-            Line{}, input_line(directory, theme),
+            Line{}, input_line(prompt.directory, prompt.cursor, width, theme),
             Line{}, Line("A timestamped CSV will be created here.", fg(theme.text_dim)),
             Line{}, Line("[Enter] export   [Esc] cancel", fg(theme.text_dim))};
 }
@@ -153,6 +166,17 @@ void show_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint16_t h
     render_lines(lines, draw_dialog_frame(buf, area, std::move(title), border, theme), buf);
 }
 
+// The same for lines that hold a field: sized for the whole of its text, then built for the
+// room the dialog got, so that a text too long for the screen scrolls to its cursor.
+template <class BuildLines>
+void show_field_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint16_t height_percent,
+                       std::string title, Rgb border, const BuildLines& lines, const Theme& theme) {
+    const term::Rect area = dialog_rect(width_percent, height_percent,
+                                        needed_size(title, lines(UINT16_MAX)), buf.area());
+    const term::Rect inner = draw_dialog_frame(buf, area, std::move(title), border, theme);
+    render_lines(lines(inner.width), inner, buf);
+}
+
 }  // namespace
 
 void draw_mode_dialog(term::Buffer& buf, const App& app) {
@@ -164,18 +188,24 @@ void draw_mode_dialog(term::Buffer& buf, const App& app) {
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, mode::AddHost>) {
-                show(56, 40, "Add host", theme.border, host_form_lines(m.form, theme));
-            } else if constexpr (std::is_same_v<M, mode::EditHost>) {
-                show(56, 40, "Edit host", theme.border, host_form_lines(m.form, theme));
+            if constexpr (std::is_same_v<M, mode::AddHost> || std::is_same_v<M, mode::EditHost>) {
+                show_field_dialog(
+                    buf, 56, 40, std::is_same_v<M, mode::AddHost> ? "Add host" : "Edit host",
+                    theme.border,
+                    [&](std::uint16_t width) { return host_form_lines(m.form, theme, width); },
+                    theme);
             } else if constexpr (std::is_same_v<M, mode::SortPicker>) {
                 show(30, 38, "Sort hosts", theme.border, sort_picker_lines(app, m.cursor));
             } else if constexpr (std::is_same_v<M, mode::GroupFilter>) {
                 show(36, 42, "Filter by group", theme.border, group_picker_lines(app, m));
             } else if constexpr (std::is_same_v<M, mode::ImportCsv>) {
-                show(60, 30, "Import CSV", theme.border, import_lines(m.path, theme));
+                show_field_dialog(
+                    buf, 60, 30, "Import CSV", theme.border,
+                    [&](std::uint16_t width) { return import_lines(m, theme, width); }, theme);
             } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
-                show(60, 30, "Export hosts", theme.border, export_lines(m.directory, theme));
+                show_field_dialog(
+                    buf, 60, 30, "Export hosts", theme.border,
+                    [&](std::uint16_t width) { return export_lines(m, theme, width); }, theme);
             } else if constexpr (std::is_same_v<M, mode::ConfirmDelete>) {
                 show(45, 14, "Confirm delete", theme.down, delete_lines(app));
             }

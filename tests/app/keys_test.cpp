@@ -167,7 +167,7 @@ TEST_F(KeysTest, AddFormTypingFocusAndSubmit) {
     press({key(KeyCode::Down), key(KeyCode::Down)});
     type("caf");
     press({char_key("\xC3\xA9"), key(KeyCode::Backspace), char_key("e")});
-    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafe", 3, {}}));
+    EXPECT_EQ(mode<mode::AddHost>().form, (HostForm{"10.0.0.9", "5", "", "cafe", 3, {}, 4}));
     press({key(KeyCode::Tab)});
     EXPECT_EQ(mode<mode::AddHost>().form.focus, 0u);
     press({key(KeyCode::BackTab)});
@@ -187,7 +187,7 @@ TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
     const term::Modifiers ALT{.alt = true};
     const std::vector<KeyEvent> ignored = {
         ctrl("v"),
-        char_key("b", ALT),
+        char_key("y", ALT),
         char_key("\xC3\xA9", ALT),
         char_key("k", {.control = true, .alt = true}),
         char_key("X", {.shift = true, .control = true}),
@@ -226,6 +226,45 @@ TEST_F(KeysTest, TextFieldsIgnoreCharactersTypedWithControlOrAlt) {
 
 // Esc discards; an Enter the form cannot take keeps it open with what was typed, says why,
 // and the next Enter after a mend saves.
+// Fields edit as a shell's line does, the cursor moving over what a cell shows as one
+// character; a field is entered with the cursor at its end.
+TEST_F(KeysTest, FieldsEditAtTheCursor) {
+    const std::string ZHONG = "\xE4\xB8\xAD";  // two columns
+    const std::string ACUTE = "\xCC\x81";      // joins the letter before it
+    press({char_key("a")});
+    type("host.lan");
+    press({key(KeyCode::Home), char_key("n"), char_key("s"), key(KeyCode::Right),
+           key(KeyCode::Delete), key(KeyCode::End), key(KeyCode::Left), key(KeyCode::Backspace)});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "nshst.ln");
+    press({ctrl("a"), key(KeyCode::Delete), key(KeyCode::Delete), ctrl("e"), char_key(ZHONG),
+           char_key("e"), char_key(ACUTE), key(KeyCode::Left), key(KeyCode::Left), char_key("-")});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "hst.ln-" + ZHONG + "e" + ACUTE);
+    press({ctrl("k")});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "hst.ln-");
+    type("a b");
+    press({ctrl("w")});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "hst.ln-a ");
+    press({key(KeyCode::Left), key(KeyCode::Left), ctrl("u")});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "a ");
+
+    // Another field is entered at its end, whatever the cursor was in the last.
+    press({key(KeyCode::Tab)});
+    type("15");
+    press({key(KeyCode::Left), char_key("0")});
+    EXPECT_EQ(mode<mode::AddHost>().form.interval, "105");
+    press({key(KeyCode::BackTab), char_key("x")});
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "a x");
+
+    // The import prompt opens on its path with the cursor after it.
+    press({key(KeyCode::Esc), char_key("i")});
+    const std::string path = mode<mode::ImportCsv>().path;
+    press({key(KeyCode::Left), key(KeyCode::Backspace)});
+    EXPECT_EQ(mode<mode::ImportCsv>().path, path.substr(0, path.size() - 2) + path.back());
+    press({ctrl("e"), ctrl("u")});
+    type("/tmp/x.csv");
+    EXPECT_EQ(mode<mode::ImportCsv>().path, "/tmp/x.csv");
+}
+
 TEST_F(KeysTest, FormEscDiscardsAndARefusedEnterKeepsTheForm) {
     press({char_key("a")});
     type("new");

@@ -86,17 +86,6 @@ TEST(Utf8, ValidationAndReplacement) {
               "b");
 }
 
-TEST(PopLastChar, RemovesWholeCharacters) {
-    std::string s = "caf\xC3\xA9";
-    pop_last_char(s);
-    EXPECT_EQ(s, "caf");
-    s = "\xF0\x9F\x98\x80";
-    pop_last_char(s);
-    EXPECT_EQ(s, "");
-    pop_last_char(s);
-    EXPECT_EQ(s, "");
-}
-
 TEST(Csv, QuotesOnlyWhereNeeded) {
     EXPECT_EQ(csv_record({"a", "b c", "", "x,y", "say \"hi\"", "l1\nl2", "cr\r"}),
               "a,b c,,\"x,y\",\"say \"\"hi\"\"\",\"l1\nl2\",\"cr\r\"\n");

@@ -5,6 +5,7 @@
 
 #include "screen.h"
 #include "ui/dialog_frame.h"
+#include "ui/text_field.h"
 
 namespace hostlark::testing {
 namespace {
@@ -65,14 +66,15 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
         {"empty add form",
          mode::AddHost{},
          "Add host",
-         {"▶ host (IP/name)  e.g. 8.8.8.8", "", "  interval (min)  2", "",
-          "  group           default", "", "  display name    optional", "",
+         {"▶ host (IP/name)  e.g. 8.8.8.8", "", "  interval (min)  2 when empty", "",
+          "  group           \"default\" when empty", "", "  display name    optional", "",
           "[Enter] save   [Esc] cancel"}},
         {"edit form on the second field",
          mode::EditHost{"db1", HostForm{"db1", "5", "", " spaced ", 1, {}}},
          "Edit host",
-         {"  host (IP/name)  db1", "", "▶ interval (min)  5", "", "  group           default", "",
-          "  display name     spaced", "", "[Enter] save   [Esc] cancel"}},
+         {"  host (IP/name)  db1", "", "▶ interval (min)  5", "",
+          "  group           \"default\" when empty", "", "  display name     spaced", "",
+          "[Enter] save   [Esc] cancel"}},
     };
     App app = hosts(0);
     const Theme& t = app.theme();
@@ -90,7 +92,8 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
         EXPECT_EQ(s.at(x, static_cast<std::uint16_t>(y + 8)).fg, t.text_dim) << "hint";
     }
 
-    // Focused label and value against unfocused ones; placeholders are never bold.
+    // Focused label and value against unfocused ones; placeholders are never bold, and the
+    // cursor of an empty field stands on its hint's first cell.
     struct ValueCase {
         HostForm form;
         std::uint16_t line;
@@ -98,11 +101,12 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
         bool bold;
     };
     const std::vector<ValueCase> values{
-        {HostForm{}, 0, t.accent, t.text_dim, false},
+        {HostForm{}, 0, t.accent, t.popup_bg, false},
         {HostForm{}, 2, t.text_dim, t.text_dim, false},
         {HostForm{"db1", "", "", "", 0, {}}, 0, t.accent, t.text_bright, true},
         {HostForm{"db1", "", "", "", 1, {}}, 0, t.text_dim, t.text, false},
-        {HostForm{"db1", "", "", "", 1, {}}, 2, t.accent, t.text_dim, false},
+        {HostForm{"db1", "", "", "", 1, {}}, 2, t.accent, t.popup_bg, false},
+        {HostForm{"db1", "", "", "", 1, {}}, 4, t.text_dim, t.text_dim, false},
         {HostForm{"", "", "", "nas", 3, {}}, 6, t.accent, t.text_bright, true},
         // The field an Enter found at fault, focused or not, is marked in the colour of failures.
         {HostForm{"db1", "x", "", "", 1, FormProblem{1, "bad"}}, 2, t.down, t.text_bright, true},
@@ -124,6 +128,67 @@ TEST_F(Dialogs, HostFormLinesAndColours) {
     auto why = s.find("interval must be a whole number");
     ASSERT_TRUE(why) << s.dump();
     EXPECT_EQ(s.at(why->first, why->second).fg, t.down);
+}
+
+// A field as drawn, the cell under the cursor in brackets and the hint in braces.
+std::string field_text(const std::vector<widgets::Span>& spans, const Theme& theme) {
+    std::string out;
+    for (const widgets::Span& span : spans) {
+        if (span.text.empty()) continue;
+        if (span.style.bg == rgb(theme.text_bright) && span.style.fg == rgb(theme.popup_bg))
+            out += "[" + span.text + "]";
+        else if (span.style.fg == rgb(theme.text_dim) && span.text != "…")
+            out += "{" + span.text + "}";
+        else
+            out += span.text;
+    }
+    return out;
+}
+
+TEST_F(Dialogs, AFieldShowsItsCursorAndScrollsToIt) {
+    const std::string ZHONG = "\xE4\xB8\xAD";
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> cursor;
+        std::uint16_t width;
+        std::string drawn;
+    };
+    const std::vector<Case> cases{
+        {"abc", 1, 10, "a[b]c"},
+        {"abc", CURSOR_AT_END, 10, "abc[ ]"},
+        {"abc", std::nullopt, 10, "abc"},
+        // Too long: scrolled only when the cursor would be past the edge, "…" for the rest.
+        {"abcdefghij", CURSOR_AT_END, 5, "…hij[ ]"},
+        {"abcdefghij", 8, 5, "…fgh[i]j"},
+        {"abcdefghij", 0, 5, "[a]bcdefghij"},
+        {ZHONG + ZHONG + ZHONG, CURSOR_AT_END, 4, "…" + ZHONG + "[ ]"},
+        {ZHONG + ZHONG + ZHONG, 3, 4, ZHONG + "[" + ZHONG + "]" + ZHONG},
+        // An empty field shows its hint, the cursor on the hint's first cell when focused.
+        {"", std::nullopt, 10, "{optional}"},
+        {"", 0, 10, "[o]{ptional}"},
+    };
+    const Theme& t = hosts(0).theme();
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            field_text(ui::text_field(c.text, c.cursor, c.width, ui::fg(t.text), "optional", t), t),
+            c.drawn)
+            << c.text << " at " << c.cursor.value_or(99) << " in " << c.width;
+}
+
+// A path longer than the screen shows its end, where the cursor is, and the dialog stays on
+// the screen.
+TEST_F(Dialogs, ALongPathScrollsInItsPrompt) {
+    App app = hosts(0);
+    app.mode = mode::ImportCsv{"/home/someone/with/a/long/path/to/the/hosts-" +
+                               std::string(40, 'x') + ".csv"};
+    Screen s = render(app, 60, 20, ctx);
+    const auto end = s.find("x.csv");
+    ASSERT_TRUE(end) << s.dump();
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(end->first + 5), end->second).bg,
+              app.theme().text_bright)
+        << "the cursor after the text";
+    EXPECT_TRUE(s.find("…")) << s.dump();
+    EXPECT_FALSE(s.find("/home/someone")) << s.dump();
 }
 
 TEST_F(Dialogs, DialogClearsWhatIsBeneath) {
@@ -232,9 +297,14 @@ TEST_F(Dialogs, Prompts) {
         EXPECT_EQ(inner_rows(s, dialog), c.lines) << s.dump();
         expect_title(s, dialog, c.title, t);
         EXPECT_EQ(s.at(x, y + 1).fg, t.text_dim);
-        // An empty input is one space in the input colour, so the prompt keeps its lines.
-        EXPECT_EQ(s.at(x, y + c.input_line).fg, t.text_bright);
-        EXPECT_FALSE(s.at(x + 20, y + c.input_line).fg);
+        // The input in its colour, the cursor after it; an empty one is the cursor alone.
+        const auto typed = static_cast<std::uint16_t>(c.lines[c.input_line].size());
+        const auto input_y = static_cast<std::uint16_t>(y + c.input_line);
+        if (typed > 0) {
+            EXPECT_EQ(s.at(x, input_y).fg, t.text_bright);
+        }
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + typed), input_y).bg, t.text_bright);
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + typed + 1), input_y).bg, t.popup_bg);
     }
 }
 
@@ -446,8 +516,8 @@ TEST_F(Dialogs, UpdateDialogOverThePicker) {
     EXPECT_FALSE(s.find("3 up first")) << "the picker's lines lie under the update dialog";
 }
 
-// A long value widens the form as far as the screen allows; beyond that it is cut inside the
-// border, and nothing spills outside the dialog.
+// A long value widens the form as far as the screen allows; beyond that it scrolls to the
+// cursor inside the border, and nothing spills outside the dialog.
 TEST_F(Dialogs, NarrowTerminalCutsLinesInsideTheBorder) {
     App app = hosts(0);
     app.mode = mode::AddHost{HostForm{"a-very-long-host-name.example.com", "", "", "", 0, {}}};
@@ -457,8 +527,8 @@ TEST_F(Dialogs, NarrowTerminalCutsLinesInsideTheBorder) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {60, {3, 4, 53, 11}, "▶ host (IP/name)  a-very-long-host-name.example.com"},
-        {40, {0, 4, 40, 11}, "▶ host (IP/name)  a-very-long-host-nam"},
+        {60, {3, 4, 54, 11}, "▶ host (IP/name)  a-very-long-host-name.example.com "},
+        {40, {0, 4, 40, 11}, "▶ host (IP/name)  …t-name.example.com "},
     };
     for (const auto& c : cases) {
         Screen s = render(app, c.width, 20, ctx);
@@ -514,7 +584,9 @@ TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
             for (std::uint16_t y = 0; y < ht; ++y) {
                 for (std::uint16_t x = 0; x < w; ++x) {
                     const auto& bg = s.at(x, y).bg;
-                    EXPECT_TRUE(bg == app.theme().background || bg == app.theme().popup_bg)
+                    // A field's cursor is the one cell drawn in the text's colour.
+                    EXPECT_TRUE(bg == app.theme().background || bg == app.theme().popup_bg ||
+                                bg == app.theme().text_bright)
                         << w << "x" << ht << " at " << x << "," << y << s.dump();
                 }
             }
