@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "storage/host_csv.h"
 #include "text/utf8.h"
+#include "ui/help_view.h"
+#include "ui/key_table.h"
 
 namespace hostlark {
 namespace {
@@ -41,53 +43,109 @@ void start_update(App& app, KeyContext& ctx) {
     if (ctx.start_update) ctx.start_update(ctx.sender, *app.available_version);
 }
 
+void open_history(App& app) {
+    if (auto shown = visible_selection(app)) app.mode = mode::History{*shown, app.history_range};
+}
+
+void open_edit_form(App& app) {
+    if (auto shown = visible_selection(app)) {
+        const HostState& h = app.host_states[*shown];
+        app.mode = mode::EditHost{
+            h.name,
+            HostForm{h.name, std::to_string(h.interval_m), h.group, h.alias.value_or(""), 0, {}}};
+    }
+}
+
+void open_group_filter(App& app) {
+    mode::GroupFilter picker{group_list(app.host_states), 0};
+    if (app.group_filter) {
+        auto it = std::find(picker.groups.begin(), picker.groups.end(), *app.group_filter);
+        if (it != picker.groups.end())
+            picker.cursor = static_cast<std::size_t>(it - picker.groups.begin());
+    }
+    app.mode = std::move(picker);
+}
+
+// A page moves by the rows the table showed, less one, so that a row of the last page stays in
+// sight; before the first frame, by one.
+long page_rows(const App& app) {
+    return app.table_page > 1 ? static_cast<long>(app.table_page) - 1 : 1;
+}
+
 bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
-    if (k.code == KeyCode::Up) {
-        select_previous(app);
-    } else if (k.code == KeyCode::Down) {
-        select_next(app);
-    } else if (is_ctrl_c(k)) {
-        return true;
-    } else if (is_any_char(k, "q", "Q")) {
-        return true;
-    } else if (is_any_char(k, "a", "A")) {
-        app.mode = mode::AddHost{};
-    } else if (is_any_char(k, "d", "D")) {
-        if (visible_selection(app)) app.mode = mode::ConfirmDelete{};
-    } else if (is_char(k, "e")) {
-        if (auto shown = visible_selection(app)) {
-            const HostState& h = app.host_states[*shown];
-            app.mode = mode::EditHost{
-                h.name,
-                HostForm{
-                    h.name, std::to_string(h.interval_m), h.group, h.alias.value_or(""), 0, {}}};
+    // Esc on the main screen takes back the search, the filter a user is most likely to forget.
+    if (k.code == KeyCode::Esc && k.modifiers == term::Modifiers{}) {
+        app.text_filter.clear();
+        return false;
+    }
+    const auto command = ui::action_for(ui::main_keys(), k);
+    if (!command) return false;
+    using ui::Command;
+    switch (*command) {
+        case Command::SelectUp:
+            select_previous(app);
+            break;
+        case Command::SelectDown:
+            select_next(app);
+            break;
+        case Command::PageUp:
+            move_selection_by(app, -page_rows(app));
+            break;
+        case Command::PageDown:
+            move_selection_by(app, page_rows(app));
+            break;
+        case Command::First:
+            move_selection_by(app, -static_cast<long>(app.host_states.size()) - 1);
+            break;
+        case Command::Last:
+            move_selection_by(app, static_cast<long>(app.host_states.size()) + 1);
+            break;
+        case Command::History:
+            open_history(app);
+            break;
+        case Command::Add:
+            app.mode = mode::AddHost{};
+            break;
+        case Command::Edit:
+            open_edit_form(app);
+            break;
+        case Command::Delete:
+            if (visible_selection(app)) app.mode = mode::ConfirmDelete{};
+            break;
+        case Command::Search:
+            app.mode = mode::Search{};
+            break;
+        case Command::FilterGroup:
+            open_group_filter(app);
+            break;
+        case Command::Grouped:
+            app.grouped = !app.grouped;
+            break;
+        case Command::Sort:
+            app.mode = mode::SortPicker{static_cast<unsigned>(app.sort_mode)};
+            break;
+        case Command::DownBox:
+            app.show_down_box = !app.show_down_box;
+            break;
+        case Command::Theme:
+            if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
+            break;
+        case Command::Import:
+            app.mode = mode::ImportCsv{platform::path_to_utf8(ctx.paths.hosts_csv_path)};
+            break;
+        case Command::Export: {
+            auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
+            app.mode = mode::ExportCsv{dir ? platform::path_to_utf8(*dir) : std::string(".")};
+            break;
         }
-    } else if (is_char(k, "E")) {
-        auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
-        app.mode = mode::ExportCsv{dir ? platform::path_to_utf8(*dir) : std::string(".")};
-    } else if (is_any_char(k, "f", "F")) {
-        mode::GroupFilter picker{group_list(app.host_states), 0};
-        if (app.group_filter) {
-            auto it = std::find(picker.groups.begin(), picker.groups.end(), *app.group_filter);
-            if (it != picker.groups.end())
-                picker.cursor = static_cast<std::size_t>(it - picker.groups.begin());
-        }
-        app.mode = std::move(picker);
-    } else if (is_char(k, "g")) {
-        app.grouped = !app.grouped;
-    } else if (is_any_char(k, "h", "H")) {
-        if (auto shown = visible_selection(app))
-            app.mode = mode::History{*shown, app.history_range};
-    } else if (is_any_char(k, "i", "I")) {
-        app.mode = mode::ImportCsv{platform::path_to_utf8(ctx.paths.hosts_csv_path)};
-    } else if (is_any_char(k, "s", "S")) {
-        app.mode = mode::SortPicker{static_cast<unsigned>(app.sort_mode)};
-    } else if (is_any_char(k, "t", "T")) {
-        if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
-    } else if (is_any_char(k, "u", "U")) {
-        start_update(app, ctx);
-    } else if (is_any_char(k, "x", "X")) {
-        app.show_down_box = !app.show_down_box;
+        case Command::Update:
+            start_update(app, ctx);
+            break;
+        case Command::Help:
+            app.mode = mode::Help{};
+            break;
+        case Command::Quit:
+            return true;
     }
     return false;
 }
@@ -158,7 +216,7 @@ void sort_picker_key(App& app, mode::SortPicker& p, const KeyEvent& k) {
         app.sort_mode = static_cast<SortMode>(p.cursor);
         app.mode = mode::Normal{};
     } else if (k.code == KeyCode::Char && k.text.size() == 1 && k.text[0] >= '1' &&
-               k.text[0] <= '4') {
+               k.text[0] < '1' + SORT_MODE_COUNT) {
         app.sort_mode = static_cast<SortMode>(k.text[0] - '1');
         app.mode = mode::Normal{};
     } else if (is_char(k, "q") || k.code == KeyCode::Esc) {
@@ -184,14 +242,72 @@ void group_filter_key(App& app, mode::GroupFilter& p, const KeyEvent& k) {
 }
 
 void history_key(App& app, mode::History& h, const KeyEvent& k) {
-    if (k.code == KeyCode::Left) {
-        h.range = previous_range(h.range);
-        app.history_range = h.range;
-    } else if (k.code == KeyCode::Right) {
-        h.range = next_range(h.range);
-        app.history_range = h.range;
-    } else if (k.code == KeyCode::Esc || is_any_char(k, "h", "H") || is_any_char(k, "q", "Q")) {
+    const auto command = ui::action_for(ui::history_keys(), k);
+    if (!command) return;
+    switch (*command) {
+        case ui::HistoryCommand::Earlier:
+            h.range = previous_range(h.range);
+            app.history_range = h.range;
+            break;
+        case ui::HistoryCommand::Later:
+            h.range = next_range(h.range);
+            app.history_range = h.range;
+            break;
+        case ui::HistoryCommand::Close:
+            app.mode = mode::Normal{};
+            break;
+        case ui::HistoryCommand::Help:
+            app.mode = mode::Help{0, h};
+            break;
+    }
+}
+
+// The help scrolls by lines; the frame keeps the scroll within what there is to show.
+void help_key(App& app, mode::Help& help, const KeyEvent& k) {
+    const auto command = ui::action_for(ui::help_keys(), k);
+    if (!command) return;
+    const std::size_t page = app.table_page > 1 ? app.table_page - 1 : 1;
+    switch (*command) {
+        case ui::HelpCommand::Up:
+            help.scroll = help.scroll > 0 ? help.scroll - 1 : 0;
+            break;
+        case ui::HelpCommand::Down:
+            ++help.scroll;
+            break;
+        case ui::HelpCommand::PageUp:
+            help.scroll = help.scroll > page ? help.scroll - page : 0;
+            break;
+        case ui::HelpCommand::PageDown:
+            help.scroll += page;
+            break;
+        case ui::HelpCommand::First:
+            help.scroll = 0;
+            break;
+        case ui::HelpCommand::Last:
+            help.scroll = ui::help_line_count();
+            break;
+        case ui::HelpCommand::Close:
+            if (help.back)
+                app.mode = *help.back;
+            else
+                app.mode = mode::Normal{};
+            break;
+    }
+}
+
+// The search line filters as it is typed; Enter keeps the filter, Esc takes it back.
+void search_key(App& app, mode::Search& search, const KeyEvent& k) {
+    if (k.code == KeyCode::Enter) {
         app.mode = mode::Normal{};
+    } else if (k.code == KeyCode::Esc) {
+        app.text_filter.clear();
+        app.mode = mode::Normal{};
+    } else if (k.code == KeyCode::Up) {
+        select_previous(app);
+    } else if (k.code == KeyCode::Down) {
+        select_next(app);
+    } else {
+        edit_line(app.text_filter, search.cursor, k);
     }
 }
 
@@ -266,6 +382,10 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         history_key(app, *hist, k);
     } else if (std::holds_alternative<mode::ConfirmDelete>(app.mode)) {
         confirm_delete_key(app, k, ctx);
+    } else if (auto* help = std::get_if<mode::Help>(&app.mode)) {
+        help_key(app, *help, k);
+    } else if (auto* search = std::get_if<mode::Search>(&app.mode)) {
+        search_key(app, *search, k);
     }
     return false;
 }

@@ -8,8 +8,8 @@
 namespace hostlark {
 
 // What a key does to a line being typed, as in a shell: characters go in at the cursor, and
-// ←/→, Home/End (Ctrl+A/Ctrl+E), Ctrl+←/→ (Alt+B/Alt+F), Backspace/Delete, Ctrl+U, Ctrl+K and
-// Ctrl+W move and delete. False when the key is none of these, for the dialog to act on.
+// the keys of the line-editing table move and delete. False when the key is none of these, for
+// the dialog to act on.
 bool edit_line(std::string& text, std::size_t& cursor, const term::KeyEvent& key);
 
 }  // namespace hostlark

@@ -84,7 +84,10 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
     platform::WakeEventObject* wake = h.receiver.wake_event();
     auto draw = [&](const DrawContext& ctx) {
         return terminal.draw([&](term::Buffer& frame) {
-            app.table_offset = draw_screen(frame, app, ctx).table_offset;
+            const FrameResult result = draw_screen(frame, app, ctx);
+            app.table_offset = result.table_offset;
+            app.table_page = result.table_page;
+            if (auto* help = std::get_if<mode::Help>(&app.mode)) help->scroll = result.help_scroll;
         });
     };
     for (;;) {

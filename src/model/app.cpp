@@ -12,6 +12,10 @@ const char* sort_mode_label(SortMode mode) {
             return "up first";
         case SortMode::Name:
             return "name";
+        case SortMode::Latency:
+            return "latency";
+        case SortMode::Uptime:
+            return "uptime";
     }
     return "off";
 }

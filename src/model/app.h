@@ -14,8 +14,8 @@
 
 namespace hostlark {
 
-enum class SortMode { Off = 0, DownFirst = 1, UpFirst = 2, Name = 3 };
-inline constexpr int SORT_MODE_COUNT = 4;
+enum class SortMode { Off = 0, DownFirst = 1, UpFirst = 2, Name = 3, Latency = 4, Uptime = 5 };
+inline constexpr int SORT_MODE_COUNT = 6;
 const char* sort_mode_label(SortMode mode);
 
 enum class HistoryRange { Last8h = 0, Last24h = 1, Last7d = 2 };
@@ -72,11 +72,20 @@ struct History {
     HistoryRange range = HistoryRange::Last24h;
 };
 struct ConfirmDelete {};
+// The key list over the screen it was opened from.
+struct Help {
+    std::size_t scroll = 0;       // the first line shown
+    std::optional<History> back;  // the history view to go back to, when opened there
+};
+// The search line under the table; what it holds is App::text_filter, applied as it is typed.
+struct Search {
+    std::size_t cursor = CURSOR_AT_END;
+};
 }  // namespace mode
 
-using Mode =
-    std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker, mode::GroupFilter,
-                 mode::ImportCsv, mode::ExportCsv, mode::History, mode::ConfirmDelete>;
+using Mode = std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker,
+                          mode::GroupFilter, mode::ImportCsv, mode::ExportCsv, mode::History,
+                          mode::ConfirmDelete, mode::Help, mode::Search>;
 
 // A one-line report of what happened, with a title that names it ("Configuration").
 struct StatusMessage {
@@ -120,9 +129,13 @@ struct App {
     // starts from it and scrolls only as far as the selected row needs; the loop keeps what
     // the frame returns.
     std::size_t table_offset = 0;
+    // The host table's rows on screen in the last frame: how far a page moves.
+    std::size_t table_page = 0;
     Mode mode = mode::Normal{};
     SortMode sort_mode = SortMode::Off;
     std::optional<std::string> group_filter;
+    // Only hosts whose name, display name or group holds this text (any case) are shown.
+    std::string text_filter;
     bool grouped = false;
     bool show_down_box = false;
     std::string last_check = "\xE2\x80\x94";  // an em dash until the first outcome

@@ -14,9 +14,67 @@ std::string_view host_label(const HostState& host) {
 
 namespace {
 
-// std::string_view compares bytes as unsigned char: byte-wise text order, prefix first.
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+char fold(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The end of the run of digits that starts at `pos`.
+std::size_t digits_end(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_digit(text[pos]))
+        ++pos;
+    return pos;
+}
+
+// The order people read names in: letters in either case alike and a run of digits by its
+// number, so that "host2" comes before "host10". Letters outside ASCII compare by their bytes.
+int natural_compare(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            const std::size_t a_end = digits_end(a, i), b_end = digits_end(b, j);
+            // Leading zeros say nothing of the number; the last digit always counts.
+            while (i + 1 < a_end && a[i] == '0')
+                ++i;
+            while (j + 1 < b_end && b[j] == '0')
+                ++j;
+            if (a_end - i != b_end - j) return a_end - i < b_end - j ? -1 : 1;
+            if (const int c = a.substr(i, a_end - i).compare(b.substr(j, b_end - j)); c != 0)
+                return c;
+            i = a_end;
+            j = b_end;
+            continue;
+        }
+        const auto x = static_cast<unsigned char>(fold(a[i]));
+        const auto y = static_cast<unsigned char>(fold(b[j]));
+        if (x != y) return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+// Names alike by that order ("Web" and "web", "a01" and "a1") keep byte order, so that the
+// order is the same at every frame.
 bool label_before(const HostState& a, const HostState& b) {
-    return host_label(a) < host_label(b);
+    const int c = natural_compare(host_label(a), host_label(b));
+    return c != 0 ? c < 0 : host_label(a) < host_label(b);
+}
+
+bool holds_folded(std::string_view text, std::string_view folded_needle) {
+    if (folded_needle.empty()) return true;
+    if (text.size() < folded_needle.size()) return false;
+    for (std::size_t at = 0; at + folded_needle.size() <= text.size(); ++at) {
+        std::size_t k = 0;
+        while (k < folded_needle.size() && fold(text[at + k]) == folded_needle[k])
+            ++k;
+        if (k == folded_needle.size()) return true;
+    }
+    return false;
 }
 
 int status_rank(const HostState& h, bool up_first) {
@@ -69,24 +127,58 @@ void sort_hosts(std::vector<std::size_t>& idx, const std::vector<HostState>& hs,
         case SortMode::Name:
             by(label_before);
             break;
+        // Worst first: the slowest reply, the lowest uptime. Hosts without a figure follow.
+        case SortMode::Latency:
+            by([](const HostState& a, const HostState& b) {
+                const bool a_up = host_status(a) == HostStatus::Up;
+                const bool b_up = host_status(b) == HostStatus::Up;
+                if (a_up != b_up) return a_up;
+                if (a_up && a.latency_ms != b.latency_ms) return a.latency_ms > b.latency_ms;
+                return label_before(a, b);
+            });
+            break;
+        case SortMode::Uptime:
+            by([](const HostState& a, const HostState& b) {
+                if ((a.checks > 0) != (b.checks > 0)) return a.checks > 0;
+                if (a.checks > 0 && uptime_percent(a) != uptime_percent(b))
+                    return uptime_percent(a) < uptime_percent(b);
+                return label_before(a, b);
+            });
+            break;
     }
 }
 
 std::vector<std::size_t> filtered(const std::vector<HostState>& hs,
-                                  const std::optional<std::string>& filter) {
+                                  const std::optional<std::string>& group_filter,
+                                  std::string_view text_filter) {
+    std::string needle(text_filter);
+    for (char& c : needle)
+        c = fold(c);
     std::vector<std::size_t> idx;
     idx.reserve(hs.size());
     for (std::size_t i = 0; i < hs.size(); ++i)
-        if (!filter || effective_group(hs[i]) == *filter) idx.push_back(i);
+        if (shown_by(hs[i], group_filter, needle)) idx.push_back(i);
     return idx;
 }
 
 }  // namespace
 
+bool shown_by(const HostState& host, const std::optional<std::string>& group_filter,
+              std::string_view folded_text) {
+    if (group_filter && effective_group(host) != *group_filter) return false;
+    return holds_folded(host.name, folded_text) ||
+           (host.alias && holds_folded(*host.alias, folded_text)) ||
+           holds_folded(effective_group(host), folded_text);
+}
+
+std::size_t shown_count(const App& app) {
+    return filtered(app.host_states, app.group_filter, app.text_filter).size();
+}
+
 std::vector<ViewRow> build_view(const std::vector<HostState>& hs, bool grouped,
-                                const std::optional<std::string>& group_filter,
-                                SortMode sort_mode) {
-    std::vector<std::size_t> idx = filtered(hs, group_filter);
+                                const std::optional<std::string>& group_filter, SortMode sort_mode,
+                                std::string_view text_filter) {
+    std::vector<std::size_t> idx = filtered(hs, group_filter, text_filter);
     std::vector<ViewRow> rows;
     if (!grouped) {
         sort_hosts(idx, hs, sort_mode);
@@ -187,6 +279,32 @@ void select_previous(App& app) {
 }
 void select_next(App& app) {
     move_selection(app, +1);
+}
+
+void move_selection_by(App& app, long rows) {
+    const auto view = build_view(app);
+    const auto start = selected_row(view, app.selected);
+    if (!start || view.empty()) return;
+    const long last = static_cast<long>(view.size()) - 1;
+    const long target = std::clamp(static_cast<long>(*start) + rows, 0L, last);
+    // The host at the target row, or the nearest one beyond it in the same direction, or,
+    // past the last host, the last one before it.
+    auto host_at = [&](long p) -> std::optional<std::size_t> {
+        if (const auto* host = std::get_if<view_row::HostRow>(&view[static_cast<std::size_t>(p)]))
+            return host->index;
+        return std::nullopt;
+    };
+    const long step = rows < 0 ? -1 : 1;
+    for (long p = target; p >= 0 && p <= last; p += step)
+        if (auto index = host_at(p)) {
+            app.selected = *index;
+            return;
+        }
+    for (long p = target; p >= 0 && p <= last; p -= step)
+        if (auto index = host_at(p)) {
+            app.selected = *index;
+            return;
+        }
 }
 
 std::vector<std::string> group_list(const std::vector<HostState>& host_states) {

@@ -1,20 +1,29 @@
 #include "ui/draw.h"
 
 #include "ui/dialogs.h"
+#include "ui/help_view.h"
 #include "ui/history_view.h"
 #include "ui/main_screen.h"
 
 namespace hostlark {
 
 FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& ctx) {
-    const std::size_t table_offset = ui::draw_main_screen(frame, app, ctx);
-    if (const auto* history = std::get_if<mode::History>(&app.mode))
+    FrameResult result;
+    const ui::TableFrame table = ui::draw_main_screen(frame, app, ctx);
+    result.table_offset = table.offset;
+    result.table_page = table.rows;
+    if (const auto* history = std::get_if<mode::History>(&app.mode)) {
         ui::draw_history_view(frame, app, *history, ctx);
-    else
+    } else if (const auto* help = std::get_if<mode::Help>(&app.mode)) {
+        // Over the history view when it was opened there.
+        if (help->back) ui::draw_history_view(frame, app, *help->back, ctx);
+        result.help_scroll = ui::draw_help(frame, app, *help);
+    } else {
         ui::draw_mode_dialog(frame, app);
+    }
     ui::draw_status_dialog(frame, app);
     ui::draw_update_dialog(frame, app);
-    return FrameResult{table_offset};
+    return result;
 }
 
 }  // namespace hostlark

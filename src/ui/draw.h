@@ -20,6 +20,8 @@ struct DrawContext {
 // What a frame tells the loop besides its cells.
 struct FrameResult {
     std::size_t table_offset = 0;  // for App::table_offset
+    std::size_t table_page = 0;    // for App::table_page
+    std::size_t help_scroll = 0;   // for mode::Help::scroll, while the help is open
     friend bool operator==(const FrameResult&, const FrameResult&) = default;
 };
 

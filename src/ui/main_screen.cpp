@@ -9,7 +9,9 @@
 #include "platform/local_time.h"
 #include "ui/footer_warnings.h"
 #include "ui/format.h"
+#include "ui/key_table.h"
 #include "ui/segments.h"
+#include "ui/text_field.h"
 #include "widgets/block.h"
 #include "widgets/layout.h"
 #include "widgets/table.h"
@@ -66,12 +68,8 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
         fg_bold(theme.text_bright)});
     // With a filter on, what the table shows against the whole list.
     std::string hosts = count_of(n, "host", "hosts");
-    if (app.group_filter) {
-        const auto shown = std::count_if(
-            app.host_states.begin(), app.host_states.end(),
-            [&](const HostState& h) { return effective_group(h) == *app.group_filter; });
-        hosts = std::to_string(shown) + " of " + hosts;
-    }
+    if (app.group_filter || !app.text_filter.empty())
+        hosts = std::to_string(shown_count(app)) + " of " + hosts;
     figures.spans.push_back(Span{"  ·  " + hosts, fg(theme.text_dim)});
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
@@ -216,8 +214,7 @@ Line table_header_line(const App& app, const std::string& label) {
 
 namespace {
 
-// Returns the first row shown.
-std::size_t draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
+TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
     Line title = section_title("last check", theme);
     title.spans.push_back(
@@ -258,7 +255,9 @@ std::size_t draw_host_table(term::Rect area, term::Buffer& buf, const App& app) 
         widgets::TableState from_first;  // the rows built are exactly those shown
         table.render(inner, buf, from_first);
     }
-    return state.offset;
+    // Below the heading row.
+    const std::size_t rows = inner.height > 1 ? inner.height - 1u : 0u;
+    return TableFrame{state.offset, rows};
 }
 
 Line mode_footer(const Theme& theme, std::string title, std::string hint) {
@@ -274,30 +273,16 @@ Line key_bar(const App& app, const DrawContext& ctx, std::uint16_t width) {
         std::vector<Span> spans;
         int rank;  // higher stays longer
     };
-    constexpr int KEPT = 1000;
+    constexpr int KEPT = ALWAYS_SHOWN;
     std::vector<Hint> hints;
     hints.push_back(Hint{{Span{" ↑/↓ select ", fg(theme.text_dim)}}, 1});
-    struct Key {
-        const char* key;
-        const char* label;
-        int rank;
-    };
-    static constexpr std::array<Key, 12> KEYS{{{"a", "add", 12},
-                                               {"d", "delete", 9},
-                                               {"e", "edit", 10},
-                                               {"h", "history", 8},
-                                               {"i", "import csv", 3},
-                                               {"E", "export", 2},
-                                               {"g", "group", 5},
-                                               {"f", "filter group", 6},
-                                               {"s", "sort", 7},
-                                               {"x", "down box", 4},
-                                               {"t", "theme", 3},
-                                               {"q", "quit", KEPT}}};
-    for (const auto& k : KEYS)
-        hints.push_back(Hint{key_hint(k.key, k.label, theme), k.rank});
-    if (ctx.portable && app.available_version)
-        hints.push_back(Hint{key_hint("u", "update", theme), KEPT});
+    for (const auto& binding : main_keys()) {
+        if (binding.hint.empty()) continue;
+        // The update key only where an update is there to take.
+        if (binding.action == Command::Update && !(ctx.portable && app.available_version)) continue;
+        hints.push_back(Hint{key_hint(std::string(binding.keys), std::string(binding.hint), theme),
+                             binding.rank});
+    }
 
     // What the table shows, only where it is not the plain list.
     std::string shown;
@@ -305,6 +290,7 @@ Line key_bar(const App& app, const DrawContext& ctx, std::uint16_t width) {
         shown += std::string("  sort: ") + sort_mode_label(app.sort_mode);
     if (app.group_filter) shown += "  group: " + *app.group_filter;
     if (app.grouped) shown += "  grouped";
+    if (!app.text_filter.empty()) shown += "  /" + app.text_filter;
     if (!shown.empty()) hints.push_back(Hint{{Span{std::move(shown), fg(theme.separator)}}, 11});
     if (app.available_version)
         hints.push_back(Hint{
@@ -357,7 +343,21 @@ Line footer(const App& app, const DrawContext& ctx, std::uint16_t width) {
             } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
                 return mode_footer(theme, "Export", "[Enter] export   [Esc] cancel");
             } else if constexpr (std::is_same_v<M, mode::History>) {
-                return mode_footer(theme, "History", "[←/→] range   [Esc/h] close");
+                return mode_footer(theme, "History", "[←/→] range   [Esc/h] close   [?] help");
+            } else if constexpr (std::is_same_v<M, mode::Help>) {
+                return mode_footer(theme, "Help", "[↑↓ PgUp PgDn] scroll   [Esc] close");
+            } else if constexpr (std::is_same_v<M, mode::Search>) {
+                // The search line itself: what is typed filters the table at once.
+                const Line hints("   [Enter] keep   [Esc] clear", fg(theme.text_dim));
+                Line line({Span{"/", fg_bold(theme.accent)}});
+                const auto room = static_cast<std::uint16_t>(
+                    width > hints.width() + 1 ? width - hints.width() - 1 : 1);
+                for (Span& span : text_field(app.text_filter, m.cursor, room,
+                                             fg_bold(theme.text_bright), "name or group", theme))
+                    line.spans.push_back(std::move(span));
+                for (const Span& span : hints.spans)
+                    line.spans.push_back(span);
+                return line;
             } else {
                 static_assert(std::is_same_v<M, mode::ConfirmDelete>);
                 std::string name =
@@ -411,7 +411,7 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
     return line;
 }
 
-std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx) {
+TableFrame draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
     buf.set_style(buf.area(), bg(theme.background));
 
@@ -429,7 +429,7 @@ std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContex
     draw_header(areas[next++], buf, theme);
     draw_stats(areas[next++], buf, app, ctx);
     if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
-    const std::size_t table_offset = draw_host_table(areas[next++], buf, app);
+    const TableFrame table = draw_host_table(areas[next++], buf, app);
     // Warnings come first; the key bar fits what they leave.
     Line warnings;
     prepend_footer_warnings(warnings, app);
@@ -438,7 +438,7 @@ std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContex
     Line foot = footer(app, ctx, static_cast<std::uint16_t>(left));
     prepend_footer_warnings(foot, app);
     foot.render(areas[next], buf);
-    return table_offset;
+    return table;
 }
 
 }  // namespace hostlark::ui

@@ -55,8 +55,13 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
 // summary; "Up" and "Down" count every host, other labels the hosts of that group.
 Line table_header_line(const App& app, const std::string& label);
 
-// Background, header, statistics, down box, host table and footer. Returns the first row the
-// host table showed.
-std::size_t draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx);
+// What the host table showed: its first row (header rows counted) and how many rows.
+struct TableFrame {
+    std::size_t offset = 0;
+    std::size_t rows = 0;
+};
+
+// Background, header, statistics, down box, host table and footer.
+TableFrame draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx);
 
 }  // namespace hostlark::ui

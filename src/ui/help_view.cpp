@@ -1,0 +1,81 @@
+#include "ui/help_view.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/version.h"
+#include "ui/dialog_frame.h"
+#include "ui/drawing.h"
+#include "ui/key_table.h"
+
+namespace hostlark::ui {
+namespace {
+
+constexpr std::size_t KEY_COLUMN = 12;
+
+template <class Action>
+void add_section(std::vector<Line>& lines, const char* heading,
+                 const std::vector<Binding<Action>>& table, const Theme& theme) {
+    if (!lines.empty()) lines.emplace_back();
+    lines.emplace_back(heading, fg_bold(theme.text_bright));
+    for (const auto& binding : table) {
+        std::string keys(binding.keys);
+        const auto width = term::text_width(keys);
+        if (width < KEY_COLUMN) keys.append(KEY_COLUMN - width, ' ');
+        lines.push_back(Line({Span{"  ", {}}, Span{std::move(keys), fg_bold(theme.accent)},
+                              Span{std::string(binding.help), fg(theme.text)}}));
+    }
+}
+
+std::vector<Line> help_lines(const Theme& theme) {
+    std::vector<Line> lines;
+    add_section(lines, "Main screen", main_keys(), theme);
+    add_section(lines, "History view", history_keys(), theme);
+    add_section(lines, "Text fields (forms, prompts, search)", line_edit_keys(), theme);
+    add_section(lines, "This help", help_keys(), theme);
+    lines.emplace_back();
+    lines.emplace_back(std::string("hostlark ") + CURRENT_VERSION, fg(theme.text_dim));
+    return lines;
+}
+
+}  // namespace
+
+std::size_t help_line_count() {
+    return help_lines(Theme{}).size();
+}
+
+std::size_t draw_help(term::Buffer& buf, const App& app, const mode::Help& help) {
+    const Theme& theme = app.theme();
+    const std::vector<Line> lines = help_lines(theme);
+    const Line hint("[↑↓ PgUp PgDn] scroll   [Esc] close", fg(theme.text_dim));
+
+    std::vector<Line> sizing = lines;
+    sizing.push_back(hint);
+    const term::Rect area = dialog_rect(60, 80, needed_size("Help", sizing), buf.area());
+    const term::Rect inner = draw_dialog_frame(buf, area, "Help", theme.border, theme);
+    if (inner.height == 0) return 0;
+
+    // The last row is the hint; the lines scroll above it.
+    const std::size_t rows = inner.height > 1 ? inner.height - 1u : inner.height;
+    const std::size_t most = lines.size() > rows ? lines.size() - rows : 0;
+    const std::size_t scroll = std::min(help.scroll, most);
+    std::vector<Line> shown(
+        lines.begin() + static_cast<std::ptrdiff_t>(scroll),
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), scroll + rows)));
+    render_lines(shown, inner, buf);
+    if (inner.height > 1) {
+        Line foot = hint;
+        if (most > 0)
+            foot.spans.push_back(Span{"   " + std::to_string(scroll + 1) + "–" +
+                                          std::to_string(scroll + shown.size()) + " of " +
+                                          std::to_string(lines.size()),
+                                      fg(theme.text_dim)});
+        foot.render(
+            term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
+            buf);
+    }
+    return scroll;
+}
+
+}  // namespace hostlark::ui
