@@ -7,6 +7,12 @@
 namespace hostlark {
 
 FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& ctx) {
+    // Below the smallest size only the notice shows: a dialog cut to a few cells would say
+    // nothing and hide why the screen is empty.
+    if (ui::screen_too_small(frame.area())) {
+        ui::draw_too_small(frame, app.theme());
+        return FrameResult{app.table_offset};
+    }
     const std::size_t table_offset = ui::draw_main_screen(frame, app, ctx);
     if (const auto* history = std::get_if<mode::History>(&app.mode))
         ui::draw_history_view(frame, app, *history, ctx);
