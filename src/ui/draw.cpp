@@ -8,6 +8,12 @@
 namespace hostlark {
 
 FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& ctx) {
+    // Below the smallest size only the notice shows: a dialog cut to a few cells would say
+    // nothing and hide why the screen is empty.
+    if (ui::screen_too_small(frame.area())) {
+        ui::draw_too_small(frame, app.theme());
+        return FrameResult{app.table_offset, app.table_page, 0};
+    }
     FrameResult result;
     const ui::TableFrame table = ui::draw_main_screen(frame, app, ctx);
     result.table_offset = table.offset;

@@ -11,6 +11,7 @@
 #include "ui/format.h"
 #include "ui/key_table.h"
 #include "ui/segments.h"
+#include "ui/table_columns.h"
 #include "ui/text_field.h"
 #include "widgets/block.h"
 #include "widgets/layout.h"
@@ -21,9 +22,15 @@ namespace {
 
 constexpr const char* EM_DASH = "\xE2\x80\x94";
 constexpr std::size_t DOWN_BOX_LINES = 6;
-constexpr std::array<std::uint16_t, 7> FIXED_COLUMNS{18, 18, 8, 10, 6, 9, 10};
-constexpr std::array<const char*, 8> HEADINGS{"Host", "IP",     "Status", "Latency",
-                                              "Int",  "Uptime", "Group",  "History"};
+// Shorter screens give the host table the banner's rows, then the margin and the statistics'
+// borders: what is being watched comes before what frames it.
+constexpr std::uint16_t BANNER_MIN_HEIGHT = 30;
+constexpr std::uint16_t FRAMED_MIN_HEIGHT = 16;
+constexpr std::uint16_t BANNER_ROWS = 5;
+// The fewest host rows the down box leaves the table; with its borders and headings, the
+// table's least height.
+constexpr std::size_t MIN_HOST_ROWS = 3;
+constexpr std::uint16_t TABLE_MIN_HEIGHT = 3 + MIN_HOST_ROWS;
 
 Block panel(const Theme& theme, Rgb border, std::optional<Line> title = std::nullopt) {
     return Block{fg(border), rgb(theme.background), std::move(title)};
@@ -40,9 +47,9 @@ void draw_header(term::Rect area, term::Buffer& buf, const Theme& theme) {
     render_lines(lines, Block::inner(area), buf);
 }
 
-void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx) {
+// The figures and the clock on the first row of `area`.
+void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
-    panel(theme, theme.border, section_title("stats", theme)).render(area, buf);
 
     const std::size_t n = app.host_states.size();
     const StatusCounts counts = count_statuses(app.host_states);
@@ -80,13 +87,20 @@ void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawCo
     const auto left =
         static_cast<std::uint16_t>(std::min<std::uint32_t>(figures.width() + 1u, UINT16_MAX));
     const std::array<Constraint, 2> parts{Length{left}, Min{clock.width()}};
-    auto halves = split(Block::inner(area), Direction::Horizontal, parts);
+    auto halves = split(area, Direction::Horizontal, parts);
     figures.render(halves[0], buf);
     clock.render(halves[1], buf);
 }
 
+void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx,
+                Line title) {
+    panel(app.theme(), app.theme().border, std::move(title)).render(area, buf);
+    draw_stats_line(Block::inner(area), buf, app, ctx);
+}
+
+// Lists the first `listed` of the `down` hosts.
 void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
-                   const std::vector<std::size_t>& down) {
+                   const std::vector<std::size_t>& down, std::size_t listed) {
     const Theme& theme = app.theme();
     Line title({Span{" ▐ ", fg(theme.down)}, Span{"down now", fg_bold(theme.text_bright)},
                 Span{" ▌ ", fg(theme.down)},
@@ -94,7 +108,7 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
     panel(theme, theme.down, std::move(title)).render(area, buf);
 
     std::vector<Line> lines;
-    for (std::size_t k = 0; k < down.size() && k < DOWN_BOX_LINES; ++k) {
+    for (std::size_t k = 0; k < down.size() && k < listed; ++k) {
         const HostState& h = app.host_states[down[k]];
         Line line(
             {Span{"● ", fg(theme.down)}, Span{std::string(host_label(h)), fg(theme.text_bright)}});
@@ -107,8 +121,8 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
         line.spans.push_back(Span{fixed(uptime_percent(h), 1) + "% up", fg(theme.uptime)});
         lines.push_back(std::move(line));
     }
-    if (down.size() > DOWN_BOX_LINES)
-        lines.emplace_back("… " + std::to_string(down.size() - DOWN_BOX_LINES) + " more down",
+    if (down.size() > listed)
+        lines.emplace_back("… " + std::to_string(down.size() - listed) + " more down",
                            fg(theme.text_dim));
     if (down.empty())
         lines.push_back(Line({Span{"● ", fg(theme.up)}, Span{"all hosts up", fg(theme.text_dim)}}));
@@ -122,42 +136,56 @@ std::string latency_text(double latency_ms) {
     return std::to_string(whole_milliseconds(latency_ms)) + " ms";
 }
 
-Row host_row(const App& app, std::size_t i, std::uint16_t graph_width) {
+Line status_cell(const HostState& h, const Theme& theme) {
+    switch (host_status(h)) {
+        case HostStatus::Up:
+            return Line({Span{"● ", fg(theme.up)}, Span{"UP", fg_bold(theme.up)}});
+        case HostStatus::Down:
+            return Line({Span{"● ", fg(theme.down)}, Span{"DOWN", fg_bold(theme.down)}});
+        case HostStatus::Pending:
+            break;
+    }
+    // What the log last said, dimmed: it is from before this run.
+    if (h.earlier_up)
+        return Line({Span{"● ", fg(theme.text_dim)},
+                     Span{*h.earlier_up ? "UP" : "DOWN", fg(theme.text_dim)}});
+    return Line({Span{PENDING_SYMBOL, fg(theme.text_dim)}, Span{"WAIT", fg(theme.text_dim)}});
+}
+
+Line host_cell(const HostState& h, const TableColumn& column, const Theme& theme) {
+    switch (column.column) {
+        case Column::Host:
+            return Line(std::string(host_label(h)), fg(theme.text_bright));
+        case Column::Ip:
+            return Line(h.alias ? h.name : std::string(), fg(theme.text_dim));
+        case Column::Status:
+            return status_cell(h, theme);
+        case Column::Latency:
+            return Line(host_status(h) == HostStatus::Up ? latency_text(h.latency_ms)
+                                                         : std::string(EM_DASH),
+                        fg(theme.text));
+        case Column::Interval:
+            return Line(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
+        case Column::Uptime:
+            return Line(h.checks > 0 ? fixed(uptime_percent(h), 1) + "%" : std::string(EM_DASH),
+                        fg(theme.uptime));
+        case Column::Group:
+            return Line(h.group, fg(theme.text_dim));
+        case Column::History:
+            return history_graph(h.history, column.width, theme);
+    }
+    return Line();
+}
+
+Row host_row(const App& app, std::size_t i, const std::vector<TableColumn>& columns) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
     Row row;
     row.style = i == app.selected ? colours(theme.selection_fg, theme.selection_bg)
                                   : colours(theme.text, theme.background);
-    row.cells.reserve(8);
-    row.cells.emplace_back(std::string(host_label(h)), fg(theme.text_bright));
-    row.cells.emplace_back(h.alias ? h.name : std::string(), fg(theme.text_dim));
-    switch (host_status(h)) {
-        case HostStatus::Up:
-            row.cells.push_back(Line({Span{"● ", fg(theme.up)}, Span{"UP", fg_bold(theme.up)}}));
-            break;
-        case HostStatus::Down:
-            row.cells.push_back(
-                Line({Span{"● ", fg(theme.down)}, Span{"DOWN", fg_bold(theme.down)}}));
-            break;
-        case HostStatus::Pending:
-            // What the log last said, dimmed: it is from before this run.
-            if (h.earlier_up)
-                row.cells.push_back(
-                    Line({Span{"● ", fg(theme.text_dim)},
-                          Span{*h.earlier_up ? "UP" : "DOWN", fg(theme.text_dim)}}));
-            else
-                row.cells.push_back(Line(
-                    {Span{PENDING_SYMBOL, fg(theme.text_dim)}, Span{"WAIT", fg(theme.text_dim)}}));
-            break;
-    }
-    const bool answered = host_status(h) == HostStatus::Up;
-    row.cells.emplace_back(answered ? latency_text(h.latency_ms) : std::string(EM_DASH),
-                           fg(theme.text));
-    row.cells.emplace_back(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
-    row.cells.emplace_back(h.checks > 0 ? fixed(uptime_percent(h), 1) + "%" : std::string(EM_DASH),
-                           fg(theme.uptime));
-    row.cells.emplace_back(h.group, fg(theme.text_dim));
-    row.cells.push_back(history_graph(h.history, graph_width, theme));
+    row.cells.reserve(columns.size());
+    for (const TableColumn& column : columns)
+        row.cells.push_back(host_cell(h, column, theme));
     return row;
 }
 
@@ -223,18 +251,19 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
 
     const auto graph_width =
         static_cast<std::uint16_t>(std::min<std::uint64_t>(app.config.graph_width, UINT16_MAX));
+    const term::Rect inner = Block::inner(area);
+    const std::vector<TableColumn> columns =
+        table_columns(inner.intersection(buf.area()).width, graph_width);
     Table table;
-    table.widths.assign(FIXED_COLUMNS.begin(), FIXED_COLUMNS.end());
-    table.widths.push_back(graph_width);
-
     Row heading;
-    for (const char* h : HEADINGS)
-        heading.cells.emplace_back(h);
+    for (const TableColumn& c : columns) {
+        table.widths.push_back(c.width);
+        heading.cells.emplace_back(column_heading(c.column, c.width));
+    }
     heading.style = fg_bold(theme.text_dim);
     table.header = std::move(heading);
 
     widgets::TableState state{std::nullopt, app.table_offset};
-    const term::Rect inner = Block::inner(area);
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
             std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim))));
@@ -248,7 +277,7 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
         table.rows.reserve(shown.last - shown.first);
         for (std::size_t i = shown.first; i < shown.last; ++i) {
             if (const auto* host = std::get_if<view_row::HostRow>(&view[i]))
-                table.rows.push_back(host_row(app, host->index, graph_width));
+                table.rows.push_back(host_row(app, host->index, columns));
             else
                 table.rows.push_back(header_row(app, std::get<view_row::Header>(view[i]).label));
         }
@@ -379,9 +408,18 @@ std::vector<std::size_t> down_hosts(const std::vector<HostState>& host_states) {
     return out;
 }
 
-std::uint16_t down_box_height(std::size_t listed) {
-    std::size_t lines = std::min<std::size_t>(std::max<std::size_t>(listed, 1), DOWN_BOX_LINES);
-    return static_cast<std::uint16_t>(3 + lines + (listed > DOWN_BOX_LINES ? 1 : 0));
+std::uint16_t down_box_height(std::size_t down, std::size_t listed) {
+    const std::size_t lines = std::max<std::size_t>(listed, 1) + (down > listed ? 1 : 0);
+    return static_cast<std::uint16_t>(std::min<std::size_t>(3 + lines, UINT16_MAX));
+}
+
+std::optional<std::size_t> down_box_listed(std::size_t down, std::size_t room) {
+    std::size_t listed = std::min(down, DOWN_BOX_LINES);
+    while (down_box_height(down, listed) > room) {
+        if (listed <= 1) return std::nullopt;
+        --listed;
+    }
+    return listed;
 }
 
 StatusCounts count_statuses(const std::vector<HostState>& host_states) {
@@ -411,24 +449,72 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
     return line;
 }
 
+bool screen_too_small(term::Rect area) {
+    return area.width < MIN_SCREEN_WIDTH || area.height < MIN_SCREEN_HEIGHT;
+}
+
+void draw_too_small(term::Buffer& buf, const Theme& theme) {
+    const term::Rect area = buf.area();
+    buf.set_style(area, colours(theme.text, theme.background));
+    // Each line in its longest wording that fits; the shortest is cut when none does.
+    auto fitting = [&](std::initializer_list<std::string> wordings) {
+        for (const std::string& w : wordings)
+            if (term::text_width(w) <= area.width) return w;
+        return *(wordings.end() - 1);
+    };
+    const std::string need =
+        "need " + std::to_string(MIN_SCREEN_WIDTH) + "x" + std::to_string(MIN_SCREEN_HEIGHT);
+    const std::vector<Line> lines{
+        Line({Span{fitting({"terminal too small", "too small"}), fg_bold(theme.text_bright)}},
+             Alignment::Center),
+        Line({Span{fitting({need + ", have " + std::to_string(area.width) + "x" +
+                                std::to_string(area.height),
+                            need}),
+                   fg(theme.text_dim)}},
+             Alignment::Center),
+    };
+    const auto shown = static_cast<std::uint16_t>(std::min<std::size_t>(lines.size(), area.height));
+    const auto top = static_cast<std::uint16_t>(area.y + (area.height - shown) / 2);
+    render_lines(lines, term::Rect{area.x, top, area.width, shown}, buf);
+}
+
 TableFrame draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
     buf.set_style(buf.area(), bg(theme.background));
 
+    const std::uint16_t height = buf.area().height;
+    const bool banner = height >= BANNER_MIN_HEIGHT;
+    const bool framed = height >= FRAMED_MIN_HEIGHT;
+    const term::Margin margin = framed ? term::Margin{1, 1} : term::Margin{};
+    const std::uint16_t stats_rows = framed ? 3 : 1;
+
+    std::vector<Constraint> rows;
+    if (banner) rows.push_back(Length{BANNER_ROWS});
+    rows.push_back(Length{stats_rows});
     std::vector<std::size_t> down;
-    std::vector<Constraint> rows{Length{5}, Length{3}};
+    std::optional<std::size_t> listed;
     if (app.show_down_box) {
         down = down_hosts(app.host_states);
-        rows.push_back(Length{down_box_height(down.size())});
+        const std::size_t taken = (banner ? BANNER_ROWS : 0u) + stats_rows + TABLE_MIN_HEIGHT + 1u;
+        const std::size_t inside = buf.area().inner(margin).height;
+        listed = down_box_listed(down.size(), inside > taken ? inside - taken : 0);
+        if (listed) rows.push_back(Length{down_box_height(down.size(), *listed)});
     }
-    rows.push_back(Min{5});
+    rows.push_back(Min{TABLE_MIN_HEIGHT});
     rows.push_back(Length{1});
-    auto areas = split(buf.area(), Direction::Vertical, rows, term::Margin{1, 1});
+    auto areas = split(buf.area(), Direction::Vertical, rows, margin);
 
     std::size_t next = 0;
-    draw_header(areas[next++], buf, theme);
-    draw_stats(areas[next++], buf, app, ctx);
-    if (app.show_down_box) draw_down_box(areas[next++], buf, app, down);
+    if (banner) {
+        draw_header(areas[next++], buf, theme);
+        draw_stats(areas[next++], buf, app, ctx, section_title("stats", theme));
+    } else if (framed) {
+        // Without the banner the panel's title says what is on the screen, as the banner did.
+        draw_stats(areas[next++], buf, app, ctx, section_title("hostlark", theme));
+    } else {
+        draw_stats_line(areas[next++], buf, app, ctx);
+    }
+    if (listed) draw_down_box(areas[next++], buf, app, down, *listed);
     const TableFrame table = draw_host_table(areas[next++], buf, app);
     // Warnings come first; the key bar fits what they leave.
     Line warnings;

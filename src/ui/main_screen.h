@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,13 @@ StatusCounts count_statuses(const std::vector<HostState>& host_states);
 // The status symbol of a host no probe of this run has answered for.
 inline constexpr const char* PENDING_SYMBOL = "○ ";
 
-// Rows of the down box for `listed` hosts: borders, up to six lines, the "more" line and one
-// empty row.
-std::uint16_t down_box_height(std::size_t listed);
+// Rows of the down box that lists `listed` of `down` hosts: borders, a line a host (or the
+// all-up line), the "more" line for those left out and one empty row.
+std::uint16_t down_box_height(std::size_t down, std::size_t listed);
+
+// How many of `down` hosts the down box lists in at most `room` rows: up to six, fewer when
+// short of room; nullopt when it cannot list even one (or say all are up) and stays hidden.
+std::optional<std::size_t> down_box_listed(std::size_t down, std::size_t room);
 
 // up / total as a whole percentage, halves away from zero; 0 without hosts.
 std::uint64_t up_percent(std::size_t up, std::size_t total);
@@ -55,13 +60,23 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
 // summary; "Up" and "Down" count every host, other labels the hosts of that group.
 Line table_header_line(const App& app, const std::string& label);
 
+// The smallest screen the main screen is drawn on.
+inline constexpr std::uint16_t MIN_SCREEN_WIDTH = 30;
+inline constexpr std::uint16_t MIN_SCREEN_HEIGHT = 8;
+bool screen_too_small(term::Rect area);
+
+// What a screen below the smallest shows instead, centred: that it is too small and what it
+// needs.
+void draw_too_small(term::Buffer& buf, const Theme& theme);
+
 // What the host table showed: its first row (header rows counted) and how many rows.
 struct TableFrame {
     std::size_t offset = 0;
     std::size_t rows = 0;
 };
 
-// Background, header, statistics, down box, host table and footer.
+// Background, header, statistics, down box, host table and footer; the header gives way on
+// screens under 30 rows, the margin and the statistics' borders under 16.
 TableFrame draw_main_screen(term::Buffer& buf, const App& app, const DrawContext& ctx);
 
 }  // namespace hostlark::ui

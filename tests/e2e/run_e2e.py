@@ -93,6 +93,9 @@ class Session:
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "0")
 
+    def resize(self, cols, rows):
+        self.tmux("resize-window", "-t", "0", "-x", str(cols), "-y", str(rows))
+
     def send(self, *keys):
         for k in keys:
             self.tmux("send-keys", "-t", "0", k)
@@ -503,6 +506,65 @@ def test_an_import_says_what_it_did(binary):
                             "alias": "Known"}, hosts
         assert hosts[1]["name"] == "lab.example" and hosts[1]["alias"] == "Lab box", hosts
         s.send("Escape")
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_the_screen_fits_small_terminals(binary):
+    """Resized down, the screen gives the host table its rows first and lets columns leave
+    whole rather than be cut; below 30x8 only a notice shows, keys still work, and a larger
+    window brings the screen back."""
+    names = names_with_offset_zero("small", 3)
+    s = Session(binary, config_of(*(host(n, alias=f"box-{i}") for i, n in enumerate(names))))
+
+    def table(heading, timeout=10.0):
+        """The screen once the table's heading row reads `heading` and the three hosts show
+        (a capture may land in the middle of a frame), with the host rows."""
+        deadline = time.time() + timeout
+        while True:
+            shown = s.screen()
+            lines = shown.splitlines()
+            words = [ln.strip("│ ").split() for ln in lines if "│Host " in ln]
+            hosts = [ln for ln in lines if "box-" in ln]
+            if words == [heading] and len(hosts) == 3 and all("● UP" in h for h in hosts):
+                return shown, hosts
+            if time.time() > deadline:
+                raise AssertionError(f"never saw the headings {heading}:\n{shown}")
+            time.sleep(0.1)
+
+    try:
+        s.start()
+        s.wait_for("3 up")
+        shown, _ = table(["Host", "IP", "Status", "Latency", "Int", "Uptime", "Group", "History"])
+        assert "((•O•))" in shown, shown
+
+        s.resize(80, 24)
+        shown, hosts = table(["Host", "Status", "Latency", "Int", "Uptime", "Group", "History"])
+        assert "((•O•))" not in shown and "▐ hostlark ▌" in shown, shown
+        assert all(len(ln) <= 80 for ln in shown.splitlines()), shown
+        for row in hosts:
+            assert "12 ms" in row and "1m" in row and "lab" in row and "■" in row, row
+        assert not any(n in shown for n in names), "no address column at 80 columns:\n" + shown
+
+        s.resize(40, 10)
+        shown, _ = table(["Host", "Status", "Latency"])
+        assert shown.splitlines()[0].startswith("● 3 up"), "the figures, unframed:\n" + shown
+        assert all(len(ln) <= 40 for ln in shown.splitlines()), shown
+
+        s.resize(20, 6)
+        shown = s.wait_for("need 30x8, have 20x6")
+        assert "terminal too small" in shown, shown
+        assert "box-" not in shown and "Host" not in shown, shown
+        # Keys still reach the program: the theme changes while only the notice shows.
+        s.send("t")
+        time.sleep(0.3)
+        assert "terminal too small" in s.screen()
+
+        s.resize(120, 40)
+        shown = s.wait_for("dracula")
+        table(["Host", "IP", "Status", "Latency", "Int", "Uptime", "Group", "History"])
         s.send("q")
         s.check_terminal_restored(0)
     finally:

@@ -554,7 +554,8 @@ namespace hostlark::testing {
 namespace {
 
 // Down to no cells at all: every mode draws inside the frame and every cell ends on the screen
-// background or, under a dialog, on the dialog background (nothing left cleared or unpainted).
+// background, under a dialog on the dialog background, or on the selected host's row where the
+// table shows it (nothing left cleared or unpainted).
 TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
     UtcZone zone;
     const std::vector<HistoryEntry> no_rows;
@@ -572,7 +573,8 @@ TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
         mode::ConfirmDelete{},
     };
     const std::vector<std::pair<std::uint16_t, std::uint16_t>> sizes{
-        {0, 0}, {1, 1}, {2, 2}, {3, 1}, {5, 3}, {7, 4}, {12, 5}, {20, 8}, {30, 12}};
+        {0, 0},  {1, 1},  {2, 2},  {3, 1},  {5, 3},   {7, 4},  {12, 5},
+        {20, 8}, {29, 8}, {30, 7}, {30, 8}, {30, 12}, {40, 10}};
     for (const auto& m : modes) {
         for (const auto& [w, ht] : sizes) {
             App app = app_with({{h, state(h, false, 0, {0, 0, 0})}});
@@ -586,7 +588,7 @@ TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
                     const auto& bg = s.at(x, y).bg;
                     // A field's cursor is the one cell drawn in the text's colour.
                     EXPECT_TRUE(bg == app.theme().background || bg == app.theme().popup_bg ||
-                                bg == app.theme().text_bright)
+                                bg == app.theme().selection_bg || bg == app.theme().text_bright)
                         << w << "x" << ht << " at " << x << "," << y << s.dump();
                 }
             }

@@ -51,11 +51,12 @@ class MainScreen : public ::testing::Test {
     }
 };
 
-TEST_F(MainScreen, EmptyHostListAt60x20) {
+TEST_F(MainScreen, EmptyHostListAt60x30) {
     App app = app_with({});
     app.theme_index = BTOP;
-    Screen s = render(app, 60, 20, ctx);
-    const std::vector<std::string> expected{
+    Screen s = render(app, 60, 30, ctx);
+    const std::string blank = " │                                                        │ ";
+    std::vector<std::string> expected{
         "                                                            ",
         " ╭────────────────────────────────────────────────────────╮ ",
         " │                        ((•O•))                         │ ",
@@ -66,17 +67,14 @@ TEST_F(MainScreen, EmptyHostListAt60x20) {
         " │● 0 up   ● 0 down   ◐ —% up  ·  0 hosts  14:05:09 · btop│ ",
         " ╰────────────────────────────────────────────────────────╯ ",
         " ╭ ▐ last check ▌ —───────────────────────────────────────╮ ",
-        " │Host               IP                 Status   Latency  │ ",
+        " │Host               Status   Latency    Uptime           │ ",
         " │No hosts — press 'a' to add one                         │ ",
-        " │                                                        │ ",
-        " │                                                        │ ",
-        " │                                                        │ ",
-        " │                                                        │ ",
-        " │                                                        │ ",
-        " ╰────────────────────────────────────────────────────────╯ ",
-        " [a] add [d] delete [e] edit [h] history [s] sort [q] quit  ",
-        "                                                            ",
     };
+    while (expected.size() < 27)
+        expected.push_back(blank);
+    expected.push_back(" ╰────────────────────────────────────────────────────────╯ ");
+    expected.push_back(" [a] add [d] delete [e] edit [h] history [s] sort [q] quit  ");
+    expected.push_back("                                                            ");
     EXPECT_EQ(s.rows(), expected) << s.dump();
 
     const Theme& t = app.theme();
@@ -260,8 +258,11 @@ TEST_F(MainScreen, OneLineRowsSpanTheTable) {
          {"── default ── 1 down ──────────", "c1", "── lan ── 1 up · 1 down ──────────", "a1",
           "b1"}},
     };
-    for (const auto& [width, height] :
-         {std::pair<std::uint16_t, std::uint16_t>{80, 24}, {120, 40}}) {
+    struct Size {
+        std::uint16_t width, height;
+        std::uint16_t first;  // the first row under the headings
+    };
+    for (const auto& [width, height, first] : {Size{80, 24, 6}, Size{120, 40, 11}}) {
         for (const auto& k : cases) {
             App app = std::string(k.name) == "no hosts" ? app_with({})
                                                         : app_with({{a, state(a, true, 1, {1})},
@@ -273,7 +274,7 @@ TEST_F(MainScreen, OneLineRowsSpanTheTable) {
             Screen s = render(app, width, height, ctx);
             const auto inner = static_cast<std::uint16_t>(width - 4);
             for (std::size_t i = 0; i < k.rows.size(); ++i) {
-                std::string row = s.text(2, static_cast<std::uint16_t>(11 + i), inner);
+                std::string row = s.text(2, static_cast<std::uint16_t>(first + i), inner);
                 row.erase(row.find_last_not_of(' ') + 1);
                 const std::string first = row.substr(0, row.find("  "));
                 EXPECT_EQ(first, k.rows[i])
@@ -281,12 +282,13 @@ TEST_F(MainScreen, OneLineRowsSpanTheTable) {
             }
             const Theme& t = app.theme();
             if (k.rows.size() == 1) {
-                EXPECT_EQ(s.at(30, 11).fg, t.text_dim) << "past the Host column";
+                EXPECT_EQ(s.at(30, first).fg, t.text_dim) << "past the Host column";
             } else {
-                EXPECT_EQ(s.at(25, 11).fg, t.separator) << k.name << " rules past the Host column";
-                EXPECT_EQ(s.at(25, 11).bg, t.background);
+                EXPECT_EQ(s.at(25, first).fg, t.separator)
+                    << k.name << " rules past the Host column";
+                EXPECT_EQ(s.at(25, first).bg, t.background);
             }
-            EXPECT_EQ(s.text(static_cast<std::uint16_t>(width - 2), 11, 1), "│");
+            EXPECT_EQ(s.text(static_cast<std::uint16_t>(width - 2), first, 1), "│");
         }
     }
 }
@@ -310,15 +312,16 @@ TEST_F(MainScreen, StatsClockSizedToItsText) {
         {45, ""},
         {44, ""},
     };
+    constexpr std::uint16_t y = 2;  // 24 rows: no banner above the panel
     for (const auto& c : cases) {
         Screen s = render(app, c.width, 24, ctx);
         const auto inner = static_cast<std::uint16_t>(c.width - 4);
         const auto gap = inner - term::text_width(figures) - term::text_width(c.right);
-        EXPECT_EQ(s.text(2, 7, inner), figures + std::string(gap, ' ') + c.right)
+        EXPECT_EQ(s.text(2, y, inner), figures + std::string(gap, ' ') + c.right)
             << c.width << s.dump();
-        EXPECT_EQ(s.at(41, 7).fg, app.theme().text_dim) << "the figures' last column";
+        EXPECT_EQ(s.at(41, y).fg, app.theme().text_dim) << "the figures' last column";
         if (!c.right.empty()) {
-            EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.width - 3), 7).fg, app.theme().accent)
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(c.width - 3), y).fg, app.theme().accent)
                 << c.width;
         }
     }
@@ -469,24 +472,25 @@ TEST_F(MainScreen, TableScrollsToTheSelectedRow) {
     }
     App app = app_with(std::move(hosts));
     app.selected = 10;
-    Screen s = render(app, 60, 20, ctx);
-    // Six rows fit under the headings: rows 5 to 10 are shown.
+    // Eleven rows: the statistics' line, the table's border and headings, six host rows, the
+    // table's border and the footer. Rows 5 to 10 are shown.
+    Screen s = render(app, 60, 11, ctx);
     EXPECT_EQ(s.result.table_offset, 5u);
     app.table_offset = s.result.table_offset;  // as the loop keeps it
-    EXPECT_EQ(s.text(2, 11, 6), "host15") << s.dump();
-    EXPECT_EQ(s.text(2, 16, 6), "host20");
-    EXPECT_EQ(s.at(2, 16).bg, app.theme().selection_bg);
+    EXPECT_EQ(s.text(1, 3, 6), "host15") << s.dump();
+    EXPECT_EQ(s.text(1, 8, 6), "host20");
+    EXPECT_EQ(s.at(1, 8).bg, app.theme().selection_bg);
 
     // A probe outcome re-sorts the list and the selected host moves to the top: the table
     // follows the host, not the row it used to be on.
     app.sort_mode = SortMode::UpFirst;
     for (std::size_t i = 0; i < app.host_states.size(); ++i)
         app.host_states[i].up = i == 10;
-    Screen after = render(app, 60, 20, ctx);
+    Screen after = render(app, 60, 11, ctx);
     EXPECT_EQ(after.result.table_offset, 1u) << "its row under the status heading" << after.dump();
     auto row = after.find("host20");
     ASSERT_TRUE(row) << after.dump();
-    EXPECT_EQ(after.at(2, row->second).bg, app.theme().selection_bg);
+    EXPECT_EQ(after.at(1, row->second).bg, app.theme().selection_bg);
 }
 
 // The down box lists exactly the hosts the header counts as down: those whose last probe of
@@ -593,7 +597,8 @@ TEST_F(MainScreen, DownBox) {
         }
         App app = app_with(std::move(hosts));
         app.show_down_box = true;
-        EXPECT_EQ(down_box_height(c.down), c.height);
+        EXPECT_EQ(down_box_height(c.down, std::min<std::size_t>(c.down, 6)), c.height);
+        EXPECT_EQ(down_box_listed(c.down, 40), std::min<std::size_t>(c.down, 6));
         Screen s = render(app, 120, 40, ctx);
 
         EXPECT_EQ(s.text(2, 9, term::text_width(c.title)), c.title) << s.dump();
@@ -835,6 +840,266 @@ TEST_F(MainScreen, AFilteredHeaderCountsShownOfAll) {
     app.group_filter = "lan";
     Screen s = render(app, 120, 40, ctx);
     EXPECT_TRUE(s.find("·  1 of 3 hosts")) << s.dump();
+}
+
+// Thirty hosts, each with an address, a display name, a group and twelve samples.
+App many_hosts(std::size_t n = 30) {
+    std::vector<std::pair<HostConfig, HostState>> hosts;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string k = (i < 10 ? "0" : "") + std::to_string(i);
+        auto h = host("10.0.0." + k, "lan", "node-" + k);
+        hosts.push_back({h, state(h, true, 12, {1, 2, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12})});
+    }
+    return app_with(std::move(hosts));
+}
+
+// Words of the table's heading row, between its borders.
+std::vector<std::string> heading_words(const Screen& s) {
+    std::vector<std::string> words;
+    auto at = s.find("│Host ");
+    if (!at) return words;
+    std::string row = s.row(at->second);
+    std::size_t pos = 0;
+    while ((pos = row.find_first_not_of(" │", pos)) != std::string::npos) {
+        const std::size_t end = std::min(row.find(' ', pos), row.find("│", pos));
+        words.push_back(row.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
+std::size_t rows_with(const Screen& s, std::string_view text) {
+    std::size_t n = 0;
+    for (const std::string& row : s.rows())
+        if (row.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// The table gets the rows first: under 30 rows the banner goes and the statistics panel's
+// title names the program, under 16 the margin and the panel's borders go too. Columns that
+// do not fit leave whole, in their order, so no heading is ever cut.
+TEST_F(MainScreen, LayoutBySize) {
+    enum class Top { Banner, NamedStats, StatsLine };
+    struct Case {
+        std::uint16_t width, height;
+        Top top;
+        std::vector<std::string> headings;
+        std::size_t host_rows;
+        std::size_t marks;  // of the graph, in one host row
+    };
+    const std::vector<std::string> all{"Host", "IP",     "Status", "Latency",
+                                       "Int",  "Uptime", "Group",  "History"};
+    const std::vector<std::string> no_ip{"Host",   "Status", "Latency", "Int",
+                                         "Uptime", "Group",  "History"};
+    const std::vector<Case> cases{
+        {120, 40, Top::Banner, all, 26, 10},
+        {80, 30, Top::Banner, no_ip, 16, 4},
+        {80, 29, Top::NamedStats, no_ip, 20, 4},
+        {80, 24, Top::NamedStats, no_ip, 15, 4},
+        {80, 16, Top::NamedStats, no_ip, 7, 4},
+        {80, 15, Top::StatsLine, no_ip, 10, 5},  // no margin: two more columns for the graph
+        {60, 15, Top::StatsLine, {"Host", "Status", "Latency", "Uptime"}, 10, 0},
+        {40, 10, Top::StatsLine, {"Host", "Status", "Latency"}, 5, 0},
+        {30, 8, Top::StatsLine, {"Host", "Status"}, 3, 0},
+    };
+    for (const auto& c : cases) {
+        App app = many_hosts();
+        Screen s = render(app, c.width, c.height, ctx);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + s.dump());
+        const Theme& t = app.theme();
+
+        EXPECT_EQ(heading_words(s), c.headings);
+        EXPECT_EQ(rows_with(s, "node-"), c.host_rows);
+        EXPECT_EQ(rows_with(s, "10.0.0."), c.headings.size() == all.size() ? c.host_rows : 0u)
+            << "the address shows only in its own column";
+        const auto first = s.find("node-00");
+        ASSERT_TRUE(first);
+        const std::string row = s.row(first->second);
+        std::size_t marks = 0;
+        for (std::size_t at = row.find("■"); at != std::string::npos; at = row.find("■", at + 1))
+            ++marks;
+        for (std::size_t at = row.find('_'); at != std::string::npos; at = row.find('_', at + 1))
+            ++marks;
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_NE(row.find("● UP"), std::string::npos);
+        EXPECT_EQ(s.find("((•O•))").has_value(), c.top == Top::Banner);
+        EXPECT_EQ(s.find("▐ stats ▌").has_value(), c.top == Top::Banner);
+        EXPECT_EQ(s.find("▐ hostlark ▌").has_value(), c.top != Top::StatsLine);
+        if (c.top == Top::NamedStats) {
+            // The panel's title in the banner's colours.
+            EXPECT_EQ(s.text(1, 1, 14), "╭ ▐ hostlark ▌");
+            EXPECT_EQ(s.at(3, 1).fg, t.accent);
+            EXPECT_EQ(s.at(5, 1).fg, t.text_bright);
+            EXPECT_TRUE(s.at(5, 1).bold);
+            EXPECT_EQ(s.at(14, 1).fg, t.accent);
+            EXPECT_EQ(s.text(2, 2, 10), "● 30 up   ");
+        }
+        if (c.top == Top::StatsLine) {
+            EXPECT_EQ(s.text(0, 0, 10), "● 30 up   ") << "the figures, with no border or margin";
+            EXPECT_EQ(s.at(0, 0).fg, t.up);
+            EXPECT_EQ(s.text(0, 1, 1), "╭") << "the table right under them";
+            EXPECT_NE(s.row(static_cast<std::uint16_t>(c.height - 1)).find("[q] quit"),
+                      std::string::npos)
+                << "the footer on the last row";
+        }
+    }
+}
+
+// At 80 columns a host row shows every column but the address, whole, with a graph.
+TEST_F(MainScreen, At80ColumnsEveryColumnButTheAddressShows) {
+    App app = mixed();
+    app.selected = 1;
+    Screen s = render(app, 80, 24, ctx);
+    const Theme& t = app.theme();
+    expect_cells(s, 5,
+                 {{2, 18, "Host", t.text_dim, true},
+                  {21, 8, "Status", t.text_dim, true},
+                  {30, 10, "Latency", t.text_dim, true},
+                  {41, 6, "Int", t.text_dim, true},
+                  {48, 9, "Uptime", t.text_dim, true},
+                  {58, 10, "Group", t.text_dim, true},
+                  {69, 9, "History", t.text_dim, true}});
+    expect_cells(s, 6,
+                 {{2, 18, "router", t.text_bright},
+                  {21, 8, "● UP", t.up},
+                  {30, 10, "12 ms", t.text},
+                  {41, 6, "5m", t.text_dim},
+                  {48, 9, "66.7%", t.uptime},
+                  {58, 10, "lan", t.text_dim},
+                  {69, 4, "", t.text},
+                  {73, 5, "■ _ ■", t.graph}});
+    expect_cells(s, 7, {{69, 2, "", t.selection_fg}, {71, 7, "_ _ _ ■", t.down}});
+    EXPECT_EQ(s.text(78, 6, 1), "│");
+}
+
+// Below 30x8 the screen says only that it is too small, centred, in the theme's colours; no
+// dialog is drawn over it and the table keeps its place.
+TEST_F(MainScreen, BelowTheSmallestSizeOnlyANoticeShows) {
+    struct Case {
+        std::uint16_t width, height;
+        std::vector<std::string> rows;  // trailing blanks cut
+    };
+    const std::vector<Case> cases{
+        {29, 8, {"", "", "", "     terminal too small", "    need 30x8, have 29x8", "", "", ""}},
+        {30, 7, {"", "", "      terminal too small", "     need 30x8, have 30x7", "", "", ""}},
+        {120,
+         7,
+         {"", "", std::string(51, ' ') + "terminal too small",
+          std::string(49, ' ') + "need 30x8, have 120x7", "", "", ""}},
+        {20, 6, {"", "", " terminal too small", "need 30x8, have 20x6", "", ""}},
+        {12, 3, {" too small", " need 30x8", ""}},
+        {9, 1, {"too small"}},
+        {5, 2, {"too s", "need"}},
+        {0, 0, {}},
+    };
+    App app = mixed();
+    app.table_offset = 2;
+    const Theme& t = app.theme();
+    for (const Mode& m : {Mode{mode::Normal{}}, Mode{mode::AddHost{}}, Mode{mode::SortPicker{}}}) {
+        app.mode = m;
+        app.status = StatusMessage{"Import", "a status line", false};
+        for (const auto& c : cases) {
+            Screen s = render(app, c.width, c.height, ctx);
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + s.dump());
+            std::vector<std::string> rows = s.rows();
+            for (std::string& row : rows)
+                row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(s.result.table_offset, 2u);
+            for (std::uint16_t y = 0; y < c.height; ++y)
+                for (std::uint16_t x = 0; x < c.width; ++x)
+                    EXPECT_EQ(s.at(x, y).bg, t.background) << x << "," << y;
+            if (const auto notice = s.find("too s")) {
+                EXPECT_EQ(s.at(notice->first, notice->second).fg, t.text_bright);
+                EXPECT_TRUE(s.at(notice->first, notice->second).bold);
+            }
+            if (const auto need = s.find("need")) {
+                EXPECT_EQ(s.at(need->first, need->second).fg, t.text_dim);
+            }
+        }
+    }
+
+    // The smallest size itself shows the screen.
+    app.mode = mode::Normal{};
+    app.status.reset();
+    Screen s = render(app, 30, 8, ctx);
+    EXPECT_FALSE(s.find("too small")) << s.dump();
+    EXPECT_TRUE(s.find("│Host               Status   │")) << s.dump();
+}
+
+TEST_F(MainScreen, DownBoxListedFitsItsRoom) {
+    struct Case {
+        std::size_t down, room;
+        std::optional<std::size_t> listed;
+    };
+    const std::vector<Case> cases{
+        {0, 4, 0u},
+        {0, 3, std::nullopt},
+        {1, 4, 1u},
+        {1, 3, std::nullopt},
+        {2, 4, std::nullopt},  // both, or one and the "more" line, take five
+                               // rows
+        {2, 5, 2u},
+        {3, 5, 1u},
+        {9, 7, 3u},
+        {9, 10, 6u},
+        {9, 100, 6u},
+        {6, 9, 6u},
+        {6, 8, 4u},
+        {7, 9, 5u},
+        {7, 10, 6u},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(down_box_listed(c.down, c.room), c.listed) << c.down << " in " << c.room;
+        if (c.listed) {
+            EXPECT_LE(down_box_height(c.down, *c.listed), c.room);
+        }
+    }
+}
+
+// On a short screen the down box never takes the table below three host rows: it lists fewer
+// hosts and says how many more are down, or stays away when not even that fits.
+TEST_F(MainScreen, DownBoxOnAShortScreen) {
+    struct Case {
+        std::uint16_t width, height;
+        std::size_t down;
+        std::size_t listed;  // lines of the box naming a host
+        std::optional<std::string> more;
+        bool box;
+        std::size_t host_rows;  // in the table
+    };
+    const std::vector<Case> cases{
+        {80, 24, 9, 6, "… 3 more down", true, 5}, {60, 15, 9, 3, "… 6 more down", true, 3},
+        {80, 16, 9, 0, std::nullopt, false, 7},   {80, 16, 1, 1, std::nullopt, true, 3},
+        {80, 16, 0, 0, std::nullopt, true, 3},  // "all hosts up"
+        {40, 10, 2, 0, std::nullopt, false, 5},   {30, 8, 1, 0, std::nullopt, false, 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<HostConfig, HostState>> hosts;
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto up = host("fine" + std::to_string(i), "lan");
+            hosts.push_back({up, state(up, true, 1, {1})});
+        }
+        for (std::size_t i = 0; i < c.down; ++i) {
+            auto h = host("h" + std::to_string(i), "lan", std::nullopt, 3);
+            hosts.push_back({h, state(h, false, 0, {0, 0, 0})});
+        }
+        App app = app_with(std::move(hosts));
+        app.show_down_box = true;
+        Screen s = render(app, c.width, c.height, ctx);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
+                     std::to_string(c.down) + " down" + s.dump());
+        EXPECT_EQ(s.find("down now").has_value(), c.box);
+        EXPECT_EQ(rows_with(s, "● h"), c.listed);
+        if (c.more) {
+            EXPECT_TRUE(s.find(*c.more));
+        } else {
+            EXPECT_FALSE(s.find("more down"));
+        }
+        EXPECT_EQ(s.find("all hosts up").has_value(), c.box && c.down == 0);
+        EXPECT_EQ(rows_with(s, "● UP") + rows_with(s, "● DOWN"), std::min(c.host_rows, 3 + c.down));
+        EXPECT_TRUE(s.find("│Host ")) << "the table stays";
+    }
 }
 
 }  // namespace
