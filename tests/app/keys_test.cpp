@@ -313,17 +313,19 @@ TEST_F(KeysTest, EditFormStartsFilledAndSavesByOldName) {
 }
 
 TEST_F(KeysTest, SortPicker) {
-    app.sort_mode = SortMode::Name;
+    app.sort_mode = SortMode::Uptime;
     press({char_key("s")});
-    EXPECT_EQ(mode<mode::SortPicker>().cursor, 3u);
+    EXPECT_EQ(mode<mode::SortPicker>().cursor, 5u);
     press({key(KeyCode::Down)});
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 0u);
-    press({key(KeyCode::Up), key(KeyCode::Up)});
+    press({key(KeyCode::Up), key(KeyCode::Up), key(KeyCode::Up), key(KeyCode::Up)});
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
-    press({char_key("Q"), char_key("0"), char_key("5")});
+    press({char_key("Q"), char_key("0"), char_key("7")});
     EXPECT_EQ(mode<mode::SortPicker>().cursor, 2u);
     press({key(KeyCode::Enter)});
     EXPECT_EQ(app.sort_mode, SortMode::UpFirst);
+    press({char_key("s"), char_key("5")});
+    EXPECT_EQ(app.sort_mode, SortMode::Latency);
     press({char_key("s"), char_key("2")});
     EXPECT_EQ(app.sort_mode, SortMode::DownFirst);
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
@@ -332,6 +334,78 @@ TEST_F(KeysTest, SortPicker) {
     press({char_key("s"), key(KeyCode::Down), key(KeyCode::Esc)});
     EXPECT_EQ(app.sort_mode, SortMode::DownFirst);
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+}
+
+// The help opens from the main screen and the history view, scrolls, and closes back to where
+// it was opened.
+TEST_F(KeysTest, HelpOpensScrollsAndClosesBackToItsScreen) {
+    press({char_key("?")});
+    ASSERT_TRUE(std::holds_alternative<mode::Help>(app.mode));
+    press({key(KeyCode::Down), key(KeyCode::Down), key(KeyCode::PageDown), key(KeyCode::Up)});
+    EXPECT_GT(mode<mode::Help>().scroll, 1u);
+    press({key(KeyCode::Home)});
+    EXPECT_EQ(mode<mode::Help>().scroll, 0u);
+    press({char_key("a"), char_key("d")});
+    EXPECT_TRUE(std::holds_alternative<mode::Help>(app.mode)) << "main-screen keys do nothing here";
+    EXPECT_EQ(app.config.hosts.size(), 3u);
+    press({char_key("?")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    press({key(KeyCode::F, {}), key(KeyCode::Esc)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode)) << "F without a number is no F1";
+    KeyEvent f1 = key(KeyCode::F);
+    f1.f_number = 1;
+    press({f1});
+    EXPECT_TRUE(std::holds_alternative<mode::Help>(app.mode));
+    press({char_key("q")});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_FALSE(quit) << "q closes the help, it does not quit";
+
+    press({char_key("h"), key(KeyCode::Right), char_key("?")});
+    ASSERT_TRUE(std::holds_alternative<mode::Help>(app.mode));
+    press({key(KeyCode::Esc)});
+    ASSERT_TRUE(std::holds_alternative<mode::History>(app.mode));
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
+}
+
+// "/" filters as it is typed, Enter keeps the filter, Esc in the line or on the main screen
+// takes it back.
+TEST_F(KeysTest, SearchFiltersAsItIsTyped) {
+    press({char_key("/")});
+    ASSERT_TRUE(std::holds_alternative<mode::Search>(app.mode));
+    press({char_key("W"), char_key("x"), key(KeyCode::Backspace)});
+    EXPECT_EQ(app.text_filter, "W");
+    EXPECT_EQ(shown_count(app), 1u) << "c, the one host of group wan";
+    press({key(KeyCode::Enter)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_EQ(app.text_filter, "W");
+    press({char_key("/"), char_key("a"), key(KeyCode::Esc)});
+    EXPECT_EQ(app.text_filter, "");
+    press({char_key("/"), char_key("l"), key(KeyCode::Enter)});
+    EXPECT_EQ(app.text_filter, "l");
+    press({key(KeyCode::Esc)});
+    EXPECT_EQ(app.text_filter, "") << "Esc on the main screen clears the search";
+    EXPECT_FALSE(quit);
+}
+
+// A page moves by the rows the table showed last, less one; Home and End go to the ends.
+TEST_F(KeysTest, PagesMoveByWhatTheTableShows) {
+    for (int i = 0; i < 20; ++i) {
+        app.config.hosts.push_back(HostConfig{"n" + std::to_string(i), 2, "", std::nullopt});
+        app.host_states.push_back(new_host_state(app.config.hosts.back()));
+    }
+    app.selected = 0;
+    app.table_page = 6;
+    press({key(KeyCode::PageDown)});
+    EXPECT_EQ(app.selected, 5u);
+    press({key(KeyCode::PageDown), key(KeyCode::PageUp), key(KeyCode::PageUp)});
+    EXPECT_EQ(app.selected, 0u);
+    press({key(KeyCode::End)});
+    EXPECT_EQ(app.selected, 22u);
+    press({key(KeyCode::Home)});
+    EXPECT_EQ(app.selected, 0u);
+    app.table_page = 0;  // before the first frame
+    press({key(KeyCode::PageDown)});
+    EXPECT_EQ(app.selected, 1u);
 }
 
 TEST_F(KeysTest, GroupFilterPicker) {

@@ -47,10 +47,63 @@ TEST(BuildView, FlatOrderingBySortMode) {
     }
 }
 
-TEST(BuildView, LabelOrderIsBytewiseAndUsesAlias) {
-    std::vector<HostState> hs{host("b", true), host("z", true, "", "alpha"), host("a", true),
-                              host("Z", true)};
-    EXPECT_EQ(render(hs, false, std::nullopt, SortMode::Name), (Rows{"Z", "a", "alpha", "b"}));
+// Names sort as people read them: either case alike, numbers by their value; names alike by
+// that rule keep byte order, so the order never changes between frames.
+TEST(BuildView, NamesSortInEitherCaseAndNumbersByValue) {
+    std::vector<HostState> hs{host("b", true),        host("z", true, "", "alpha"),
+                              host("a", true),        host("Z", true),
+                              host("host10", true),   host("host2", true),
+                              host("Host1", true),    host("host02", true),
+                              host("web9.lan", true), host("web10.lan", true)};
+    EXPECT_EQ(render(hs, false, std::nullopt, SortMode::Name),
+              (Rows{"a", "alpha", "b", "Host1", "host02", "host2", "host10", "web9.lan",
+                    "web10.lan", "Z"}));
+}
+
+// Worst first: the slowest reply, the lowest uptime; hosts without the figure after them.
+TEST(BuildView, LatencyAndUptimeSortsPutTheWorstFirst) {
+    auto with = [](std::string name, bool up, double latency, std::uint64_t checks,
+                   std::uint64_t up_checks) {
+        HostState h = host(std::move(name), up);
+        h.latency_ms = latency;
+        h.checks = checks;
+        h.ups = up_checks;
+        return h;
+    };
+    std::vector<HostState> hs{with("fast", true, 1.5, 10, 10), with("down", false, 0, 10, 2),
+                              with("slow", true, 80, 10, 9), with("new", true, 20, 0, 0),
+                              with("mid", true, 20, 10, 5)};
+    hs.push_back(host("wait", false));
+    hs.back().probed = false;
+    EXPECT_EQ(render(hs, false, std::nullopt, SortMode::Latency),
+              (Rows{"slow", "mid", "new", "fast", "down", "wait"}));
+    EXPECT_EQ(render(hs, false, std::nullopt, SortMode::Uptime),
+              (Rows{"down", "mid", "slow", "fast", "new", "wait"}));
+}
+
+// The search matches name, display name and group in either case, within the group filter.
+TEST(BuildView, TextFilterMatchesNameAliasAndGroupInEitherCase) {
+    std::vector<HostState> hs{host("db1.lan", true, "Storage"), host("web1", true, "front"),
+                              host("10.0.0.7", true, "front", "Printer"), host("x", true)};
+    auto shown = [&](std::optional<std::string> group, std::string text) {
+        Rows out;
+        for (const auto& row : build_view(hs, false, group, SortMode::Off, text))
+            out.emplace_back(host_label(hs[std::get<view_row::HostRow>(row).index]));
+        return out;
+    };
+    EXPECT_EQ(shown(std::nullopt, ""), (Rows{"db1.lan", "web1", "Printer", "x"}));
+    EXPECT_EQ(shown(std::nullopt, "STOR"), (Rows{"db1.lan"}));
+    EXPECT_EQ(shown(std::nullopt, "print"), (Rows{"Printer"}));
+    EXPECT_EQ(shown(std::nullopt, "0.0.7"), (Rows{"Printer"})) << "the address behind a name";
+    EXPECT_EQ(shown(std::nullopt, "1"), (Rows{"db1.lan", "web1", "Printer"}));
+    EXPECT_EQ(shown(std::nullopt, "default"), (Rows{"x"})) << "the group a host is filed under";
+    EXPECT_EQ(shown(std::string("front"), "1"), (Rows{"web1", "Printer"}));
+    EXPECT_EQ(shown(std::string("front"), "db"), (Rows{}));
+
+    App app;
+    app.host_states = hs;
+    app.text_filter = "FRONT";
+    EXPECT_EQ(shown_count(app), 2u);
 }
 
 TEST(BuildView, SortIsStableForEqualLabels) {
@@ -122,6 +175,26 @@ TEST_F(SelectionFixture, MovesAlongTheViewPassingHeaders) {
     select_previous(app);
     select_previous(app);  // first host row: no wrap, header is not selectable
     EXPECT_EQ(app.selected, 1u);
+}
+
+TEST_F(SelectionFixture, MovesByPagesAndToTheEnds) {
+    // [Down] a c [Up] b, and more hosts up: [Down] a c [Up] b d e f
+    for (const char* name : {"d", "e", "f"})
+        app.host_states.push_back(host(name, true));
+    app.selected = 1;           // a
+    move_selection_by(app, 3);  // row 1 + 3 = row 4: b
+    EXPECT_EQ(app.selected, 0u);
+    move_selection_by(app, -2);  // row 2: c
+    EXPECT_EQ(app.selected, 2u);
+    move_selection_by(app, -1);  // row 1: a
+    move_selection_by(app, -1);  // row 0 is a header: no host before it, a stays
+    EXPECT_EQ(app.selected, 1u);
+    move_selection_by(app, 1000);
+    EXPECT_EQ(app.selected, 5u) << "the last host, f";
+    move_selection_by(app, -1000);
+    EXPECT_EQ(app.selected, 1u) << "the first host, a";
+    move_selection_by(app, 2);  // row 3 is the [Up] header: on to b
+    EXPECT_EQ(app.selected, 0u);
 }
 
 // A filter once hid the selected host while d still deleted it: the selection follows the

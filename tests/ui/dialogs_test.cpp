@@ -215,7 +215,8 @@ TEST_F(Dialogs, Pickers) {
         const term::Rect dialog = centered_rect(30, 38, screen);
         EXPECT_EQ(inner_rows(s, dialog),
                   (std::vector<std::string>{"", "  1 off", "▶ 2 down first", "  3 up first",
-                                            "  4 name ✓", "", "[Enter] apply   [Esc] cancel"}))
+                                            "  4 name ✓", "  5 latency", "  6 uptime", "",
+                                            "[Enter] apply   [Esc] cancel"}))
             << s.dump();
         expect_title(s, dialog, "Sort hosts", t);
         const auto x = static_cast<std::uint16_t>(dialog.x + 1);
@@ -358,6 +359,8 @@ TEST_F(Dialogs, PickerHintsFit) {
                                               "  2 down first",
                                               "  3 up first",
                                               "  4 name",
+                                              "  5 latency",
+                                              "  6 uptime",
                                               "",
                                               "[Enter] apply   [Esc] cancel"};
     const std::vector<std::string> group_lines{"", "▶ default", "  lan", "  wan", "", group_hint};
@@ -369,7 +372,7 @@ TEST_F(Dialogs, PickerHintsFit) {
         const std::vector<std::string>& lines;
     };
     const std::vector<Case> cases{
-        {mode::SortPicker{0}, 80, 24, {25, 7, 30, 10}, "Sort hosts", sort_lines},
+        {mode::SortPicker{0}, 80, 24, {25, 6, 30, 11}, "Sort hosts", sort_lines},
         {mode::SortPicker{0}, 120, 40, {42, 12, 36, 16}, "Sort hosts", sort_lines},
         {mode::GroupFilter{{"default", "lan", "wan"}, 0},
          80,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/version.h"
 #include "screen.h"
 #include "ui/theme.h"
 
@@ -73,7 +74,7 @@ TEST_F(MainScreen, EmptyHostListAt60x30) {
     while (expected.size() < 27)
         expected.push_back(blank);
     expected.push_back(" ╰────────────────────────────────────────────────────────╯ ");
-    expected.push_back(" [a] add [d] delete [e] edit [h] history [s] sort [q] quit  ");
+    expected.push_back(" [a] add [e] edit [d] delete [h] history [?] help [q] quit  ");
     expected.push_back("                                                            ");
     EXPECT_EQ(s.rows(), expected) << s.dump();
 
@@ -711,7 +712,7 @@ TEST_F(MainScreen, WarningsLeadTheFooter) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {80, 24, mode::Normal{}, true, false, save + "   [a] add"},
+        {80, 24, mode::Normal{}, true, false, save + "   [?] help"},
         {120, 40, mode::Normal{}, true, false, save + "   [a] add"},
         {120, 40, mode::AddHost{}, true, false, save + "   Add host"},
         {80, 24, mode::ConfirmDelete{}, true, false, save + "   Delete db1"},
@@ -783,8 +784,9 @@ TEST_F(MainScreen, AFailedLogAppendLeadsTheFooterToo) {
 // is not the plain list.
 TEST_F(MainScreen, KeyBarFitsItsRowByRank) {
     const std::string all =
-        " ↑/↓ select [a] add [d] delete [e] edit [h] history [i] import csv [E] export "
-        "[g] group [f] filter group [s] sort [x] down box [t] theme [q] quit ";
+        " ↑/↓ select [a] add [e] edit [d] delete [h] history [/] search [f] filter group "
+        "[g] group [s] sort [x] down box [t] theme [i] import csv [E] export ";
+    const std::string last = "[?] help [q] quit ";
     struct Case {
         std::uint16_t width;
         bool portable;
@@ -793,17 +795,17 @@ TEST_F(MainScreen, KeyBarFitsItsRowByRank) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {250, false, std::nullopt, std::nullopt, all},
-        {250, true, std::nullopt, "lan", all + "  group: lan"},
-        {250, true, "1.2.3", std::nullopt, all + "[u] update   ↑ v1.2.3 available"},
+        {250, false, std::nullopt, std::nullopt, all + last},
+        {250, true, std::nullopt, "lan", all + last + "  group: lan"},
+        {250, true, "1.2.3", std::nullopt, all + "[u] update " + last + "  ↑ v1.2.3 available"},
         {120, false, std::nullopt, std::nullopt,
-         "[a] add [d] delete [e] edit [h] history [g] group [f] filter group [s] sort [x] down box "
-         "[t] theme [q] quit "},
+         "[a] add [e] edit [d] delete [h] history [/] search [f] filter group [g] group [s] sort "
+         "[x] down box [?] help [q] quit "},
         {80, false, std::nullopt, "lan",
-         "[a] add [d] delete [e] edit [h] history [s] sort [q] quit   group: lan"},
+         "[a] add [e] edit [d] delete [h] history [?] help [q] quit   group: lan"},
         {80, true, "1.2.3", std::nullopt,
-         "[a] add [d] delete [e] edit [q] quit [u] update   ↑ v1.2.3 available"},
-        {44, true, "1.2.3", "lan", "[q] quit [u] update   ↑ v1.2.3 available"},
+         "[a] add [e] edit [d] delete [u] update [?] help [q] quit   ↑ v1.2.3 available"},
+        {52, true, "1.2.3", "lan", "[u] update [?] help [q] quit   ↑ v1.2.3 available"},
     };
     App app = app_with({});
     const Theme& t = app.theme();
@@ -832,6 +834,48 @@ TEST_F(MainScreen, KeyBarFitsItsRowByRank) {
             EXPECT_TRUE(s.at(notice->first + 2, 38).bold);
         }
     }
+}
+
+// The search line takes the footer: what is typed, its cursor, and the table already filtered.
+TEST_F(MainScreen, TheSearchLineFiltersTheTable) {
+    App app = mixed();
+    app.text_filter = "LAN";
+    app.mode = mode::Search{};
+    Screen s = render(app, 120, 40, ctx);
+    const auto line = s.find("/LAN");
+    ASSERT_TRUE(line) << s.dump();
+    EXPECT_EQ(line->second, 38);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(line->first + 4), 38).bg, app.theme().text_bright)
+        << "the cursor after the text";
+    EXPECT_TRUE(s.find("[Enter] keep   [Esc] clear"));
+    EXPECT_TRUE(s.find("·  1 of 3 hosts")) << s.dump();
+    EXPECT_TRUE(s.find("router"));
+    EXPECT_FALSE(s.find("8.8.8.8"));
+
+    // Kept after Enter, it is named in the key bar.
+    app.mode = mode::Normal{};
+    Screen kept = render(app, 200, 40, ctx);
+    EXPECT_TRUE(kept.find("/LAN")) << kept.row(38);
+}
+
+// The help lists the keys of the tables the handler uses and scrolls no further than its end.
+TEST_F(MainScreen, HelpListsTheKeysAndStopsAtItsEnd) {
+    App app = mixed();
+    app.mode = mode::Help{};
+    Screen top = render(app, 100, 40, ctx);
+    for (const char* text :
+         {"Main screen", "add a host", "this help (also F1)", "quit (also Ctrl+C)", "[↑↓ PgUp"})
+        EXPECT_TRUE(top.find(text)) << text << top.dump();
+    EXPECT_EQ(top.result.help_scroll, 0u);
+
+    app.mode = mode::Help{1000, std::nullopt};
+    Screen end = render(app, 100, 24, ctx);
+    EXPECT_TRUE(end.find("hostlark " + std::string(CURRENT_VERSION))) << end.dump();
+    EXPECT_GT(end.result.help_scroll, 0u);
+    EXPECT_LT(end.result.help_scroll, 1000u) << "the frame hands back the scroll it could show";
+    app.mode = mode::Help{end.result.help_scroll - 1, std::nullopt};
+    EXPECT_FALSE(render(app, 100, 24, ctx).find("hostlark " + std::string(CURRENT_VERSION)))
+        << "one line up, the last line is out of sight";
 }
 
 // With a filter on, the header counts what the table shows against the whole list.
