@@ -144,6 +144,8 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         case Command::Help:
             app.mode = mode::Help{};
             break;
+        case Command::Suspend:  // taken before any screen's keys
+            break;
         case Command::Quit:
             return true;
     }
@@ -323,6 +325,11 @@ void confirm_delete_key(App& app, const KeyEvent& k, KeyContext& ctx) {
 }  // namespace
 
 bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
+    // Ctrl+Z suspends from any screen, as in every program a shell runs.
+    if (ui::action_for(ui::main_keys(), k) == ui::Command::Suspend) {
+        if (ctx.suspend) ctx.suspend();
+        return false;
+    }
     if (std::holds_alternative<mode::Normal>(app.mode)) return normal_key(app, k, ctx);
     // In a dialog Ctrl+C cancels it, as Esc does; only the main screen quits on it.
     if (is_ctrl_c(k)) {

@@ -23,6 +23,9 @@ struct KeyContext {
     std::function<std::optional<std::filesystem::path>()> profile_dir;
     // Starts the update thread with its own sender and the version to install.
     std::function<void(UiSender, std::string)> start_update;
+    // Stops the program as Ctrl+Z does in a shell, the terminal given back until it continues;
+    // none where there is no job control.
+    std::function<void()> suspend = {};
 };
 
 // Handles one key press in the current mode. Returns true when the user asked to quit.

@@ -133,7 +133,8 @@ int run_program(const Endpoint& endpoint) {
                     sender,
                     [] { return portable_dir(); },
                     platform::profile_dir,
-                    update_starter(update_setup)};
+                    update_starter(update_setup),
+                    platform::suspend_process};
     LoopHandles handles{keys, receiver, stop_flag};
     platform::Result<void> result = run_main_loop(terminal, app, handles);
 

@@ -57,6 +57,11 @@ Result<std::string> read_console_input();
 // Fatal-signal handlers run on a stack of their own, so a stack overflow still gives the
 // console back. Fails when the bytes do not fit the handlers' fixed buffers (a few KiB) or a
 // handler cannot be installed; nothing is armed then.
+// Stops the process as Ctrl+Z in a shell would (SIGTSTP): with the emergency restore armed,
+// the console is given back while stopped and taken again on continue. Windows has no job
+// control: nothing happens there.
+void suspend_process();
+
 Result<void> arm_emergency_restore(std::string_view restore_bytes,
                                    std::string_view resume_bytes = {});
 void disarm_emergency_restore();

@@ -77,6 +77,11 @@ const std::vector<Binding<Command>>& main_keys() {
          "update",
          ALWAYS_SHOWN},
         {C::Help, {ch("?"), f(1)}, "?", "this help (also F1)", "help", ALWAYS_SHOWN},
+        // Handled before any screen's keys, so that it works in dialogs too.
+        {C::Suspend,
+         {ctrl("z")},
+         "Ctrl+Z",
+         "suspend to the shell, fg brings it back (not on Windows)"},
         {C::Quit, {ch("q"), ch("Q"), ctrl("c")}, "q", "quit (also Ctrl+C)", "quit", ALWAYS_SHOWN},
     };
     return table;

@@ -32,6 +32,7 @@ enum class Command {
     Export,
     Update,
     Help,
+    Suspend,
     Quit,
 };
 

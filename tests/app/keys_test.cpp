@@ -387,6 +387,19 @@ TEST_F(KeysTest, SearchFiltersAsItIsTyped) {
     EXPECT_FALSE(quit);
 }
 
+// Ctrl+Z suspends from the main screen and from a dialog, which stays as it was.
+TEST_F(KeysTest, CtrlZSuspendsFromAnyScreen) {
+    int suspended = 0;
+    ctx.suspend = [&] { ++suspended; };
+    press({ctrl("z")});
+    press({char_key("a"), char_key("x"), ctrl("z")});
+    EXPECT_EQ(suspended, 2);
+    EXPECT_EQ(mode<mode::AddHost>().form.name, "x");
+    press({char_key("z", {.control = true, .alt = true})});
+    EXPECT_EQ(suspended, 2) << "Ctrl+Alt+Z is another key";
+    EXPECT_FALSE(quit);
+}
+
 // A page moves by the rows the table showed last, less one; Home and End go to the ends.
 TEST_F(KeysTest, PagesMoveByWhatTheTableShows) {
     for (int i = 0; i < 20; ++i) {

@@ -512,6 +512,64 @@ def test_an_import_says_what_it_did(binary):
         s.close()
 
 
+def test_help_paging_search_and_suspend(binary):
+    """The keys a user of other terminal tools reaches for: ? opens the key list, PgDn/End/Home
+    move by pages and to the ends, / filters as it is typed, Ctrl+Z hands the shell back until
+    fg."""
+    names = [f"node{i}" for i in range(1, 31)]
+    s = Session(binary, config_of(*(host(n, 60) for n in names)), cols=100, rows=24)
+
+    def edited():
+        """The name of the selected host, read from the edit form, which is then closed."""
+        s.send("e")
+        shown = s.wait_for("Edit host")
+        s.send("Escape")
+        s.wait_for("Edit host", absent=True)
+        line = next(ln for ln in shown.splitlines() if "host (IP/name)" in ln)
+        return line.split("host (IP/name)")[1].strip(" │")
+
+    try:
+        s.start()
+        s.wait_for("node1 ")
+        s.send("?")
+        shown = s.wait_for("this help (also F1)")
+        assert "Main screen" in shown and "add a host" in shown, shown
+        s.send("End")
+        s.wait_for("hostlark 0.")
+        s.send("q")
+        s.wait_for("this help", absent=True)
+
+        assert edited() == "node1"
+        s.send("PageDown")
+        page = edited()
+        assert page not in ("node1", "node2"), page
+        s.send("End")
+        assert edited() == "node30"
+        s.send("Home")
+        assert edited() == "node1"
+
+        s.send("/")
+        s.type("DE2")
+        shown = s.wait_for("11 of 30 hosts")
+        assert "node3 " not in shown and "node29" in shown, shown
+        s.send("Enter")
+        s.wait_for("/DE2")
+        s.send("Escape")
+        s.wait_for("·  30 hosts")
+
+        s.send("C-z")
+        s.wait_for("MARKER-BEFORE")  # the shell's screen is back while the program is stopped
+        s.check_cooked_mode()
+        s.run_line("fg")
+        s.wait_for("node1 ")
+        s.send("t")
+        s.wait_for("dracula")  # keys reach the program again: raw mode is back
+        s.send("q")
+        s.check_terminal_restored(None)
+    finally:
+        s.close()
+
+
 def test_the_screen_fits_small_terminals(binary):
     """Resized down, the screen gives the host table its rows first and lets columns leave
     whole rather than be cut; below 30x8 only a notice shows, keys still work, and a larger

@@ -133,6 +133,14 @@ void on_stop(int sig) {
     errno = saved_errno;
 }
 
+}  // namespace
+
+void suspend_process() {
+    ::raise(SIGTSTP);
+}
+
+namespace {
+
 Result<void> watch_resize() {
     if (resize_watch_installed) return {};
     if (::pipe2(resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0)

@@ -316,6 +316,8 @@ Result<std::string> read_console_input() {
     return bytes;
 }
 
+void suspend_process() {}
+
 Result<void> arm_emergency_restore(std::string_view restore_bytes,
                                    std::string_view /*resume_bytes*/) {
     // Windows stops no process from outside the way a terminal's job control does, so there
