@@ -47,6 +47,23 @@ void draw_header(term::Rect area, term::Buffer& buf, const Theme& theme) {
     render_lines(lines, Block::inner(area), buf);
 }
 
+// "17/300": the selected host's place among the hosts shown, when they are more than the table
+// showed in the last frame.
+std::optional<std::string> selection_place(const App& app) {
+    const std::vector<ViewRow> view = build_view(app);
+    if (app.table_page == 0 || view.size() <= app.table_page) return std::nullopt;
+    std::size_t hosts = 0;
+    std::size_t place = 0;
+    for (const ViewRow& row : view) {
+        if (const auto* host = std::get_if<view_row::HostRow>(&row)) {
+            ++hosts;
+            if (host->index == app.selected) place = hosts;
+        }
+    }
+    if (place == 0) return std::nullopt;
+    return std::to_string(place) + "/" + std::to_string(hosts);
+}
+
 // The figures and the clock on the first row of `area`.
 void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx) {
     const Theme& theme = app.theme();
@@ -78,6 +95,8 @@ void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const D
     if (app.group_filter || !app.text_filter.empty())
         hosts = std::to_string(shown_count(app)) + " of " + hosts;
     figures.spans.push_back(Span{"  ·  " + hosts, fg(theme.text_dim)});
+    if (auto place = selection_place(app))
+        figures.spans.push_back(Span{"  ·  " + *place, fg(theme.text_dim)});
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);

@@ -878,6 +878,25 @@ TEST_F(MainScreen, HelpListsTheKeysAndStopsAtItsEnd) {
         << "one line up, the last line is out of sight";
 }
 
+// A list longer than the table says where the selection is in it.
+TEST_F(MainScreen, ALongListShowsTheSelectionsPlace) {
+    std::vector<std::pair<HostConfig, HostState>> list;
+    for (int i = 0; i < 40; ++i) {
+        auto h = host("n" + std::to_string(i), i < 30 ? "lan" : "wan");
+        list.push_back({h, state(h, true, 1, {1})});
+    }
+    App app = app_with(std::move(list));
+    app.selected = 16;
+    app.table_page = 20;  // what the last frame showed
+    EXPECT_TRUE(render(app, 120, 40, ctx).find("40 hosts  ·  17/40"));
+    app.group_filter = "wan";
+    app.selected = 31;
+    EXPECT_FALSE(render(app, 120, 40, ctx).find("/10")) << "ten hosts fit the table";
+    app.group_filter.reset();
+    app.table_page = 0;
+    EXPECT_FALSE(render(app, 120, 40, ctx).find("/40")) << "before the first frame";
+}
+
 // With a filter on, the header counts what the table shows against the whole list.
 TEST_F(MainScreen, AFilteredHeaderCountsShownOfAll) {
     App app = mixed();
