@@ -62,12 +62,24 @@ void save(App& app, const DataPaths& paths) {
         app.config_notice =
             file + " could not be read and is kept as " + platform::path_to_utf8(kept->filename());
     }
+    app.config.view = current_view(app);
     auto saved = save_config(app.config, paths.config_path, paths.hosts_csv_path);
     if (saved)
         app.save_failure.reset();
     else
         app.save_failure = saved.error().text;
 }
+
+}  // namespace
+
+void save_view(App& app, const DataPaths& paths) {
+    const ViewSettings view = current_view(app);
+    if (view == app.config.view || app.keep_config_before_save) return;
+    app.config.view = view;
+    (void)save_config(app.config, paths.config_path, paths.hosts_csv_path);
+}
+
+namespace {
 
 void persist(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
     save(app, paths);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/editing.h"
 #include "app/main_loop.h"
 #include "app/update_starter.h"
 #include "model/defaults.h"
@@ -137,6 +138,7 @@ int run_program(const Endpoint& endpoint) {
                     platform::suspend_process};
     LoopHandles handles{keys, receiver, stop_flag};
     platform::Result<void> result = run_main_loop(terminal, app, handles);
+    save_view(app, paths);
 
     // The user gets the terminal back first: whatever a thread is still doing (a probe
     // waiting for its ping, a request being given up), it no longer holds the screen.

@@ -1,5 +1,9 @@
 #include "model/app.h"
 
+#include <algorithm>
+
+#include "model/view.h"
+
 namespace hostlark {
 
 const char* sort_mode_label(SortMode mode) {
@@ -57,7 +61,33 @@ App make_app(Config config, std::vector<HostState> host_states, std::vector<Them
     app.config = std::move(config);
     app.host_states = std::move(host_states);
     app.themes = std::move(themes);
+    const ViewSettings& view = app.config.view;
+    for (std::size_t i = 0; i < app.themes.size(); ++i)
+        if (app.themes[i].name == view.theme) app.theme_index = i;
+    app.sort_mode = view.sort;
+    app.grouped = view.grouped;
+    // A filter on a group no host is in any more would show an empty table for no reason.
+    if (view.group_filter && std::ranges::any_of(app.host_states, [&](const HostState& h) {
+            return effective_group(h) == *view.group_filter;
+        }))
+        app.group_filter = view.group_filter;
+    app.show_down_box = view.down_box;
+    app.history_range = view.history_range;
     return app;
+}
+
+ViewSettings current_view(const App& app) {
+    ViewSettings view;
+    // The first theme is the default and is written as none, so that a file that never had a
+    // view gets none.
+    if (app.theme_index > 0 && app.theme_index < app.themes.size())
+        view.theme = app.themes[app.theme_index].name;
+    view.sort = app.sort_mode;
+    view.grouped = app.grouped;
+    view.group_filter = app.group_filter;
+    view.down_box = app.show_down_box;
+    view.history_range = app.history_range;
+    return view;
 }
 
 }  // namespace hostlark

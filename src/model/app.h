@@ -14,12 +14,6 @@
 
 namespace hostlark {
 
-enum class SortMode { Off = 0, DownFirst = 1, UpFirst = 2, Name = 3, Latency = 4, Uptime = 5 };
-inline constexpr int SORT_MODE_COUNT = 6;
-const char* sort_mode_label(SortMode mode);
-
-enum class HistoryRange { Last8h = 0, Last24h = 1, Last7d = 2 };
-const char* history_range_label(HistoryRange range);
 long long history_range_span_s(HistoryRange range);
 HistoryRange previous_range(HistoryRange range);
 HistoryRange next_range(HistoryRange range);
@@ -162,6 +156,11 @@ struct App {
     const Theme& theme() const { return themes[theme_index]; }
 };
 
+// The App over a loaded configuration, shown as its view settings say: a theme or a group
+// filter that no longer exists is left at its default.
 App make_app(Config config, std::vector<HostState> host_states, std::vector<Theme> themes);
+
+// How the App shows the table now, as the configuration keeps it.
+ViewSettings current_view(const App& app);
 
 }  // namespace hostlark

@@ -11,6 +11,24 @@
 
 namespace hostlark {
 
+enum class SortMode { Off = 0, DownFirst = 1, UpFirst = 2, Name = 3, Latency = 4, Uptime = 5 };
+inline constexpr int SORT_MODE_COUNT = 6;
+const char* sort_mode_label(SortMode mode);
+
+enum class HistoryRange { Last8h = 0, Last24h = 1, Last7d = 2 };
+const char* history_range_label(HistoryRange range);
+
+// How the table was last shown, kept between runs. The defaults are what a first start shows.
+struct ViewSettings {
+    std::string theme;  // a theme's name; empty for the first theme
+    SortMode sort = SortMode::Off;
+    bool grouped = false;
+    std::optional<std::string> group_filter;
+    bool down_box = false;
+    HistoryRange history_range = HistoryRange::Last24h;
+    friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
+};
+
 // The persisted settings of one monitored host. Field order is the file's key order.
 struct HostConfig {
     std::string name;
@@ -24,6 +42,7 @@ struct Config {
     std::vector<HostConfig> hosts;
     std::uint64_t timeout_ms = DEFAULT_TIMEOUT_MS;
     std::uint64_t graph_width = DEFAULT_GRAPH_WIDTH;
+    ViewSettings view;
     friend bool operator==(const Config&, const Config&) = default;
 };
 

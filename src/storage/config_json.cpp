@@ -1,6 +1,7 @@
 #include <string>
 
 #include "storage/config.h"
+#include "storage/view_names.h"
 
 namespace hostlark {
 namespace {
@@ -89,6 +90,35 @@ std::string config_json(const Config& config) {
     out += ",\n";
     append_member(out, "  ", "graph_width");
     out += std::to_string(config.graph_width);
+    // Only a view that is not the first start's is written: a file that never had one saves
+    // as it always did.
+    if (config.view != ViewSettings{}) {
+        const ViewSettings& view = config.view;
+        out += ",\n";
+        append_member(out, "  ", "view");
+        out += "{\n";
+        append_member(out, "    ", "theme");
+        append_json_string(out, view.theme);
+        out += ",\n";
+        append_member(out, "    ", "sort");
+        append_json_string(out, sort_word(view.sort));
+        out += ",\n";
+        append_member(out, "    ", "grouped");
+        out += view.grouped ? "true" : "false";
+        out += ",\n";
+        append_member(out, "    ", "group_filter");
+        if (view.group_filter)
+            append_json_string(out, *view.group_filter);
+        else
+            out += "null";
+        out += ",\n";
+        append_member(out, "    ", "down_box");
+        out += view.down_box ? "true" : "false";
+        out += ",\n";
+        append_member(out, "    ", "history_range");
+        append_json_string(out, range_word(view.history_range));
+        out += "\n  }";
+    }
     out += "\n}";
     return out;
 }

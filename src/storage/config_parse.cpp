@@ -7,6 +7,7 @@
 
 #include "model/defaults.h"
 #include "storage/config.h"
+#include "storage/view_names.h"
 #include "text/utf8.h"
 
 namespace hostlark {
@@ -80,6 +81,31 @@ std::optional<HostConfig> strict_host(const Json& value) {
     return host;
 }
 
+// The view as far as the file gives it: a member missing or of another kind keeps its default,
+// and a view never makes the rest of the file unreadable.
+ViewSettings read_view(const Json& root) {
+    ViewSettings view;
+    const Json* object = member(root, "view");
+    if (!object || !object->is_object()) return view;
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const Json* value = member(*object, key);
+        if (value && value->is_string()) return value->get<std::string>();
+        return std::nullopt;
+    };
+    auto flag = [&](const char* key) {
+        const Json* value = member(*object, key);
+        return value && value->is_boolean() && value->get<bool>();
+    };
+    view.theme = text("theme").value_or("");
+    if (auto word = text("sort")) view.sort = sort_from_word(*word).value_or(SortMode::Off);
+    view.grouped = flag("grouped");
+    view.group_filter = text("group_filter");
+    view.down_box = flag("down_box");
+    if (auto word = text("history_range"))
+        view.history_range = range_from_word(*word).value_or(HistoryRange::Last24h);
+    return view;
+}
+
 std::optional<Config> strict_config(const Parsed& parsed) {
     const Json& root = parsed.value;
     if (parsed.duplicate_key || !root.is_object()) return std::nullopt;
@@ -98,6 +124,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
         if (!host) return std::nullopt;
         config.hosts.push_back(std::move(*host));
     }
+    config.view = read_view(root);
     return config;
 }
 
@@ -141,6 +168,7 @@ Config lenient_config(const Json& root) {
         config.timeout_ms = as_u64(*timeout).value_or(DEFAULT_TIMEOUT_MS);
     if (const Json* width = member(root, "graph_width"))
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
+    config.view = read_view(root);
     return config;
 }
 

@@ -276,5 +276,63 @@ TEST_F(EditingTest, DeleteWithSelectionPastTheEndDoesNothing) {
     EXPECT_EQ(app.host_states.size(), 2u);
 }
 
+// The view is kept at quit only when it changed, and a configuration file that could not be
+// read at start is left for the user even then.
+TEST_F(EditingTest, TheViewIsSavedAtQuitWhenItChanged) {
+    hosts({{"router", 2, "lan", std::nullopt}});
+    app.themes.resize(2);
+    app.themes[1].name = "nord";
+    save_view(app, paths);
+    EXPECT_FALSE(std::filesystem::exists(paths.config_path)) << "nothing changed: nothing written";
+
+    app.theme_index = 1;
+    app.sort_mode = SortMode::Name;
+    app.group_filter = "lan";
+    save_view(app, paths);
+    const ViewSettings kept{"nord", SortMode::Name, false, "lan", false, HistoryRange::Last24h};
+    EXPECT_EQ(saved().view, kept);
+    EXPECT_EQ(saved().hosts, app.config.hosts);
+
+    // A host saved later carries the view as it is then.
+    app.show_down_box = true;
+    add_host(app, form("10.0.0.1", ""), *schedule, paths);
+    EXPECT_TRUE(saved().view.down_box);
+
+    app.keep_config_before_save = true;
+    app.grouped = true;
+    save_view(app, paths);
+    EXPECT_FALSE(saved().view.grouped) << "the unreadable file stays as it was";
+}
+
+// A start shows the view the file kept, except for a theme or a group that is not there.
+TEST(MakeApp, ShowsTheKeptView) {
+    Config config;
+    config.hosts = {{"a", 1, "lan", std::nullopt}, {"b", 1, "", std::nullopt}};
+    config.view = ViewSettings{"nord", SortMode::Uptime, true, "lan", true, HistoryRange::Last8h};
+    std::vector<Theme> themes(3);
+    themes[0].name = "btop";
+    themes[2].name = "nord";
+    std::vector<HostState> states;
+    for (const auto& h : config.hosts)
+        states.push_back(new_host_state(h));
+    App app = make_app(config, states, themes);
+    EXPECT_EQ(app.theme_index, 2u);
+    EXPECT_EQ(app.sort_mode, SortMode::Uptime);
+    EXPECT_TRUE(app.grouped);
+    EXPECT_EQ(app.group_filter, "lan");
+    EXPECT_TRUE(app.show_down_box);
+    EXPECT_EQ(app.history_range, HistoryRange::Last8h);
+    EXPECT_EQ(current_view(app), config.view);
+
+    config.view.theme = "gone";
+    config.view.group_filter = "gone";
+    App other = make_app(config, states, themes);
+    EXPECT_EQ(other.theme_index, 0u);
+    EXPECT_EQ(other.group_filter, std::nullopt);
+    config.view.group_filter = "default";
+    EXPECT_EQ(make_app(config, states, themes).group_filter, "default") << "b has no group";
+    EXPECT_EQ(current_view(make_app(Config{}, {}, themes)), ViewSettings{});
+}
+
 }  // namespace
 }  // namespace hostlark

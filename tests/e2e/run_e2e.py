@@ -570,6 +570,46 @@ def test_help_paging_search_and_suspend(binary):
         s.close()
 
 
+def test_the_view_is_kept_between_runs(binary):
+    """Theme, sort and grouping come back at the next start; a run that changes nothing leaves
+    the configuration file as it was, byte for byte."""
+    s = Session(binary, config_of(host("zulu.example", 1, "wan"), host("alpha.example", 1, "lab")),
+                cols=200)
+    def fresh_shell():
+        s.run_line("clear")
+        s.wait_for("EXIT=", absent=True)
+
+    try:
+        path = os.path.join(s.data, "moxlet.json")
+        before = open(path, "rb").read()
+        s.start()
+        s.wait_for("alpha.example")
+        s.send("q")
+        s.check_terminal_restored(0)
+        assert open(path, "rb").read() == before, "a run that changed nothing rewrote the file"
+
+        fresh_shell()
+        s.start()
+        s.wait_for("alpha.example")
+        s.send("t")
+        s.wait_for("dracula")
+        s.send("s", "4", "g")
+        s.wait_for("sort: name  grouped")
+        s.send("q")
+        s.check_terminal_restored(0)
+        view = s.config()["view"]
+        assert view["theme"] == "dracula" and view["sort"] == "name" and view["grouped"], view
+
+        fresh_shell()
+        s.start()
+        shown = s.wait_for("sort: name  grouped")
+        assert "dracula" in shown and "── lab ──" in shown, shown
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
 def test_the_screen_fits_small_terminals(binary):
     """Resized down, the screen gives the host table its rows first and lets columns leave
     whole rather than be cut; below 30x8 only a notice shows, keys still work, and a larger

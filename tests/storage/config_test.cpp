@@ -26,7 +26,7 @@ using testing::write_file;
 
 Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
               std::uint64_t graph_width = 20) {
-    return Config{std::move(hosts), timeout_ms, graph_width};
+    return Config{std::move(hosts), timeout_ms, graph_width, {}};
 }
 
 // A document the strict reading accepts, with settings that differ from the defaults.
@@ -300,6 +300,48 @@ TEST(ConfigJson, RoundTripsThroughTheStrictReading) {
         },
         UINT64_MAX, 0);
     EXPECT_EQ(parse_config(config_json(original)), original);
+}
+
+// The view is written only when it is not the first start's, so that a file that never had one
+// saves as it did; it round-trips, and a broken view never costs the rest of the file.
+TEST(ConfigJson, KeepsAViewOnlyWhenItIsNotTheDefault) {
+    Config plain = config({host("a", 1, "g")});
+    EXPECT_EQ(config_json(plain).find("view"), std::string::npos);
+
+    Config shown = plain;
+    shown.view = ViewSettings{"nord", SortMode::Latency, true, "lan", true, HistoryRange::Last7d};
+    const std::string json = config_json(shown);
+    EXPECT_NE(json.find("  \"view\": {\n    \"theme\": \"nord\",\n    \"sort\": \"latency\",\n"
+                        "    \"grouped\": true,\n    \"group_filter\": \"lan\",\n"
+                        "    \"down_box\": true,\n    \"history_range\": \"7d\"\n  }\n}"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(parse_config(json), shown);
+    shown.view = ViewSettings{};
+    shown.view.sort = SortMode::UpFirst;  // one member off its default writes the view
+    EXPECT_EQ(parse_config(config_json(shown)), shown);
+
+    struct Case {
+        const char* view;
+        ViewSettings read;
+    };
+    const std::vector<Case> cases{
+        {R"("view": {"sort": "name", "theme": 7, "grouped": "yes"})",
+         {"", SortMode::Name, false, std::nullopt, false, HistoryRange::Last24h}},
+        {R"("view": {"sort": "fastest", "history_range": "8h", "group_filter": null})",
+         {"", SortMode::Off, false, std::nullopt, false, HistoryRange::Last8h}},
+        {R"("view": [1, 2])", {}},
+        {R"("view": {"down_box": true, "later": {"key": 1}})",
+         {"", SortMode::Off, false, std::nullopt, true, HistoryRange::Last24h}},
+    };
+    for (const Case& c : cases) {
+        const Config read =
+            parse_config(R"({"hosts": [{"name": "a", "interval_m": 1, "group": "g"}],
+            "timeout_ms": 1000, "graph_width": 20, )" +
+                         std::string(c.view) + "}");
+        EXPECT_EQ(read.view, c.read) << c.view;
+        EXPECT_EQ(read.hosts, plain.hosts) << c.view;
+    }
 }
 
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
