@@ -1,4 +1,6 @@
+#include "app/command_line.h"
 #include "app/startup.h"
+#include "platform/arguments.h"
 
 #ifdef HOSTLARK_TEST_ENDPOINTS
 #include "platform/environment.h"
@@ -18,14 +20,18 @@ hostlark::Endpoint endpoint_from_environment() {
 
 }  // namespace
 
-int main() {
-    return hostlark::run_program(endpoint_from_environment());
+int main(int argc, char** argv) {
+    const auto arguments = hostlark::platform::program_arguments(argc, argv);
+    return hostlark::run_command_line(hostlark::parse_command_line(arguments),
+                                      endpoint_from_environment());
 }
 
 #else
 
-int main() {
-    return hostlark::run_program(hostlark::Endpoint{});
+int main(int argc, char** argv) {
+    const auto arguments = hostlark::platform::program_arguments(argc, argv);
+    return hostlark::run_command_line(hostlark::parse_command_line(arguments),
+                                      hostlark::Endpoint{});
 }
 
 #endif

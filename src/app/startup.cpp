@@ -3,7 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <variant>
 
 #include "app/editing.h"
 #include "app/main_loop.h"
@@ -34,6 +39,22 @@ int exit_with_error(const platform::Error& error) {
     return 1;
 }
 
+// A path given on the command line, taken from the current directory when relative.
+std::filesystem::path command_line_path(const std::string& text) {
+    const std::filesystem::path path = platform::path_from_utf8(text);
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute;
+}
+
+DataPaths run_data_paths(const RunOptions& options) {
+    DataPaths paths =
+        options.data_dir ? prepare_data_dir(command_line_path(*options.data_dir)) : data_paths();
+    // The rest of the data stays in the data directory, the configuration's CSV copy included.
+    if (options.config_file) paths.config_path = command_line_path(*options.config_file);
+    return paths;
+}
+
 std::string in_use_text(const DataPaths& paths, std::uint64_t pid) {
     std::string text = "the data directory " +
                        platform::path_to_utf8(paths.lock_path.parent_path()) +
@@ -44,12 +65,13 @@ std::string in_use_text(const DataPaths& paths, std::uint64_t pid) {
 
 // An unusable configuration file is said at once, in a box, and for the whole run in the
 // footer; the first save moves it aside instead of writing over it.
-void report_config_problem(App& app, const ConfigLoad& loaded) {
+void report_config_problem(App& app, const ConfigLoad& loaded,
+                           const std::filesystem::path& config_path) {
     if (loaded.left_out > 0) {
-        const std::string text = "moxlet.json: " + std::to_string(loaded.left_out) +
-                                 (loaded.left_out == 1 ? " host" : " hosts") +
-                                 " left out: name longer than " +
-                                 std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
+        const std::string text =
+            platform::path_to_utf8(config_path.filename()) + ": " +
+            std::to_string(loaded.left_out) + (loaded.left_out == 1 ? " host" : " hosts") +
+            " left out: name longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes";
         app.config_notice = text;
         app.status = StatusMessage{"Configuration", text, true};
     }
@@ -73,9 +95,9 @@ void report_config_problem(App& app, const ConfigLoad& loaded) {
 
 }  // namespace
 
-int run_program(const Endpoint& endpoint) {
+int run_program(const Endpoint& endpoint, const RunOptions& options) {
     // Before the terminal is taken, so that a second program says why it stops in plain text.
-    const DataPaths& paths = data_paths();
+    const DataPaths paths = run_data_paths(options);
     // A directory where not even the lock file can be made or opened takes no writes from a
     // second program either: the program runs there as before, its saves failing in view.
     auto locked = platform::InstanceLock::acquire(paths.lock_path);
@@ -116,16 +138,20 @@ int run_program(const Endpoint& endpoint) {
         (void)terminal.restore();
         return exit_with_error(platform::Error{"failed to spawn thread"});
     }
-    auto release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
-    if (!release_check) {
-        stop_flag->request();
-        worker->join();
-        (void)terminal.restore();
-        return exit_with_error(platform::Error{"failed to spawn thread"});
+    // Turned off, nothing asks: no thread, no request, no announcement for the u key to act on.
+    std::optional<std::thread> release_check;
+    if (options.update_check && config.check_updates) {
+        release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
+        if (!release_check) {
+            stop_flag->request();
+            worker->join();
+            (void)terminal.restore();
+            return exit_with_error(platform::Error{"failed to spawn thread"});
+        }
     }
 
     App app = make_app(std::move(config), std::move(host_states), build_themes());
-    report_config_problem(app, loaded);
+    report_config_problem(app, loaded, paths.config_path);
     app.update_warning = std::move(update_warning);
     UpdateSetup update_setup{endpoint};
     update_setup.stop = stop_flag;
@@ -146,7 +172,7 @@ int run_program(const Endpoint& endpoint) {
     if (auto restored = terminal.restore(); !restored) result = platform::fail(restored.error());
     const int status = result ? 0 : exit_with_error(result.error());
     if (worker->joinable()) worker->join();
-    if (release_check->joinable()) release_check->join();
+    if (release_check && release_check->joinable()) release_check->join();
 
     // The stop flag makes an update run give up its transfer and remove its work directory;
     // it gets a moment for that. One that is still busy must not meet the libraries' clean-up
@@ -157,6 +183,23 @@ int run_program(const Endpoint& endpoint) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (update_setup.running->load()) std::_Exit(status);
     return status;
+}
+
+int run_command_line(const CommandLine& command_line, const Endpoint& endpoint) {
+    if (const auto* options = std::get_if<RunOptions>(&command_line))
+        return run_program(endpoint, *options);
+    if (const auto* error = std::get_if<UsageError>(&command_line)) {
+        (void)platform::write_error_line(error->text);
+        (void)platform::write_error_line(USAGE_HINT);
+        return 2;
+    }
+    // Naming the default data directory creates nothing: the help touches no data.
+    const std::string text = std::holds_alternative<ShowHelp>(command_line)
+                                 ? help_text(platform::path_to_utf8(default_data_dir()))
+                                 : version_text();
+    if (auto written = platform::write_output(text); !written)
+        return exit_with_error(written.error());
+    return 0;
 }
 
 }  // namespace hostlark

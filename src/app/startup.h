@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "update/endpoint.h"
 
 namespace hostlark {
 
 // Start-up, the main loop and the exit sequence; returns the process exit status. The
 // endpoint is where the release check and the update ask for the latest release.
-int run_program(const Endpoint& endpoint);
+int run_program(const Endpoint& endpoint, const RunOptions& options);
+
+// Does what the command line asks for and returns the exit status: the help or the version
+// on standard output (0), a usage error on standard error (2), or the run itself. Only the
+// run touches the terminal and the data files.
+int run_command_line(const CommandLine& command_line, const Endpoint& endpoint);
 
 }  // namespace hostlark

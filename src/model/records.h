@@ -42,6 +42,8 @@ struct Config {
     std::vector<HostConfig> hosts;
     std::uint64_t timeout_ms = DEFAULT_TIMEOUT_MS;
     std::uint64_t graph_width = DEFAULT_GRAPH_WIDTH;
+    // Whether start-up asks for the latest release; the file names it only when it is off.
+    bool check_updates = true;
     ViewSettings view;
     friend bool operator==(const Config&, const Config&) = default;
 };

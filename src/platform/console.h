@@ -29,6 +29,11 @@ Result<void> write_console(std::string_view bytes);
 // be UTF-8); a file or a pipe gets the bytes.
 Result<void> write_error_line(std::string_view text);
 
+// Writes UTF-8 text to standard output, for what the program prints instead of running (its
+// help, its version); lines end in '\n'. As with write_error_line, a Windows console gets
+// UTF-16 and a file or a pipe the bytes, there with "\r\n" line ends.
+Result<void> write_output(std::string_view text);
+
 Result<ConsoleSize> console_size();
 
 // Woken: the wake event given to the wait was raised. Quit: the console asked the program to

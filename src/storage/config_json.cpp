@@ -90,6 +90,12 @@ std::string config_json(const Config& config) {
     out += ",\n";
     append_member(out, "  ", "graph_width");
     out += std::to_string(config.graph_width);
+    // Left out while on, so that a file from before the setting saves back unchanged.
+    if (!config.check_updates) {
+        out += ",\n";
+        append_member(out, "  ", "check_updates");
+        out += "false";
+    }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

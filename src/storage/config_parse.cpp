@@ -61,6 +61,14 @@ const Json* member(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// Only an absent key or true leaves the check on: the key exists to turn it off, and of the
+// readings of a value that is no boolean ("no", 0, null) the one that sends nothing anywhere
+// is the safe one.
+bool check_updates_of(const Json& root) {
+    const Json* value = member(root, "check_updates");
+    return value == nullptr || (value->is_boolean() && value->get<bool>());
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -119,6 +127,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     if (!timeout_ms || !graph_width) return std::nullopt;
     config.timeout_ms = *timeout_ms;
     config.graph_width = *graph_width;
+    config.check_updates = check_updates_of(root);
     for (const Json& element : *hosts) {
         auto host = strict_host(element);
         if (!host) return std::nullopt;
@@ -168,6 +177,7 @@ Config lenient_config(const Json& root) {
         config.timeout_ms = as_u64(*timeout).value_or(DEFAULT_TIMEOUT_MS);
     if (const Json* width = member(root, "graph_width"))
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
+    config.check_updates = check_updates_of(root);
     config.view = read_view(root);
     return config;
 }

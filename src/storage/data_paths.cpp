@@ -51,17 +51,20 @@ DataPaths data_paths_in(const std::filesystem::path& data_dir) {
                      data_dir / LOCK_FILE};
 }
 
-DataPaths resolve_data_paths() {
-    std::filesystem::path data_dir;
-    if (auto portable = portable_dir()) {
-        data_dir = *portable;
-    } else {
-        data_dir = platform::app_data_base().value_or(".") / DATA_SUBDIR;
-    }
+std::filesystem::path default_data_dir() {
+    if (auto portable = portable_dir()) return *portable;
+    return platform::app_data_base().value_or(".") / DATA_SUBDIR;
+}
+
+DataPaths prepare_data_dir(const std::filesystem::path& data_dir) {
     // A failure shows later as failing reads and writes of the data files.
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
     return data_paths_in(data_dir);
+}
+
+DataPaths resolve_data_paths() {
+    return prepare_data_dir(default_data_dir());
 }
 
 const DataPaths& data_paths() {

@@ -18,10 +18,17 @@ std::optional<std::filesystem::path> portable_dir();
 // The same test for a given executable path (the work of portable_dir, testable).
 std::optional<std::filesystem::path> portable_dir_for(const std::filesystem::path& executable);
 
+// The data directory when none is named on the command line: the portable directory, else
+// "hostlark" in the platform's application-data folder (in the current directory when that
+// is unknown). Creates nothing.
+std::filesystem::path default_data_dir();
+
 // The process-wide data locations, resolved (and the data directory created) on first use.
 const DataPaths& data_paths();
 // The resolution itself, without the process-wide cache.
 DataPaths resolve_data_paths();
 DataPaths data_paths_in(const std::filesystem::path& data_dir);
+// The data locations in `data_dir`, creating the directory when it is missing.
+DataPaths prepare_data_dir(const std::filesystem::path& data_dir);
 
 }  // namespace hostlark

@@ -7,6 +7,7 @@ Usage: run_e2e.py PATH_TO_HOSTLARK
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -665,6 +666,108 @@ def test_the_screen_fits_small_terminals(binary):
         table(["Host", "IP", "Status", "Latency", "Int", "Uptime", "Group", "History"])
         s.send("q")
         s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def project_version():
+    cmake = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(cmake) as f:
+        match = re.search(r"project\(hostlark VERSION ([0-9.]+)", f.read())
+    assert match, "no version in CMakeLists.txt"
+    return match.group(1)
+
+
+def test_the_command_line_is_answered_before_anything_is_touched(binary):
+    """Help, version and usage errors print and end without a terminal, and leave the data
+    directory as it was: no lock, no clean-up of a crashed run's temporary file."""
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-")
+    try:
+        home = os.path.join(root, "home")
+        data = os.path.join(home, ".config", "hostlark")
+        os.makedirs(data)
+        stale = os.path.join(data, "uptime-log.csv.tmp-a1B2c3")
+        with open(stale, "w") as f:
+            f.write("left by a crash")
+        env = {"HOME": home, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+               "https_proxy": "http://127.0.0.1:1"}
+
+        def run(*args):
+            return subprocess.run([binary, *args], env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=10)
+
+        hint = "try 'hostlark --help'\n"
+        shown = run("--help")
+        assert (shown.returncode, shown.stderr) == (0, ""), shown
+        assert shown.stdout.startswith("Usage: hostlark [OPTION]...\n"), shown.stdout
+        for option in ("-h, --help", "-V, --version", "--data-dir DIR", "--config FILE",
+                       "--no-update-check", "--colors MODE"):
+            assert option in shown.stdout, f"{option!r} missing:\n{shown.stdout}"
+        assert f"\n  {data}\n" in shown.stdout, shown.stdout
+        for args in (["--version"], ["-V"]):
+            shown = run(*args)
+            assert (shown.returncode, shown.stdout, shown.stderr) == \
+                (0, f"hostlark {project_version()}\n", ""), (args, shown)
+        for args, line in (
+                (["--bogus"], "hostlark: unknown option '--bogus'\n"),
+                (["--colors", "purple"],
+                 "hostlark: --colors takes auto, 24bit, 256, 16 or none\n"),
+                (["--data-dir"], "hostlark: option '--data-dir' needs a value\n"),
+                (["stray"], "hostlark: unexpected argument 'stray'\n")):
+            shown = run(*args)
+            assert (shown.returncode, shown.stdout, shown.stderr) == (2, "", line + hint), \
+                (args, shown)
+        assert sorted(os.listdir(data)) == ["uptime-log.csv.tmp-a1B2c3"], os.listdir(data)
+        assert os.listdir(os.path.join(home, ".config")) == ["hostlark"]
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def test_data_dir_and_config_options_move_the_files(binary):
+    """--data-dir (relative: from the current directory) holds every file, the default
+    directory stays untouched; --config moves the configuration alone."""
+    s = Session(binary)
+    try:
+        data = os.path.join(s.root, "work", "data")
+        s.run_line(f"cd {s.root} && echo MARKER-BEFORE; {s.binary} --data-dir work/data;"
+                   ' echo "EXIT=$?"')
+        s.wait_for("4 hosts")
+        assert sorted(os.listdir(data)) == ["hostlark.lock", "uptime-log.csv"], os.listdir(data)
+        s.send("a")
+        s.wait_for("Add host")
+        s.type("127.0.0.1")
+        s.send("Enter")
+        s.wait_for("5 hosts")
+        with open(os.path.join(data, "moxlet.json"), encoding="utf-8") as f:
+            saved = json.load(f)
+        assert saved["hosts"][-1]["name"] == "127.0.0.1", saved
+        assert "check_updates" not in saved, saved
+        s.send("q")
+        s.check_terminal_restored(0)
+        assert not os.path.exists(s.data), "the default data directory was made"
+
+        elsewhere = os.path.join(s.root, "elsewhere.json")
+        with open(elsewhere, "w") as f:
+            json.dump(config_of(host("127.0.0.1", alias="Loopback")), f)
+        with open(os.path.join(data, "moxlet.json"), encoding="utf-8") as f:
+            before = f.read()
+        s.run_line(f"{s.binary} --config=elsewhere.json --data-dir={data}; echo \"SECOND-EXIT=$?\"")
+        s.wait_for("Loopback")
+        s.send("a")
+        s.wait_for("Add host")
+        s.type("::1")
+        s.send("Enter")
+        s.wait_for("2 hosts")
+        with open(elsewhere, encoding="utf-8") as f:
+            assert [h["name"] for h in json.load(f)["hosts"]] == ["127.0.0.1", "::1"]
+        with open(os.path.join(data, "moxlet.json"), encoding="utf-8") as f:
+            assert f.read() == before, "the data directory's configuration changed"
+        with open(os.path.join(data, "hosts.csv"), encoding="utf-8") as f:
+            rows = f.read().splitlines()[1:]
+        assert rows == ["127.0.0.1,1,lab,Loopback", "::1,2,default,"], rows
+        s.send("q")
+        s.wait_for("SECOND-EXIT=0")
+        assert not os.path.exists(s.data), "the default data directory was made"
     finally:
         s.close()
 

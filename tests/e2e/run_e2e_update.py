@@ -260,6 +260,52 @@ def test_the_release_build_ignores_the_test_variables(binaries):
         shutil.rmtree(root, ignore_errors=True)
 
 
+def test_a_check_turned_off_asks_nothing(binaries):
+    """--no-update-check, or "check_updates": false in the configuration: the start-up check
+    never runs, so no request leaves and the u key has nothing to act on. The same program and
+    server without either announce the release, so the silence is the setting's."""
+    test_binary, _ = binaries
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
+    server = ReleaseServer(root)
+    app, exe = portable_copy(root, test_binary)
+    server.publish("v0.2.0", NEW_PROGRAM)
+    s = Session(exe, cols=220, extra_env=server_env(server))
+
+    def run(args, config=None):
+        if config is not None:
+            with open(os.path.join(app, "moxlet.json"), "w") as f:
+                json.dump(config, f)
+        s.run_line("clear")
+        s.run_line(f'echo MARKER-BEFORE; {exe} {args}; echo "EXIT=$?"')
+        s.wait_for("[q] quit")
+
+    try:
+        config = config_of(host("127.0.0.1"))
+        for args, check_updates in (("--no-update-check", None), ("", False)):
+            if check_updates is not None:
+                config["check_updates"] = check_updates
+            run(args, config)
+            time.sleep(5)  # past the check's 3-second pause
+            shown = s.screen()
+            assert "available" not in shown, (args, shown)
+            assert server.requests() == [], (args, server.requests())
+            s.send("u")
+            s.wait_for("no update available")
+            s.send("q")
+            s.check_terminal_restored(0)
+
+        del config["check_updates"]
+        run("", config)
+        s.wait_for("↑ v0.2.0 available", timeout=20)
+        assert [r["path"] for r in server.requests()] == [RELEASE_PATH], server.requests()
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+        server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def test_quitting_gives_the_terminal_back_before_the_threads_end(binaries):
     """The exit waits for a probe still running; the user has the terminal meanwhile."""
     _, release_binary = binaries

@@ -26,7 +26,7 @@ using testing::write_file;
 
 Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
               std::uint64_t graph_width = 20) {
-    return Config{std::move(hosts), timeout_ms, graph_width, {}};
+    return Config{std::move(hosts), timeout_ms, graph_width, true, {}};
 }
 
 // A document the strict reading accepts, with settings that differ from the defaults.
@@ -341,6 +341,63 @@ TEST(ConfigJson, KeepsAViewOnlyWhenItIsNotTheDefault) {
                          std::string(c.view) + "}");
         EXPECT_EQ(read.view, c.read) << c.view;
         EXPECT_EQ(read.hosts, plain.hosts) << c.view;
+    }
+}
+
+// A file from before the setting, which has no such key, must load and save back unchanged;
+// only the check turned off is written.
+TEST(CheckUpdates, AbsentIsOnAndSavesBackByteForByte) {
+    TempDir tmp;
+    write_file(tmp / "moxlet.json", EXAMPLE);
+    ConfigLoad loaded = load_config_file(tmp / "moxlet.json", tmp / "hosts.csv");
+    ASSERT_EQ(loaded.source, ConfigLoad::Source::File);
+    EXPECT_TRUE(loaded.config.check_updates);
+    ASSERT_TRUE(save_config(loaded.config, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), EXAMPLE);
+    EXPECT_TRUE(default_config().check_updates);
+}
+
+TEST(CheckUpdates, OffIsWrittenLastAndRoundTrips) {
+    TempDir tmp;
+    Config off = config({host("a", 1, "g")}, 900, 33);
+    off.check_updates = false;
+    ASSERT_TRUE(save_config(off, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
+    const std::string json = read_file(tmp / "moxlet.json");
+    EXPECT_TRUE(json.ends_with("  \"graph_width\": 33,\n  \"check_updates\": false\n}")) << json;
+    ConfigLoad loaded = load_config_file(tmp / "moxlet.json", tmp / "hosts.csv");
+    EXPECT_EQ(loaded.source, ConfigLoad::Source::File);
+    EXPECT_EQ(loaded.config, off);
+    // Saved again, the file stays as it was.
+    ASSERT_TRUE(save_config(loaded.config, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
+    EXPECT_EQ(read_file(tmp / "moxlet.json"), json);
+}
+
+// Both readings take the key; a value that is no boolean turns the check off, since the key is
+// only there to turn it off and that reading sends nothing anywhere.
+TEST(CheckUpdates, OnlyAnAbsentKeyOrTrueLeavesItOn) {
+    struct Case {
+        const char* member;  // "" for none
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", true},
+        {R"(, "check_updates": true)", true},
+        {R"(, "check_updates": false)", false},
+        {R"(, "check_updates": "false")", false},
+        {R"(, "check_updates": "true")", false},
+        {R"(, "check_updates": 0)", false},
+        {R"(, "check_updates": 1)", false},
+        {R"(, "check_updates": null)", false},
+        {R"(, "check_updates": {})", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, c.member);
+            Config read = parse_config(text);
+            EXPECT_EQ(read.check_updates, c.expected) << text;
+            EXPECT_EQ(read.timeout_ms, 1500u) << text << " was not read as a configuration";
+        }
     }
 }
 

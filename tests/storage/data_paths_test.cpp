@@ -113,6 +113,25 @@ TEST(ResolveDataPaths, UsesTheAppDataFolderAndCreatesIt) {
     EXPECT_FALSE(fs::exists(p.config_path));
 }
 
+// The help names this directory; asking for it must leave no trace.
+TEST(DefaultDataDir, NamesTheAppDataFolderWithoutCreatingIt) {
+    if (running_portable()) GTEST_SKIP() << "the test program's directory looks portable";
+    TempDir tmp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (tmp / "conf").string());
+    EXPECT_EQ(default_data_dir(), tmp / "conf" / "hostlark");
+    EXPECT_FALSE(fs::exists(tmp / "conf"));
+}
+
+TEST(PrepareDataDir, CreatesTheWholePathAndKeepsWhatIsThere) {
+    TempDir tmp;
+    DataPaths p = prepare_data_dir(tmp / "a" / "b");
+    EXPECT_TRUE(fs::is_directory(tmp / "a" / "b"));
+    EXPECT_EQ(p.lock_path, tmp / "a" / "b" / "hostlark.lock");
+    write_file(tmp / "a" / "b" / "moxlet.json", "kept");
+    prepare_data_dir(tmp / "a" / "b");
+    EXPECT_EQ(testing::read_file(tmp / "a" / "b" / "moxlet.json"), "kept");
+}
+
 TEST(ResolveDataPaths, WithoutABaseFolderUsesARelativeDirectory) {
     if (running_portable()) GTEST_SKIP() << "the test program's directory looks portable";
     TempDir tmp;

@@ -19,7 +19,7 @@ inline void PrintTo(const HostConfig& h, std::ostream* os) {
 
 inline void PrintTo(const Config& c, std::ostream* os) {
     *os << "hosts " << ::testing::PrintToString(c.hosts) << ", timeout_ms " << c.timeout_ms
-        << ", graph_width " << c.graph_width;
+        << ", graph_width " << c.graph_width << ", check_updates " << c.check_updates;
 }
 
 // An update state as the dialog's words would name it, for comparing sequences of states.

@@ -8,6 +8,7 @@ Usage: smoke.py HOSTLARK_EXE WINE_RUN WINEPREFIX
 
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -75,11 +76,32 @@ def main():
     server_env = dict(os.environ, WINEPREFIX=prefix)
     started_server = subprocess.run(["wineserver", "-p"], env=server_env).returncode == 0
     try:
+        check_command_line(exe, wine_run, prefix)
         run_sessions(exe, wine_run, prefix)
     finally:
         if started_server:
             subprocess.run(["wineserver", "-k"], env=server_env)
-    print("smoke: 2 passed, 0 failed")
+    print("smoke: 3 passed, 0 failed")
+
+
+def check_command_line(exe, wine_run, prefix):
+    """The version and a usage error reach pipes as UTF-8 lines, and an argument outside the
+    ANSI code page arrives whole: the wide command line, not the C runtime's ANSI copy."""
+    env = dict(os.environ, LANG="C.UTF-8")
+
+    def run(*args):
+        return subprocess.run([wine_run, prefix, exe, *args], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120)
+
+    shown = run("--version")
+    assert shown.returncode == 0, shown
+    assert re.fullmatch(rb"hostlark [0-9]+\.[0-9]+\.[0-9]+\r\n", shown.stdout), shown.stdout
+    shown = run("--\u65e5\u672c-\u00e9")
+    assert shown.returncode == 2, shown
+    assert shown.stdout == b"", shown.stdout
+    assert shown.stderr.decode("utf-8") == \
+        "hostlark: unknown option '--\u65e5\u672c-\u00e9'\r\ntry 'hostlark --help'\r\n", \
+        shown.stderr
 
 
 def run_sessions(exe, wine_run, prefix):

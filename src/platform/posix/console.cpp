@@ -28,6 +28,18 @@ Error os_error(std::string_view context) {
                  std::error_code(code, std::generic_category()));
 }
 
+Result<void> write_all(int fd, std::string_view bytes, std::string_view context) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(context));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
 struct termios saved_mode;
 struct termios raw_mode;
 // Set only after saved_mode is complete; read by the signal handlers.
@@ -219,16 +231,11 @@ Result<void> write_console(std::string_view bytes) {
 Result<void> write_error_line(std::string_view text) {
     std::string line(text);
     line += '\n';
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error("failed to write an error"));
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
+    return write_all(STDERR_FILENO, line, "failed to write an error");
+}
+
+Result<void> write_output(std::string_view text) {
+    return write_all(STDOUT_FILENO, text, "failed to write to standard output");
 }
 
 Result<ConsoleSize> console_size() {

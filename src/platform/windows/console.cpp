@@ -150,6 +150,46 @@ HANDLE open_console_output() {
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// Text for standard output or error (`which`: STD_OUTPUT_HANDLE or STD_ERROR_HANDLE), with
+// "\r\n" for every line feed, as Windows tools write their lines.
+Result<void> write_standard(DWORD which, std::string_view text, std::string_view context) {
+    HANDLE output = ::GetStdHandle(which);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        return fail(std::string(context) + ": no such handle");
+    std::string lines;
+    lines.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\n') lines.push_back('\r');
+        lines.push_back(c);
+    }
+    DWORD mode = 0;
+    if (!::GetConsoleMode(output, &mode)) {
+        // A file or a pipe: UTF-8, as everything else the program writes.
+        std::string_view rest = lines;
+        while (!rest.empty()) {
+            DWORD written = 0;
+            if (!::WriteFile(output, rest.data(), static_cast<DWORD>(rest.size()), &written,
+                             nullptr) ||
+                written == 0)
+                return fail(last_error(context));
+            rest.remove_prefix(written);
+        }
+        return {};
+    }
+    // The console's code page is the user's (given back by now, or never changed), which would
+    // garble UTF-8 bytes.
+    std::wstring wide = windows::to_utf16(lines);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+        if (!::WriteConsoleW(output, rest.data(), chunk, &written, nullptr) || written == 0)
+            return fail(last_error(context));
+        rest.remove_prefix(written);
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<void> enable_raw_mode() {
@@ -215,35 +255,13 @@ Result<void> write_console(std::string_view bytes) {
 }
 
 Result<void> write_error_line(std::string_view text) {
-    HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (error_output == nullptr || error_output == INVALID_HANDLE_VALUE)
-        return fail("failed to write an error: no standard error");
     std::string line(text);
-    line += "\r\n";
-    DWORD mode = 0;
-    if (!::GetConsoleMode(error_output, &mode)) {
-        // A file or a pipe: UTF-8, as everything else the program writes.
-        while (!line.empty()) {
-            DWORD written = 0;
-            if (!::WriteFile(error_output, line.data(), static_cast<DWORD>(line.size()), &written,
-                             nullptr) ||
-                written == 0)
-                return fail(last_error("failed to write an error"));
-            line.erase(0, written);
-        }
-        return {};
-    }
-    // The console's code page is the user's again by now, which would garble UTF-8 bytes.
-    std::wstring wide = windows::to_utf16(line);
-    std::wstring_view rest = wide;
-    while (!rest.empty()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
-        if (!::WriteConsoleW(error_output, rest.data(), chunk, &written, nullptr) || written == 0)
-            return fail(last_error("failed to write an error"));
-        rest.remove_prefix(written);
-    }
-    return {};
+    line += '\n';
+    return write_standard(STD_ERROR_HANDLE, line, "failed to write an error");
+}
+
+Result<void> write_output(std::string_view text) {
+    return write_standard(STD_OUTPUT_HANDLE, text, "failed to write to standard output");
 }
 
 Result<ConsoleSize> console_size() {
