@@ -16,6 +16,7 @@
 #include "term/buffer.h"
 #include "term/event.h"
 #include "ui/draw.h"
+#include "ui/theme.h"
 
 namespace hostlark {
 
@@ -82,10 +83,13 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
     CompactionTimer compaction(h.now());
     HistorySource history;
     platform::WakeEventObject* wake = h.receiver.wake_event();
+    // The palette goes with each frame: the theme can change between any two.
     auto draw = [&](const DrawContext& ctx) {
-        return terminal.draw([&](term::Buffer& frame) {
-            app.table_offset = draw_screen(frame, app, ctx).table_offset;
-        });
+        return terminal.draw(
+            [&](term::Buffer& frame) {
+                app.table_offset = draw_screen(frame, app, ctx).table_offset;
+            },
+            terminal_palette(app.theme()));
     };
     for (;;) {
         if (auto now = h.now(); inputs.changed_at(now)) {

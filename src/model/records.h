@@ -24,6 +24,9 @@ struct Config {
     std::vector<HostConfig> hosts;
     std::uint64_t timeout_ms = DEFAULT_TIMEOUT_MS;
     std::uint64_t graph_width = DEFAULT_GRAPH_WIDTH;
+    // The colour depth as the file names it ("auto", "24bit", "256", "16", "none"), kept as
+    // written: the terminal layer reads the names, and start-up says when it cannot.
+    std::string colors = std::string(DEFAULT_COLORS);
     friend bool operator==(const Config&, const Config&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "model/defaults.h"
 #include "storage/config.h"
 
 namespace hostlark {
@@ -89,6 +90,12 @@ std::string config_json(const Config& config) {
     out += ",\n";
     append_member(out, "  ", "graph_width");
     out += std::to_string(config.graph_width);
+    // Left out when automatic, so that a file from before the key is written as it was read.
+    if (config.colors != DEFAULT_COLORS) {
+        out += ",\n";
+        append_member(out, "  ", "colors");
+        append_json_string(out, config.colors);
+    }
     out += "\n}";
     return out;
 }

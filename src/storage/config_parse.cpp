@@ -93,6 +93,11 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     if (!timeout_ms || !graph_width) return std::nullopt;
     config.timeout_ms = *timeout_ms;
     config.graph_width = *graph_width;
+    // Optional: files from before the key have none, and one saved with "auto" leaves it out.
+    if (const Json* colors = member(root, "colors")) {
+        if (!colors->is_string()) return std::nullopt;
+        config.colors = colors->get<std::string>();
+    }
     for (const Json& element : *hosts) {
         auto host = strict_host(element);
         if (!host) return std::nullopt;
@@ -141,6 +146,8 @@ Config lenient_config(const Json& root) {
         config.timeout_ms = as_u64(*timeout).value_or(DEFAULT_TIMEOUT_MS);
     if (const Json* width = member(root, "graph_width"))
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
+    if (const Json* colors = member(root, "colors"); colors && colors->is_string())
+        config.colors = colors->get<std::string>();
     return config;
 }
 
