@@ -35,7 +35,8 @@ App app_with_hosts(int count) {
 }
 
 void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
-                   term::Rect area = term::Rect{0, 0, 200, 60}) {
+                   term::Rect area = term::Rect{0, 0, 200, 60},
+                   const term::ColourMap& colours = term::TRUE_COLOUR) {
     App app = app_with_hosts(hosts);
     app.grouped = grouped;
     app.sort_mode = SortMode::DownFirst;
@@ -44,13 +45,13 @@ void draw_and_diff(benchmark::State& state, bool grouped, int hosts = 200,
     term::Buffer previous(area), next(area);
     draw_screen(previous, app, ctx);
     term::WriterState writer;
-    (void)term::diff_frames(term::Buffer(), previous, true, writer);
+    (void)term::diff_frames(term::Buffer(), previous, true, writer, colours);
     std::size_t bytes = 0, frames = 0;
     for (auto _ : state) {
         ctx.now += std::chrono::seconds(1);  // the clock changes every frame
         next.reset();
         draw_screen(next, app, ctx);
-        std::string out = term::diff_frames(previous, next, false, writer);
+        std::string out = term::diff_frames(previous, next, false, writer, colours);
         bytes += out.size();
         ++frames;
         benchmark::DoNotOptimize(out);
@@ -65,6 +66,14 @@ void BM_MainScreenFrame200Hosts(benchmark::State& state) {
 }
 void BM_MainScreenFrame200HostsGrouped(benchmark::State& state) {
     draw_and_diff(state, true);
+}
+
+// The same frame sent at each depth (0: 24-bit, 1: 256, 2: 16, 3: none), which the writer
+// converts colour by colour.
+void BM_MainScreenFrame200HostsAtDepth(benchmark::State& state) {
+    const auto depth = static_cast<term::ColorDepth>(state.range(0));
+    const term::ColourMap colours(depth, terminal_palette(build_themes().front()));
+    draw_and_diff(state, false, 200, term::Rect{0, 0, 200, 60}, colours);
 }
 
 // The idle program: 20 hosts at 120x40, only the clock changing.
@@ -125,6 +134,7 @@ void BM_SelectionMoveIdleScriptHosts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MainScreenFrame200Hosts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainScreenFrame200HostsAtDepth)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectionMove20Hosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectionMoveIdleScriptHosts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainScreenFrame20Hosts)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,7 @@
 #include "term/buffer.h"
 #include "term/event.h"
 #include "ui/draw.h"
+#include "ui/theme.h"
 
 namespace hostlark {
 
@@ -82,13 +83,17 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
     CompactionTimer compaction(h.now());
     HistorySource history;
     platform::WakeEventObject* wake = h.receiver.wake_event();
+    // The palette goes with each frame: the theme can change between any two.
     auto draw = [&](const DrawContext& ctx) {
-        return terminal.draw([&](term::Buffer& frame) {
-            const FrameResult result = draw_screen(frame, app, ctx);
-            app.table_offset = result.table_offset;
-            app.table_page = result.table_page;
-            if (auto* help = std::get_if<mode::Help>(&app.mode)) help->scroll = result.help_scroll;
-        });
+        return terminal.draw(
+            [&](term::Buffer& frame) {
+                const FrameResult result = draw_screen(frame, app, ctx);
+                app.table_offset = result.table_offset;
+                app.table_page = result.table_page;
+                if (auto* help = std::get_if<mode::Help>(&app.mode))
+                    help->scroll = result.help_scroll;
+            },
+            terminal_palette(app.theme()));
     };
     for (;;) {
         if (auto now = h.now(); inputs.changed_at(now)) {

@@ -18,6 +18,7 @@
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
@@ -93,9 +94,44 @@ void report_config_problem(App& app, const ConfigLoad& loaded,
         true};
 }
 
+// The configuration's colour depth: nothing for "auto", and for a name the terminal layer does
+// not know, which the footer then tells of while the environment decides.
+// What --colors asks for; nothing for "auto", which leaves the choice to the configuration and
+// the terminal.
+std::optional<term::ColorDepth> depth_of(ColorOption option) {
+    switch (option) {
+        case ColorOption::Auto:
+            return std::nullopt;
+        case ColorOption::TrueColor:
+            return term::ColorDepth::TrueColor;
+        case ColorOption::Colors256:
+            return term::ColorDepth::Colors256;
+        case ColorOption::Colors16:
+            return term::ColorDepth::Colors16;
+        case ColorOption::None:
+            return term::ColorDepth::None;
+    }
+    return std::nullopt;
+}
+
+std::optional<term::ColorDepth> configured_depth(const Config& config,
+                                                 std::optional<std::string>& notice) {
+    auto named = term::color_depth_from_name(config.colors);
+    if (named) return *named;
+    notice = "moxlet.json: " + named.error().text + "; the terminal's own depth is used";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_program(const Endpoint& endpoint, const RunOptions& options) {
+    // A terminal that cannot move the cursor is told of before anything else happens to it.
+    const platform::TerminalEnvironment environment = platform::terminal_environment();
+    if (auto detected = term::detect_color_depth(environment); !detected)
+        return exit_with_error(detected.error());
+    const std::optional<term::ColorDepth> colors_from_command_line =
+        options.colors ? depth_of(*options.colors) : std::nullopt;
+
     // Before the terminal is taken, so that a second program says why it stops in plain text.
     const DataPaths paths = run_data_paths(options);
     // A directory where not even the lock file can be made or opened takes no writes from a
@@ -106,7 +142,15 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
             return exit_with_error(platform::Error{in_use_text(paths, held->pid)});
     }
 
-    auto opened = term::Terminal::open();
+    // Read before the terminal is taken, which is opened at the depth it names.
+    ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
+    std::optional<std::string> colors_notice;
+    const auto depth = term::choose_color_depth(
+        environment, configured_depth(loaded.config, colors_notice), colors_from_command_line);
+    if (!depth) return exit_with_error(depth.error());
+    std::vector<Theme> themes = build_themes();
+
+    auto opened = term::Terminal::open(*depth, terminal_palette(themes.front()));
     if (!opened) return exit_with_error(opened.error());
     term::Terminal& terminal = *opened;
 
@@ -117,7 +161,6 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     if (auto executable = platform::executable_path())
         update_warning = tidy_after_update(*executable, platform::temp_directory(), CURRENT_VERSION,
                                            std::chrono::system_clock::now());
-    ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
     Config config = std::move(loaded.config);
     std::vector<HostState> host_states;
     host_states.reserve(config.hosts.size());
@@ -150,8 +193,9 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
         }
     }
 
-    App app = make_app(std::move(config), std::move(host_states), build_themes());
+    App app = make_app(std::move(config), std::move(host_states), std::move(themes));
     report_config_problem(app, loaded, paths.config_path);
+    if (colors_notice && !app.config_notice) app.config_notice = std::move(colors_notice);
     app.update_warning = std::move(update_warning);
     UpdateSetup update_setup{endpoint};
     update_setup.stop = stop_flag;

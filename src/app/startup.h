@@ -1,12 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include "app/command_line.h"
+#include "term/color_depth.h"
 #include "update/endpoint.h"
 
 namespace hostlark {
 
 // Start-up, the main loop and the exit sequence; returns the process exit status. The
-// endpoint is where the release check and the update ask for the latest release.
+// endpoint is where the release check and the update ask for the latest release. The colour
+// depth given on the command line, if any, wins over the configuration's "colors", which wins
+// over what the environment tells.
 int run_program(const Endpoint& endpoint, const RunOptions& options);
 
 // Does what the command line asks for and returns the exit status: the help or the version

@@ -15,6 +15,8 @@ inline constexpr std::uint64_t MAX_INTERVAL_M = 10080;
 inline constexpr std::string_view DEFAULT_GROUP = "default";
 inline constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
 inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
+// The configuration's "colors": the terminal's colour depth is found from the environment.
+inline constexpr std::string_view DEFAULT_COLORS = "auto";
 
 // The longest host name a resolver accepts (a DNS name in text form); a longer one can never be
 // probed, and every log row would repeat it.

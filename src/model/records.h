@@ -44,7 +44,10 @@ struct Config {
     std::uint64_t graph_width = DEFAULT_GRAPH_WIDTH;
     // Whether start-up asks for the latest release; the file names it only when it is off.
     bool check_updates = true;
-    ViewSettings view;
+    ViewSettings view = {};
+    // The colour depth as the file names it ("auto", "24bit", "256", "16", "none"), kept as
+    // written: the terminal layer reads the names, and start-up says when it cannot.
+    std::string colors = std::string(DEFAULT_COLORS);
     friend bool operator==(const Config&, const Config&) = default;
 };
 

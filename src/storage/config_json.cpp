@@ -1,5 +1,6 @@
 #include <string>
 
+#include "model/defaults.h"
 #include "storage/config.h"
 #include "storage/view_names.h"
 
@@ -95,6 +96,12 @@ std::string config_json(const Config& config) {
         out += ",\n";
         append_member(out, "  ", "check_updates");
         out += "false";
+    }
+    // Left out when automatic, so that a file from before the key is written as it was read.
+    if (config.colors != DEFAULT_COLORS) {
+        out += ",\n";
+        append_member(out, "  ", "colors");
+        append_json_string(out, config.colors);
     }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.

@@ -128,6 +128,11 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     config.timeout_ms = *timeout_ms;
     config.graph_width = *graph_width;
     config.check_updates = check_updates_of(root);
+    // Optional: files from before the key have none, and one saved with "auto" leaves it out.
+    if (const Json* colors = member(root, "colors")) {
+        if (!colors->is_string()) return std::nullopt;
+        config.colors = colors->get<std::string>();
+    }
     for (const Json& element : *hosts) {
         auto host = strict_host(element);
         if (!host) return std::nullopt;
@@ -179,6 +184,8 @@ Config lenient_config(const Json& root) {
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
     config.check_updates = check_updates_of(root);
     config.view = read_view(root);
+    if (const Json* colors = member(root, "colors"); colors && colors->is_string())
+        config.colors = colors->get<std::string>();
     return config;
 }
 

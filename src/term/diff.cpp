@@ -54,7 +54,8 @@ constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h", SYNC_END = "\x1b[?2026l";
 
 }  // namespace
 
-std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state) {
+std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state,
+                        const ColourMap& colours) {
     const Rect area = next.area();
     const bool whole = full || previous.area() != area;
     Buffer blank;
@@ -63,16 +64,18 @@ std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, W
     if (whole) {
         // The screen is cleared in the background most blanks have; after that every cell
         // shows a blank in it, and a diff against such cells writes exactly the rest.
-        const std::optional<Rgb> fill = dominant_background(next);
+        std::optional<Rgb> fill = dominant_background(next);
+        // A clear does not leave reverse video behind: such blanks are written instead.
+        if (!colours.erases_as_written(fill)) fill.reset();
         blank.resize(area);
         if (fill) blank.set_style(area, Style{std::nullopt, fill, std::nullopt});
         base = &blank;
-        AppendingEncoder clear(AppendingSink(body), state, area.right());
+        AppendingEncoder clear(AppendingSink(body), state, area.right(), colours);
         clear.clear_screen(fill);
         state = clear.state();
     }
 
-    RowWriter rows(next, *base);
+    RowWriter rows(next, *base, colours);
     const WriterState before = state;
     std::vector<std::uint16_t> changed;
     for (std::uint16_t y = area.y; y < area.bottom(); ++y) {

@@ -13,7 +13,8 @@ namespace hostlark::term {
 // screen), or when the two areas differ, the screen is cleared and `next` written whole. Cell
 // coordinates are screen coordinates from 0. The pen is left as the last cell needed it (the
 // program resets it when it gives the terminal back), and frames large enough to be seen
-// drawing are wrapped in synchronized-output marks.
-std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state);
+// drawing are wrapped in synchronized-output marks. Colours are sent as `colours` makes them.
+std::string diff_frames(const Buffer& previous, const Buffer& next, bool full, WriterState& state,
+                        const ColourMap& colours = TRUE_COLOUR);
 
 }  // namespace hostlark::term

@@ -8,14 +8,36 @@
 namespace hostlark::term {
 namespace {
 
+// The parameters of one colour: `base` 30 for text, 40 for a background.
 template <class Sink>
-void put_rgb(Sink& sink, std::string_view prefix, Rgb c) {
-    sink.put(prefix);
-    sink.put_number(c.r);
-    sink.put(';');
-    sink.put_number(c.g);
-    sink.put(';');
-    sink.put_number(c.b);
+void put_colour(Sink& sink, const Colour& c, unsigned base) {
+    switch (c.kind) {
+        case Colour::Kind::Default:
+            sink.put_number(base + 9);
+            return;
+        case Colour::Kind::Direct:
+            sink.put_number(base + 8);
+            sink.put(";2;");
+            sink.put_number(c.rgb.r);
+            sink.put(';');
+            sink.put_number(c.rgb.g);
+            sink.put(';');
+            sink.put_number(c.rgb.b);
+            return;
+        case Colour::Kind::Indexed:
+            // The sixteen ANSI colours have codes of their own, which terminals that know no
+            // more than those take too.
+            if (c.index < 8) {
+                sink.put_number(base + c.index);
+            } else if (c.index < 16) {
+                sink.put_number(base + 60 + c.index - 8);
+            } else {
+                sink.put_number(base + 8);
+                sink.put(";5;");
+                sink.put_number(c.index);
+            }
+            return;
+    }
 }
 
 // CSI n <final>, with the count left out where 1 is the default.
@@ -49,40 +71,48 @@ void write_move(Sink& sink, const WriterState& from, MoveKind kind, std::uint16_
 
 // The SGR parameters that set the whole pen from a reset.
 template <class Sink>
-void write_fresh_pen(Sink& sink, const std::optional<Rgb>& fg, const std::optional<Rgb>& bg,
-                     bool bold) {
+void write_fresh_pen(Sink& sink, const Pen& pen) {
     sink.put('0');
-    if (bold) sink.put(";1");
-    if (fg) put_rgb(sink, ";38;2;", *fg);
-    if (bg) put_rgb(sink, ";48;2;", *bg);
+    if (pen.bold) sink.put(";1");
+    if (pen.underline) sink.put(";4");
+    if (pen.reverse) sink.put(";7");
+    if (pen.fg.kind != Colour::Kind::Default) {
+        sink.put(';');
+        put_colour(sink, pen.fg, 30);
+    }
+    if (pen.bg.kind != Colour::Kind::Default) {
+        sink.put(';');
+        put_colour(sink, pen.bg, 40);
+    }
 }
 
-// The SGR parameters that change only what differs from the pen `from` has.
+// The SGR parameters that change only what differs from the pen `from` has; `to` differs.
 template <class Sink>
-void write_changed_pen(Sink& sink, const WriterState& from, const std::optional<Rgb>& fg,
-                       const std::optional<Rgb>& bg, bool bold) {
+void write_changed_pen(Sink& sink, const Pen& from, const Pen& to) {
     bool first = true;
     auto separate = [&] {
         if (!first) sink.put(';');
         first = false;
     };
-    if (bold != from.bold) {
+    if (to.bold != from.bold) {
         separate();
-        sink.put(bold ? "1" : "22");
+        sink.put(to.bold ? "1" : "22");
     }
-    if (fg != from.fg) {
+    if (to.underline != from.underline) {
         separate();
-        if (fg)
-            put_rgb(sink, "38;2;", *fg);
-        else
-            sink.put("39");
+        sink.put(to.underline ? "4" : "24");
     }
-    if (bg != from.bg) {
+    if (to.reverse != from.reverse) {
         separate();
-        if (bg)
-            put_rgb(sink, "48;2;", *bg);
-        else
-            sink.put("49");
+        sink.put(to.reverse ? "7" : "27");
+    }
+    if (to.fg != from.fg) {
+        separate();
+        put_colour(sink, to.fg, 30);
+    }
+    if (to.bg != from.bg) {
+        separate();
+        put_colour(sink, to.bg, 40);
     }
 }
 
@@ -120,32 +150,40 @@ void Encoder<Sink>::move(Move move, std::uint16_t x, std::uint16_t y) {
 template <class Sink>
 bool Encoder<Sink>::pen_fits(const Cell& c) const {
     if (c.bg != state_.bg) return false;
-    return is_blank(c.symbol) || (c.fg == state_.fg && c.bold == state_.bold);
+    if (is_blank(c.symbol)) return !colours_->marks_blanks(state_.fg);
+    return c.fg == state_.fg && c.bold == state_.bold;
 }
 
 template <class Sink>
 void Encoder<Sink>::set_pen(const Cell& c, bool blank) {
-    const std::optional<Rgb>& fg = blank ? state_.fg : c.fg;
-    const bool bold = blank ? state_.bold : c.bold;
+    std::optional<Rgb> fg = c.fg;
+    bool bold = c.bold;
+    if (blank) {
+        fg = colours_->marks_blanks(state_.fg) ? std::nullopt : state_.fg;
+        bold = state_.bold;
+    }
     if (fg == state_.fg && c.bg == state_.bg && bold == state_.bold) return;
-    bool from_reset = false;
-    if (!blank) {
-        CountingSink changed, fresh;
-        write_changed_pen(changed, state_, fg, c.bg, bold);
-        write_fresh_pen(fresh, fg, c.bg, bold);
-        from_reset = fresh.size() < changed.size();
+    // Colours that differ may look the same at the terminal's depth: then nothing is sent.
+    const Pen from = colours_->pen(state_.fg, state_.bg, state_.bold);
+    const Pen to = colours_->pen(fg, c.bg, bold);
+    if (to != from) {
+        bool from_reset = false;
+        if (!blank) {
+            CountingSink changed, fresh;
+            write_changed_pen(changed, from, to);
+            write_fresh_pen(fresh, to);
+            from_reset = fresh.size() < changed.size();
+        }
+        sink_.put("\x1b[");
+        if (from_reset)
+            write_fresh_pen(sink_, to);
+        else
+            write_changed_pen(sink_, from, to);
+        sink_.put('m');
+        run_end_ = {};
     }
-    sink_.put("\x1b[");
-    if (from_reset)
-        write_fresh_pen(sink_, fg, c.bg, bold);
-    else
-        write_changed_pen(sink_, state_, fg, c.bg, bold);
-    sink_.put('m');
-    run_end_ = {};
-    if (!blank) {
-        state_.fg = c.fg;
-        state_.bold = c.bold;
-    }
+    state_.fg = fg;
+    state_.bold = bold;
     state_.bg = c.bg;
 }
 
@@ -167,14 +205,30 @@ void Encoder<Sink>::put_spaces(std::uint16_t count) {
 
 template <class Sink>
 void Encoder<Sink>::erase(unsigned count) {
+    if (!colours_->erases_as_written(state_.bg)) {
+        write_spaces_back(count);
+        return;
+    }
     put_counted(sink_, count, 'X');
     run_end_ = {};
 }
 
 template <class Sink>
 void Encoder<Sink>::erase_to_end() {
+    if (!colours_->erases_as_written(state_.bg)) {
+        write_spaces_back(right_ - state_.cursor_x);
+        return;
+    }
     sink_.put("\x1b[K");
     run_end_ = {};
+}
+
+template <class Sink>
+void Encoder<Sink>::write_spaces_back(unsigned count) {
+    if (count == 0) return;
+    const std::uint16_t x = state_.cursor_x, y = state_.cursor_y;
+    put_spaces(static_cast<std::uint16_t>(count));
+    move(cheapest_move(x, y), x, y);
 }
 
 template <class Sink>
@@ -199,8 +253,8 @@ template <class Sink>
 void Encoder<Sink>::clear_screen(std::optional<Rgb> fill) {
     state_ = WriterState{};
     state_.bg = fill;
-    sink_.put("\x1b[0");
-    if (fill) put_rgb(sink_, ";48;2;", *fill);
+    sink_.put("\x1b[");
+    write_fresh_pen(sink_, colours_->pen(std::nullopt, fill, false));
     sink_.put("m\x1b[2J");
     run_end_ = {};
 }

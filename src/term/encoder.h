@@ -6,12 +6,14 @@
 
 #include "term/buffer.h"
 #include "term/byte_sink.h"
+#include "term/pen.h"
 
 namespace hostlark::term {
 
 // What the terminal is known to hold after the last bytes written: the pen (colours, bold) and
 // the cursor. Carrying it from frame to frame lets a frame where only the clock changed write
-// a move and a digit, not a full set of colours.
+// a move and a digit, not a full set of colours. The colours are the frame's own; what the
+// terminal was sent for them is what the writer's ColourMap makes of them.
 struct WriterState {
     std::optional<Rgb> fg;
     std::optional<Rgb> bg;
@@ -32,12 +34,14 @@ struct Move {
 // state, into a sink that counts (CountingSink) or appends (AppendingSink); it keeps the state
 // up to date. The right edge matters because a write into the last column leaves the terminal
 // waiting to wrap (the cursor is then counted at `right`), and terminals disagree on where
-// relative moves and erases start from there.
+// relative moves and erases start from there. Colours are sent as `colours` makes them, which
+// must outlive the encoder.
 template <class Sink>
 class Encoder {
   public:
-    Encoder(Sink sink, const WriterState& state, std::uint16_t right)
-        : sink_(sink), state_(state), right_(right) {}
+    Encoder(Sink sink, const WriterState& state, std::uint16_t right,
+            const ColourMap& colours = TRUE_COLOUR)
+        : sink_(sink), state_(state), right_(right), colours_(&colours) {}
 
     const WriterState& state() const { return state_; }
     // Bytes written since the encoder was made.
@@ -47,7 +51,7 @@ class Encoder {
     // that only counts.
     template <class Write>
     std::size_t price(Write&& write) const {
-        Encoder<CountingSink> probe(CountingSink(), state_, right_);
+        Encoder<CountingSink> probe(CountingSink(), state_, right_, *colours_);
         probe.run_end_ = run_end_;
         write(probe);
         return probe.size();
@@ -72,16 +76,20 @@ class Encoder {
         if (!at(x, y)) move(cheapest_move(x, y), x, y);
     }
 
-    // Whether writing `c` needs no change of pen: a blank needs only its background.
+    // Whether writing `c` needs no change of pen: a blank needs only its background (and no
+    // underline).
     bool pen_fits(const Cell& c) const;
     // Sets what `c` needs, changing only what differs, or starting from a reset when that is
-    // shorter. A blank (`blank`) keeps the foreground and weight in use, which it does not show.
+    // shorter. A blank (`blank`) keeps the foreground and weight in use, which it does not show,
+    // unless the foreground is one that shows on blanks too (underlined).
     void set_pen(const Cell& c, bool blank);
 
     // `symbol` must take `width` columns (see symbol_columns in term/symbols.h).
     void put(std::string_view symbol, std::uint16_t width);
     void put_spaces(std::uint16_t count);
-    // Blanks `count` cells from the cursor in the current background; the cursor stays.
+    // Blanks `count` cells from the cursor in the current background; the cursor stays. A
+    // background an erase would not show (reverse video) is written as spaces instead, and the
+    // cursor taken back.
     void erase(unsigned count);
     void erase_to_end();
     // Resets the pen, takes the background `fill` and clears the screen in it; the cursor is
@@ -93,6 +101,7 @@ class Encoder {
     friend class Encoder;
 
     void advance(std::uint16_t width);
+    void write_spaces_back(unsigned count);
     // A terminal that segments the text it is sent into grapheme clusters would draw two cells
     // as one when the first one's symbol ends in what the second one's continues (a lone
     // regional indicator before another, a pictograph and ZWJ before a pictograph, a mark that
@@ -103,6 +112,7 @@ class Encoder {
     Sink sink_;
     WriterState state_;
     std::uint16_t right_;
+    const ColourMap* colours_;
     // The last symbol of the text sent since the last control sequence; empty when the last
     // thing sent was a control sequence. It points into the frame being written.
     std::string_view run_end_;

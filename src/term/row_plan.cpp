@@ -39,7 +39,7 @@ void RowWriter::write_cheapest(std::string& out, WriterState& state) {
     // straight into `out`, the others beside it.
     const std::uint16_t right = next_.area().right();
     const std::size_t start = out.size();
-    AppendingEncoder plain(AppendingSink(out), state, right);
+    AppendingEncoder plain(AppendingSink(out), state, right, colours_);
     write(plain, RowPlan::LeftToRight);
     const std::string* best = nullptr;
     std::size_t best_size = plain.size();
@@ -47,7 +47,7 @@ void RowWriter::write_cheapest(std::string& out, WriterState& state) {
     for (const RowPlan plan : {RowPlan::ErasedFirst, RowPlan::ErasedFirstByPen}) {
         std::string& bytes = plan == RowPlan::ErasedFirst ? erased_first_ : erased_by_pen_;
         bytes.clear();
-        AppendingEncoder trial(AppendingSink(bytes), state, right);
+        AppendingEncoder trial(AppendingSink(bytes), state, right, colours_);
         if (write(trial, plan) && trial.size() < best_size) {
             best = &bytes;
             best_size = trial.size();

@@ -22,10 +22,12 @@ enum class RowPlan { LeftToRight, ErasedFirst, ErasedFirstByPen };
 inline constexpr RowPlan ROW_PLANS[] = {RowPlan::LeftToRight, RowPlan::ErasedFirst,
                                         RowPlan::ErasedFirstByPen};
 
-// Writes rows of `next` over a screen that shows `base` (of the same area).
+// Writes rows of `next` over a screen that shows `base` (of the same area), in colours as
+// `colours` makes them.
 class RowWriter {
   public:
-    RowWriter(const Buffer& next, const Buffer& base) : next_(next), base_(base) {}
+    RowWriter(const Buffer& next, const Buffer& base, const ColourMap& colours = TRUE_COLOUR)
+        : next_(next), base_(base), colours_(colours) {}
 
     // Finds what row `y` changes, for the writes below; false when nothing.
     bool find_changes(std::uint16_t y);
@@ -65,6 +67,7 @@ class RowWriter {
 
     const Buffer& next_;
     const Buffer& base_;
+    const ColourMap& colours_;
     std::uint16_t y_ = 0;
     std::vector<Unit> units_;
     std::vector<Unit> plan_;

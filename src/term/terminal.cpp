@@ -25,8 +25,9 @@ constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
 
 }  // namespace
 
-platform::Result<Terminal> Terminal::open() {
+platform::Result<Terminal> Terminal::open(ColorDepth depth, Palette palette) {
     Terminal t;
+    t.colours_ = ColourMap(depth, std::move(palette));
     if (auto raw = platform::enable_raw_mode(); !raw) {
         t.active_ = false;
         return platform::fail(raw.error());
@@ -64,6 +65,7 @@ Terminal::Terminal(Terminal&& other) noexcept
       cursor_hidden_(other.cursor_hidden_),
       full_redraw_(other.full_redraw_),
       writer_state_(other.writer_state_),
+      colours_(std::move(other.colours_)),
       previous_(std::move(other.previous_)),
       next_(std::move(other.next_)),
       decoder_(std::move(other.decoder_)),
@@ -109,7 +111,7 @@ platform::Result<void> Terminal::draw(const std::function<void(Buffer&)>& render
     else
         next_.resize(previous_.area());
     render(next_);
-    std::string bytes = diff_frames(previous_, next_, full_redraw_, writer_state_);
+    std::string bytes = diff_frames(previous_, next_, full_redraw_, writer_state_, colours_);
     if (!bytes.empty()) {
         if (auto r = platform::write_console(bytes); !r) {
             // Part of the frame may be on screen: only a full redraw is sure to fix it.
@@ -120,6 +122,18 @@ platform::Result<void> Terminal::draw(const std::function<void(Buffer&)>& render
     std::swap(previous_, next_);
     full_redraw_ = false;
     return {};
+}
+
+platform::Result<void> Terminal::draw(const std::function<void(Buffer&)>& render,
+                                      const Palette& palette) {
+    if (palette != colours_.palette()) {
+        const ColorDepth depth = colours_.depth();
+        colours_ = ColourMap(depth, palette);
+        // The pen the writer remembers may now be sent differently; 24-bit colour does not go
+        // by the palette.
+        if (depth != ColorDepth::TrueColor) full_redraw_ = true;
+    }
+    return draw(render);
 }
 
 platform::Result<std::optional<Event>> Terminal::next_event(std::chrono::milliseconds timeout,

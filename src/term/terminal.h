@@ -11,6 +11,7 @@
 #include "term/diff.h"
 #include "term/event.h"
 #include "term/input_decoder.h"
+#include "term/pen.h"
 
 namespace hostlark::term {
 
@@ -21,8 +22,10 @@ namespace hostlark::term {
 class Terminal {
   public:
     // Raw mode, then the alternate screen, then the hidden cursor, then the size. When a step
-    // fails, the steps already done are undone and the failure is returned.
-    static platform::Result<Terminal> open();
+    // fails, the steps already done are undone and the failure is returned. Frames are sent at
+    // `depth` for as long as the program runs, in `palette` until a frame brings another.
+    static platform::Result<Terminal> open(ColorDepth depth = ColorDepth::TrueColor,
+                                           Palette palette = {});
 
     Terminal(Terminal&& other) noexcept;
     Terminal& operator=(Terminal&&) = delete;
@@ -39,7 +42,12 @@ class Terminal {
     // Renders a frame from blank cells over the whole screen and writes what changed since the
     // previous one; nothing at all when nothing changed.
     platform::Result<void> draw(const std::function<void(Buffer&)>& render);
+    // The same in `palette`, the one of the theme the frame is drawn in. Below 24-bit colour,
+    // another theme's palette makes the frame a full redraw: what the terminal holds was sent
+    // in the old one.
+    platform::Result<void> draw(const std::function<void(Buffer&)>& render, const Palette& palette);
 
+    ColorDepth color_depth() const { return colours_.depth(); }
     // One event: a queued one at once, else waits at most `timeout` for input or for `wake`
     // to be raised (which it lowers). Nothing when the wait ran out, the wake event ended it,
     // or the bytes held no key.
@@ -59,6 +67,7 @@ class Terminal {
     bool cursor_hidden_ = false;
     bool full_redraw_ = true;
     WriterState writer_state_;
+    ColourMap colours_;
     Buffer previous_;
     Buffer next_;
     InputDecoder decoder_;

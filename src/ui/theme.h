@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "term/pen.h"
 
 namespace hostlark {
 
@@ -13,5 +14,10 @@ Rgb parse_hex_colour(std::string_view text);
 
 // The four palettes in their fixed order: btop, dracula, nord, gruvbox-dark.
 std::vector<Theme> build_themes();
+
+// What the frame writer needs of `theme` to draw it in 16 colours or none: each role's ANSI
+// colour (a palette of its own for each built-in theme, a plain one for any other), the
+// backgrounds that mark something, and the colour of alarms.
+term::Palette terminal_palette(const Theme& theme);
 
 }  // namespace hostlark

@@ -28,9 +28,12 @@ struct FakeTerminal {
     std::vector<std::string> last_frame;
     std::vector<std::chrono::milliseconds> waits;
     std::vector<platform::WakeEventObject*> wakes;
+    std::vector<term::Palette> palettes;  // one for each frame drawn
 
-    platform::Result<void> draw(const std::function<void(term::Buffer&)>& render) {
+    platform::Result<void> draw(const std::function<void(term::Buffer&)>& render,
+                                const term::Palette& palette) {
         ++draws;
+        palettes.push_back(palette);
         if (fail_draw_at && draws == *fail_draw_at) return platform::fail("draw broke");
         term::Buffer frame(term::Rect{0, 0, 100, 30});
         render(frame);
@@ -88,6 +91,18 @@ TEST_F(MainLoopTest, QuitSetsTheStopFlag) {
     EXPECT_TRUE(stop->requested());
     EXPECT_EQ(terminal.passes, 2u);
     EXPECT_EQ(terminal.draws, 1u);  // nothing changed between the two passes
+}
+
+// A terminal at 16 colours or none draws each frame in its theme's palette, so the palette
+// must follow the t key from the frame after it on.
+TEST_F(MainLoopTest, EachFrameCarriesThePaletteOfItsTheme) {
+    script({char_key("t"), char_key("t"), char_key("q")});
+    ASSERT_TRUE(run_main_loop(terminal, app, handles).has_value());
+    ASSERT_EQ(terminal.palettes.size(), 3u);
+    for (std::size_t frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(terminal.palettes[frame], terminal_palette(app.themes[frame]))
+            << "frame " << frame;
+    EXPECT_NE(terminal.palettes[0], terminal.palettes[1]);
 }
 
 TEST_F(MainLoopTest, EscClosesTheUpdateDialogOnly) {

@@ -97,6 +97,11 @@ class Session:
     def resize(self, cols, rows):
         self.tmux("resize-window", "-t", "0", "-x", str(cols), "-y", str(rows))
 
+    def screen_with_escapes(self):
+        """The pane with the escape sequences that tmux keeps for its cells' colours and
+        attributes (tmux writes them anew, one per change, in the forms it was sent)."""
+        return self.tmux("capture-pane", "-e", "-p", "-t", "0")
+
     def send(self, *keys):
         for k in keys:
             self.tmux("send-keys", "-t", "0", k)
@@ -284,6 +289,87 @@ def test_add_edit_delete_through_keys(binary):
         assert not raw.endswith("\n") and raw.startswith('{\n  "hosts": [\n'), raw
         s.send("q")
         s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def sgr_forms(text):
+    """How the colours of the SGR sequences in `text` were given: "24bit" (38;2 / 48;2),
+    "256" (38;5 / 48;5), "16" (30-37, 40-47, 90-97, 100-107), and "reverse" and "underline"
+    for the attributes; parameter by parameter, as "38;5;238;22" holds the text "38;2"."""
+    forms = set()
+    for params in re.findall(r"\x1b\[([0-9;]*)m", text):
+        values = [int(p) if p else 0 for p in params.split(";")]
+        i = 0
+        while i < len(values):
+            p = values[i]
+            if p in (38, 48) and i + 1 < len(values):
+                forms.add({2: "24bit", 5: "256"}.get(values[i + 1], "other"))
+                i += 5 if values[i + 1] == 2 else 3
+                continue
+            if 30 <= p <= 37 or 40 <= p <= 47 or 90 <= p <= 97 or 100 <= p <= 107:
+                forms.add("16")
+            elif p == 7:
+                forms.add("reverse")
+            elif p == 4:
+                forms.add("underline")
+            i += 1
+    return forms
+
+
+def test_colours_follow_the_terminal(binary):
+    """TERM and NO_COLOR decide how colours are sent, unless the configuration's "colors" does;
+    COLORTERM is unset in every session but one. The first host is selected, and without colour
+    its row is shown in reverse video."""
+    cases = [
+        ({}, None, {"256"}),
+        ({"TERM": "xterm"}, None, {"16"}),
+        ({"COLORTERM": "truecolor"}, None, {"24bit"}),
+        ({"NO_COLOR": "1"}, None, {"reverse", "underline"}),
+        ({"NO_COLOR": "1"}, "16", {"16"}),
+        ({}, "24bit", {"24bit"}),
+        ({}, "sepia", {"256"}),
+    ]
+    up_name, = names_with_offset_zero("up", 1)
+    down_name, = names_with_offset_zero("down", 1)
+    for extra, colors, expected in cases:
+        config = config_of(host(up_name), host(down_name))
+        if colors is not None:
+            config["colors"] = colors
+        s = Session(binary, config, down=(down_name,), extra_env=extra, cols=160)
+        try:
+            s.start()
+            shown = s.wait_for("1 down")
+            what = (extra, colors)
+            forms = sgr_forms(s.screen_with_escapes())
+            assert forms & {"24bit", "256", "16", "other"} == expected - {"reverse", "underline"}, \
+                (what, forms)
+            assert forms & {"reverse", "underline"} == expected & {"reverse", "underline"}, \
+                (what, forms)
+            if "NO_COLOR" in extra and colors is None:
+                row = next(ln for ln in s.screen_with_escapes().splitlines() if up_name in ln)
+                assert "\x1b[7m" in row.split(up_name)[0], repr(row)
+            if colors == "sepia":
+                assert 'moxlet.json: colors "sepia" is not one of auto, 24bit, 256, 16, none' \
+                    in shown, shown
+            s.send("q")
+            s.check_terminal_restored(0)
+        finally:
+            s.close()
+
+
+def test_a_terminal_that_cannot_move_the_cursor_is_refused(binary):
+    s = Session(binary)
+    try:
+        for command, reason in (("TERM=dumb " + binary, "TERM is dumb"),
+                                ("env -u TERM " + binary, "TERM is not set")):
+            s.run_line("clear; " + command + '; echo "EXIT=$?"')
+            shown = s.wait_for("EXIT=")
+            assert "Error: hostlark needs a terminal that can move the cursor; " + reason \
+                in shown, shown
+            assert "EXIT=1" in shown, shown
+        # Refused before anything: not even the data directory was made.
+        assert not os.path.exists(s.data), os.listdir(s.home)
     finally:
         s.close()
 

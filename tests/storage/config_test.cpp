@@ -25,8 +25,10 @@ using testing::TempDir;
 using testing::write_file;
 
 Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
-              std::uint64_t graph_width = 20) {
-    return Config{std::move(hosts), timeout_ms, graph_width, true, {}};
+              std::uint64_t graph_width = 20, std::string colors = "auto") {
+    Config c{std::move(hosts), timeout_ms, graph_width};
+    c.colors = std::move(colors);
+    return c;
 }
 
 // A document the strict reading accepts, with settings that differ from the defaults.
@@ -174,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"x": {"k": 1, "k": 2}, "hosts": [)" + ONE_HOST +
                       R"(], "timeout_ms": 1500, "graph_width": 30})",
                   config({host("a", 5, "g")}, 1500, 30)},
+        // The colour depth is optional and kept as written; start-up tells of a name it does
+        // not know. Anything but a string is for the lenient reading, which leaves it out.
+        ParseCase{"strict_colors",
+                  R"({"hosts": [], "timeout_ms": 1500, "graph_width": 30, "colors": "256"})",
+                  config({}, 1500, 30, "256")},
+        ParseCase{"strict_colors_unknown_name_kept",
+                  R"({"colors": "Sepia ", "hosts": [], "timeout_ms": 1500, "graph_width": 30})",
+                  config({}, 1500, 30, "Sepia ")},
+        ParseCase{"colors_not_a_string",
+                  R"({"hosts": [)" + ONE_HOST +
+                      R"(], "timeout_ms": 1500, "graph_width": 30, "colors": 256})",
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"lenient_colors", R"({"hosts": ["a"], "timeout_ms": 1500, "colors": "none"})",
+                  config({host("a", 2, "default")}, 1500, 20, "none")},
+        ParseCase{"lenient_colors_not_a_string", R"({"hosts": [], "colors": ["16"]})", config({})},
         // Lenient readings.
         ParseCase{"empty_object", "{}", config({})},
         ParseCase{"array_root", R"(["8.8.8.8"])", config({})},
@@ -255,6 +272,27 @@ TEST(ConfigJson, MatchesTheDocumentedLayoutByteForByte) {
     Config c = default_config();
     c.hosts.resize(3);
     EXPECT_EQ(config_json(c), EXAMPLE);
+}
+
+// A file from before the key reads and writes back byte for byte; a depth other than "auto"
+// goes last, and reads back.
+TEST(ConfigJson, WritesTheColourDepthOnlyWhenItIsNotAuto) {
+    EXPECT_EQ(config_json(parse_config(EXAMPLE)), EXAMPLE);
+    std::string with_colors = EXAMPLE;
+    with_colors.insert(with_colors.size() - 2, ",\n  \"colors\": \"16\"");
+    const Config sixteen = parse_config(with_colors);
+    EXPECT_EQ(sixteen.colors, "16");
+    EXPECT_EQ(config_json(sixteen), with_colors);
+    EXPECT_EQ(config_json(config({}, 5, 6, "none")),
+              "{\n  \"hosts\": [],\n  \"timeout_ms\": 5,\n  \"graph_width\": 6,\n"
+              "  \"colors\": \"none\"\n}");
+    // "auto" written out reads back as the default and is left out from then on.
+    std::string with_auto = EXAMPLE;
+    with_auto.insert(with_auto.size() - 2, ",\n  \"colors\": \"auto\"");
+    EXPECT_EQ(config_json(parse_config(with_auto)), EXAMPLE);
+    // A name start-up does not know is the user's to fix, and is kept for it.
+    Config odd = config({host("a", 1, "g")}, 1000, 20, "sixteen \"16\"");
+    EXPECT_EQ(parse_config(config_json(odd)), odd);
 }
 
 TEST(ConfigJson, WritesAnEmptyHostListOnTheKeyLine) {

@@ -8,6 +8,7 @@
 
 #include "term/buffer.h"
 #include "term/encoder.h"
+#include "term/pen.h"
 #include "text/grapheme.h"
 #include "text/utf8.h"
 
@@ -53,7 +54,64 @@ class ScreenModel {
         }
     }
 
-    bool pen_is_default() const { return !fg_ && !bg_ && !bold_; }
+    bool pen_is_default() const { return !fg_ && !bg_ && !bold_ && !reverse_ && !underline_; }
+
+    // How the model records a colour sent by index (38;5;n, or one of the sixteen ANSI codes):
+    // as a made-up colour, the same for both ways of sending the sixteen.
+    static Rgb indexed_colour(int index) {
+        return Rgb{static_cast<std::uint8_t>(index), 0x1d, 0xe5};
+    }
+    static std::optional<Rgb> recorded(const Colour& c) {
+        switch (c.kind) {
+            case Colour::Kind::Default:
+                return std::nullopt;
+            case Colour::Kind::Direct:
+                return c.rgb;
+            case Colour::Kind::Indexed:
+                return indexed_colour(c.index);
+        }
+        return std::nullopt;
+    }
+
+    bool reversed(std::uint16_t x, std::uint16_t y) const { return attrs(x, y) & REVERSE; }
+    bool underlined(std::uint16_t x, std::uint16_t y) const { return attrs(x, y) & UNDERLINE; }
+
+    // Where the pen differs from what `colours` sends for `state`, or "".
+    std::string pen_mismatch(const WriterState& state, const ColourMap& colours) const {
+        const Pen pen = colours.pen(state.fg, state.bg, state.bold);
+        if (recorded(pen.fg) != fg_ || recorded(pen.bg) != bg_ || pen.bold != bold_ ||
+            pen.reverse != reverse_ || pen.underline != underline_)
+            return "the pen differs from what the writer's state is sent as";
+        return "";
+    }
+
+    // The first cell where the model differs from `frame` as `colours` sends it, or "".
+    std::string mismatch_sent(const Buffer& frame, const ColourMap& colours) const {
+        if (frame.area() != screen.area()) return "areas differ";
+        const Rect a = screen.area();
+        for (std::uint16_t y = a.y; y < a.bottom(); ++y)
+            for (std::uint16_t x = a.x; x < a.right(); ++x) {
+                const Cell& want = frame.cell(x, y);
+                const Cell& got = screen.cell(x, y);
+                const Pen pen = colours.pen(want.fg, want.bg, want.bold);
+                const std::string where = "cell " + std::to_string(x) + "," + std::to_string(y);
+                if (want.symbol.empty() || got.symbol.empty()) {
+                    if (want.symbol != got.symbol) return where + ": the symbols differ";
+                    continue;
+                }
+                if (got.symbol != want.symbol) return where + ": the symbols differ";
+                if (got.bg != recorded(pen.bg)) return where + ": the background differs";
+                if (reversed(x, y) != pen.reverse) return where + ": reverse video differs";
+                if (got.symbol == " ") {
+                    if (underlined(x, y)) return where + ": a blank is underlined";
+                    continue;
+                }
+                if (got.fg != recorded(pen.fg) || got.bold != pen.bold ||
+                    underlined(x, y) != pen.underline)
+                    return where + ": the text's pen differs";
+            }
+        return "";
+    }
 
     // Where `state` is wrong about this terminal, or "". The writer counts the cursor past the
     // last column while a wrap is pending, and may not know where the cursor is.
@@ -168,6 +226,9 @@ class ScreenModel {
         } else if (final_byte == 'X' || final_byte == 'K') {
             ++erases;
             if (wrap_pending_) errors.push_back("erase from the wrapping column");
+            // Terminals erase in the background colour alone: a writer that erases in reverse
+            // video expects what no terminal shows.
+            if (reverse_) errors.push_back("erase in reverse video");
             if (final_byte == 'K' && param(0, 0) != 0)
                 errors.push_back("only an erase to the end of the line is expected");
             const int end =
@@ -177,8 +238,10 @@ class ScreenModel {
         } else if (final_byte == 'J') {
             if (param(0, 0) != 2) errors.push_back("only a whole-screen clear is expected");
             ++clears;
+            if (reverse_) errors.push_back("clear in reverse video");
             // Like most terminals, a clear fills with the current background.
             screen.reset();
+            attrs_.clear();
             if (bg_) screen.set_style(screen.area(), Style{std::nullopt, bg_, std::nullopt});
             last_.reset();
         } else if (final_byte == 'm') {
@@ -197,6 +260,20 @@ class ScreenModel {
                 fg_.reset();
                 bg_.reset();
                 bold_ = false;
+                reverse_ = false;
+                underline_ = false;
+            } else if (p == 4 || p == 24) {
+                underline_ = p == 4;
+            } else if (p == 7 || p == 27) {
+                reverse_ = p == 7;
+            } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+                fg_ = indexed_colour(p >= 90 ? p - 90 + 8 : p - 30);
+            } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+                bg_ = indexed_colour(p >= 100 ? p - 100 + 8 : p - 40);
+            } else if ((p == 38 || p == 48) && n + 2 < params.size() && params[n + 1] == 5) {
+                if (params[n + 2] < 0 || params[n + 2] > 255) errors.push_back("bad colour index");
+                (p == 38 ? fg_ : bg_) = indexed_colour(params[n + 2]);
+                n += 2;
             } else if (p == 1) {
                 bold_ = true;
             } else if (p == 22) {
@@ -232,8 +309,10 @@ class ScreenModel {
         if (from >= to) return;
         detach(from);
         detach(static_cast<std::uint16_t>(to - 1));
-        for (std::uint16_t x = from; x < to; ++x)
+        for (std::uint16_t x = from; x < to; ++x) {
             screen.cell(x, cursor_y_) = Cell{" ", std::nullopt, bg_, false};
+            set_attrs(x, cursor_y_, 0);
+        }
     }
 
     // One grapheme cluster, segmented as a terminal that joins clusters would: within the text
@@ -263,7 +342,13 @@ class ScreenModel {
         if (width == 2) detach(static_cast<std::uint16_t>(cursor_x_ + 1));
         Cell& c = screen.cell(cursor_x_, cursor_y_);
         c = Cell{std::string(symbol), fg_, bg_, bold_};
-        if (width == 2) screen.cell(cursor_x_ + 1, cursor_y_) = Cell{"", fg_, bg_, bold_};
+        const auto pen_attrs =
+            static_cast<std::uint8_t>((reverse_ ? REVERSE : 0) | (underline_ ? UNDERLINE : 0));
+        set_attrs(cursor_x_, cursor_y_, pen_attrs);
+        if (width == 2) {
+            screen.cell(cursor_x_ + 1, cursor_y_) = Cell{"", fg_, bg_, bold_};
+            set_attrs(static_cast<std::uint16_t>(cursor_x_ + 1), cursor_y_, pen_attrs);
+        }
         last_ = Position{cursor_x_, cursor_y_};
         ++cells_written;
         if (cursor_x_ + width == a.right())
@@ -273,10 +358,33 @@ class ScreenModel {
         return pos + g.length;
     }
 
+    // Reverse video and underline of each cell, which Cell has no room for; cells never
+    // written in either have none.
+    static constexpr std::uint8_t REVERSE = 1, UNDERLINE = 2;
+    std::uint8_t attrs(std::uint16_t x, std::uint16_t y) const {
+        const std::size_t i = attr_index(x, y);
+        return i < attrs_.size() ? attrs_[i] : 0;
+    }
+    void set_attrs(std::uint16_t x, std::uint16_t y, std::uint8_t value) {
+        const std::size_t i = attr_index(x, y);
+        if (i >= attrs_.size()) {
+            if (value == 0) return;
+            attrs_.resize(std::size_t{screen.area().width} * screen.area().height, 0);
+        }
+        attrs_[i] = value;
+    }
+    std::size_t attr_index(std::uint16_t x, std::uint16_t y) const {
+        const Rect a = screen.area();
+        return std::size_t{static_cast<std::uint16_t>(y - a.y)} * a.width +
+               static_cast<std::uint16_t>(x - a.x);
+    }
+
     std::uint16_t cursor_x_ = 0, cursor_y_ = 0;
     bool wrap_pending_ = false;
     std::optional<Rgb> fg_, bg_;
     bool bold_ = false;
+    bool reverse_ = false, underline_ = false;
+    std::vector<std::uint8_t> attrs_;
     // The cell written last, which a zero-width character joins; a position rather than a
     // pointer, so that a copy of the model joins it in its own screen.
     struct Position {

@@ -92,12 +92,14 @@ TEST(Console, FailureTextsSayWhatIsWrongAndWhatToDo) {
     };
     const Case cases[] = {
         {windows::no_escape_sequences(ERROR_INVALID_PARAMETER),
-         "failed to use the console: it does not understand escape sequences (the legacy "
-         "console, or Windows older than 10 version 1511); turn off \"Use legacy console\" in "
-         "the window's properties, or use Windows Terminal"},
+         "failed to use the console: it cannot show colours or move the cursor, as it takes no "
+         "escape sequences (the legacy console, or Windows older than 10 version 1511); turn "
+         "off \"Use legacy console\" in the window's properties, or use Windows Terminal"},
         {windows::no_escape_sequences(ERROR_ACCESS_DENIED),
-         "failed to enable escape sequences on the console: " +
-             windows::describe_error(ERROR_ACCESS_DENIED)},
+         "failed to use the console: it cannot show colours or move the cursor, as it refused "
+         "escape sequences (" +
+             windows::describe_error(ERROR_ACCESS_DENIED) +
+             "); use Windows Terminal, or a console of Windows 10 version 1511 or later"},
         {windows::no_console_input(FILE_TYPE_DISK),
          "failed to use the console: standard input is not a console; run hostlark in Windows "
          "Terminal or a console window, with its input not redirected"},

@@ -11,4 +11,13 @@ std::optional<std::string> environment_variable(const char* name) {
     return std::string(value);
 }
 
+TerminalEnvironment terminal_environment() {
+    TerminalEnvironment env;
+    env.no_color = environment_variable("NO_COLOR");
+    env.colorterm = environment_variable("COLORTERM");
+    env.term = environment_variable("TERM");
+    env.wt_session = environment_variable("WT_SESSION");
+    return env;
+}
+
 }  // namespace hostlark::platform

@@ -18,11 +18,17 @@ Error no_console_input(DWORD file_type) {
 Error no_escape_sequences(DWORD error) {
     if (error == ERROR_INVALID_PARAMETER)
         return Error(
-            "failed to use the console: it does not understand escape sequences (the "
-            "legacy console, or Windows older than 10 version 1511); turn off \"Use "
-            "legacy console\" in the window's properties, or use Windows Terminal");
-    return Error("failed to enable escape sequences on the console: " + describe_error(error),
-                 std::error_code(static_cast<int>(error), std::system_category()));
+            "failed to use the console: it cannot show colours or move the cursor, as it takes "
+            "no escape sequences (the legacy console, or Windows older than 10 version 1511); "
+            "turn off \"Use legacy console\" in the window's properties, or use Windows "
+            "Terminal");
+    // The system's words alone would not say what to do about it.
+    return Error(
+        "failed to use the console: it cannot show colours or move the cursor, as it "
+        "refused escape sequences (" +
+            describe_error(error) +
+            "); use Windows Terminal, or a console of Windows 10 version 1511 or later",
+        std::error_code(static_cast<int>(error), std::system_category()));
 }
 
 }  // namespace hostlark::platform::windows

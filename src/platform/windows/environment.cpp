@@ -15,4 +15,16 @@ std::optional<std::string> environment_variable(const char* name) {
     return windows::to_utf8(value);
 }
 
+TerminalEnvironment terminal_environment() {
+    TerminalEnvironment env;
+    env.no_color = environment_variable("NO_COLOR");
+    env.colorterm = environment_variable("COLORTERM");
+    env.term = environment_variable("TERM");
+    env.wt_session = environment_variable("WT_SESSION");
+    env.windows = true;
+    DWORD mode = 0;
+    env.windows_console = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    return env;
+}
+
 }  // namespace hostlark::platform
