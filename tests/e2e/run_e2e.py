@@ -125,8 +125,9 @@ class Session:
         raise AssertionError(f"{'still' if absent else 'never'} saw {text!r} on screen:\n"
                              + self.screen())
 
-    def start(self):
-        self.run_line("echo MARKER-BEFORE; " + self.binary + '; echo "EXIT=$?"')
+    def start(self, *args):
+        command = " ".join([self.binary, *args])
+        self.run_line("echo MARKER-BEFORE; " + command + '; echo "EXIT=$?"')
         return self.wait_for("hostlark")
 
     def program_pid(self):
@@ -322,31 +323,34 @@ def test_colours_follow_the_terminal(binary):
     COLORTERM is unset in every session but one. The first host is selected, and without colour
     its row is shown in reverse video."""
     cases = [
-        ({}, None, {"256"}),
-        ({"TERM": "xterm"}, None, {"16"}),
-        ({"COLORTERM": "truecolor"}, None, {"24bit"}),
-        ({"NO_COLOR": "1"}, None, {"reverse", "underline"}),
-        ({"NO_COLOR": "1"}, "16", {"16"}),
-        ({}, "24bit", {"24bit"}),
-        ({}, "sepia", {"256"}),
+        ({}, None, {"256"}, ()),
+        ({"TERM": "xterm"}, None, {"16"}, ()),
+        ({"COLORTERM": "truecolor"}, None, {"24bit"}, ()),
+        ({"NO_COLOR": "1"}, None, {"reverse", "underline"}, ()),
+        ({"NO_COLOR": "1"}, "16", {"16"}, ()),
+        ({}, "24bit", {"24bit"}, ()),
+        ({}, "sepia", {"256"}, ()),
+        # The command line wins over the configuration, which wins over the terminal.
+        ({}, "24bit", {"16"}, ("--colors", "16")),
+        ({"COLORTERM": "truecolor"}, None, {"reverse", "underline"}, ("--colors=none",)),
     ]
     up_name, = names_with_offset_zero("up", 1)
     down_name, = names_with_offset_zero("down", 1)
-    for extra, colors, expected in cases:
+    for extra, colors, expected, args in cases:
         config = config_of(host(up_name), host(down_name))
         if colors is not None:
             config["colors"] = colors
         s = Session(binary, config, down=(down_name,), extra_env=extra, cols=160)
         try:
-            s.start()
+            s.start(*args)
             shown = s.wait_for("1 down")
-            what = (extra, colors)
+            what = (extra, colors, args)
             forms = sgr_forms(s.screen_with_escapes())
             assert forms & {"24bit", "256", "16", "other"} == expected - {"reverse", "underline"}, \
                 (what, forms)
             assert forms & {"reverse", "underline"} == expected & {"reverse", "underline"}, \
                 (what, forms)
-            if "NO_COLOR" in extra and colors is None:
+            if "reverse" in expected:
                 row = next(ln for ln in s.screen_with_escapes().splitlines() if up_name in ln)
                 assert "\x1b[7m" in row.split(up_name)[0], repr(row)
             if colors == "sepia":
