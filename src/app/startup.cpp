@@ -183,7 +183,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     }
     // Turned off, nothing asks: no thread, no request, no announcement for the u key to act on.
     std::optional<std::thread> release_check;
-    if (options.update_check && config.check_updates) {
+    const bool checks_releases = options.update_check && config.check_updates;
+    if (checks_releases) {
         release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
         if (!release_check) {
             stop_flag->request();
@@ -194,6 +195,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     }
 
     App app = make_app(std::move(config), std::move(host_states), std::move(themes));
+    app.checks_releases = checks_releases;
     report_config_problem(app, loaded, paths.config_path);
     if (colors_notice && !app.config_notice) app.config_notice = std::move(colors_notice);
     app.update_warning = std::move(update_warning);

@@ -152,6 +152,9 @@ struct App {
     // update did not complete"); shown for the whole run.
     std::optional<std::string> update_warning;
     bool exit_after_update = false;
+    // Whether start-up asked for the latest release (not with --no-update-check or
+    // "check_updates": false); the help says which.
+    bool checks_releases = true;
 
     const Theme& theme() const { return themes[theme_index]; }
 };

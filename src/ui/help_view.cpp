@@ -28,26 +28,28 @@ void add_section(std::vector<Line>& lines, const char* heading,
     }
 }
 
-std::vector<Line> help_lines(const Theme& theme) {
+std::vector<Line> help_lines(const Theme& theme, bool checks_releases) {
     std::vector<Line> lines;
     add_section(lines, "Main screen", main_keys(), theme);
     add_section(lines, "History view", history_keys(), theme);
     add_section(lines, "Text fields (forms, prompts, search)", line_edit_keys(), theme);
     add_section(lines, "This help", help_keys(), theme);
     lines.emplace_back();
-    lines.emplace_back(std::string("hostlark ") + CURRENT_VERSION, fg(theme.text_dim));
+    lines.emplace_back(std::string("hostlark ") + CURRENT_VERSION + " · release check " +
+                           (checks_releases ? "on" : "off"),
+                       fg(theme.text_dim));
     return lines;
 }
 
 }  // namespace
 
 std::size_t help_line_count() {
-    return help_lines(Theme{}).size();
+    return help_lines(Theme{}, true).size();
 }
 
 std::size_t draw_help(term::Buffer& buf, const App& app, const mode::Help& help) {
     const Theme& theme = app.theme();
-    const std::vector<Line> lines = help_lines(theme);
+    const std::vector<Line> lines = help_lines(theme, app.checks_releases);
     const Line hint("[↑↓ PgUp PgDn] scroll   [Esc] close", fg(theme.text_dim));
 
     std::vector<Line> sizing = lines;

@@ -869,8 +869,10 @@ TEST_F(MainScreen, HelpListsTheKeysAndStopsAtItsEnd) {
     EXPECT_EQ(top.result.help_scroll, 0u);
 
     app.mode = mode::Help{1000, std::nullopt};
+    app.checks_releases = false;
     Screen end = render(app, 100, 24, ctx);
-    EXPECT_TRUE(end.find("hostlark " + std::string(CURRENT_VERSION))) << end.dump();
+    EXPECT_TRUE(end.find("hostlark " + std::string(CURRENT_VERSION) + " · release check off"))
+        << end.dump();
     EXPECT_GT(end.result.help_scroll, 0u);
     EXPECT_LT(end.result.help_scroll, 1000u) << "the frame hands back the scroll it could show";
     app.mode = mode::Help{end.result.help_scroll - 1, std::nullopt};
