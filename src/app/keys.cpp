@@ -333,6 +333,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
     if (std::holds_alternative<mode::Normal>(app.mode)) return normal_key(app, k, ctx);
     // In a dialog Ctrl+C cancels it, as Esc does; only the main screen quits on it.
     if (is_ctrl_c(k)) {
+        if (std::holds_alternative<mode::Search>(app.mode)) app.text_filter.clear();
         app.mode = mode::Normal{};
         return false;
     }

@@ -380,6 +380,9 @@ TEST_F(KeysTest, SearchFiltersAsItIsTyped) {
     EXPECT_EQ(app.text_filter, "W");
     press({char_key("/"), char_key("a"), key(KeyCode::Esc)});
     EXPECT_EQ(app.text_filter, "");
+    press({char_key("/"), char_key("a"), ctrl("c")});
+    EXPECT_EQ(app.text_filter, "") << "Ctrl+C cancels the search as Esc does";
+    EXPECT_FALSE(quit);
     press({char_key("/"), char_key("l"), key(KeyCode::Enter)});
     EXPECT_EQ(app.text_filter, "l");
     press({key(KeyCode::Esc)});
