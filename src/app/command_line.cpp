@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/version.h"
+#include "term/color_depth.h"
 
 namespace hostlark {
 namespace {
@@ -36,18 +37,6 @@ static_assert(std::ranges::none_of(OPTIONS, [](const OptionEntry& option) {
     return option.short_name != '\0' && !option.value_name.empty();
 }));
 
-struct ColorName {
-    std::string_view name;
-    ColorOption value;
-};
-constexpr std::array<ColorName, 5> COLOR_NAMES{{
-    {"auto", ColorOption::Auto},
-    {"24bit", ColorOption::TrueColor},
-    {"256", ColorOption::Colors256},
-    {"16", ColorOption::Colors16},
-    {"none", ColorOption::None},
-}};
-
 UsageError usage_error(std::string_view text) {
     return UsageError{"hostlark: " + std::string(text)};
 }
@@ -64,15 +53,6 @@ const OptionEntry* long_option(std::string_view name) {
 const OptionEntry* short_option(char name) {
     auto found = std::ranges::find(OPTIONS, name, &OptionEntry::short_name);
     return name == '\0' || found == OPTIONS.end() ? nullptr : &*found;
-}
-
-UsageError colors_error() {
-    std::string names;
-    for (std::size_t i = 0; i < COLOR_NAMES.size(); ++i) {
-        if (i > 0) names += i + 1 == COLOR_NAMES.size() ? " or " : ", ";
-        names += COLOR_NAMES[i].name;
-    }
-    return usage_error("--colors takes " + names);
 }
 
 // Takes one option into `options`; what it settles, when it settles the outcome. `value` is
@@ -95,9 +75,10 @@ std::optional<CommandLine> apply(const OptionEntry& option, const std::optional<
             options.update_check = false;
             return std::nullopt;
         case OptionId::Colors: {
-            auto found = std::ranges::find(COLOR_NAMES, *value, &ColorName::name);
-            if (found == COLOR_NAMES.end()) return colors_error();
-            options.colors = found->value;
+            // The names the configuration's "colors" takes, read by the same function.
+            auto depth = term::color_depth_from_name(*value);
+            if (!depth) return usage_error("--colors takes auto, 24bit, 256, 16 or none");
+            options.colors = *depth;
             return std::nullopt;
         }
     }

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <variant>
 
-namespace hostlark {
+#include "term/color_depth.h"
 
-// The colour depth asked for with --colors.
-enum class ColorOption { Auto, TrueColor, Colors256, Colors16, None };
+namespace hostlark {
 
 // What a run was asked for. Paths are the UTF-8 text given, not yet made absolute.
 struct RunOptions {
@@ -17,8 +16,9 @@ struct RunOptions {
     std::optional<std::string> config_file;
     // False with --no-update-check.
     bool update_check = true;
-    // Nothing when --colors was not given.
-    std::optional<ColorOption> colors;
+    // Nothing when --colors was not given or was "auto": the configuration or the terminal
+    // then decides.
+    std::optional<term::ColorDepth> colors;
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
 

@@ -96,24 +96,6 @@ void report_config_problem(App& app, const ConfigLoad& loaded,
 
 // The configuration's colour depth: nothing for "auto", and for a name the terminal layer does
 // not know, which the footer then tells of while the environment decides.
-// What --colors asks for; nothing for "auto", which leaves the choice to the configuration and
-// the terminal.
-std::optional<term::ColorDepth> depth_of(ColorOption option) {
-    switch (option) {
-        case ColorOption::Auto:
-            return std::nullopt;
-        case ColorOption::TrueColor:
-            return term::ColorDepth::TrueColor;
-        case ColorOption::Colors256:
-            return term::ColorDepth::Colors256;
-        case ColorOption::Colors16:
-            return term::ColorDepth::Colors16;
-        case ColorOption::None:
-            return term::ColorDepth::None;
-    }
-    return std::nullopt;
-}
-
 std::optional<term::ColorDepth> configured_depth(const Config& config,
                                                  std::optional<std::string>& notice) {
     auto named = term::color_depth_from_name(config.colors);
@@ -129,8 +111,6 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     const platform::TerminalEnvironment environment = platform::terminal_environment();
     if (auto detected = term::detect_color_depth(environment); !detected)
         return exit_with_error(detected.error());
-    const std::optional<term::ColorDepth> colors_from_command_line =
-        options.colors ? depth_of(*options.colors) : std::nullopt;
 
     // Before the terminal is taken, so that a second program says why it stops in plain text.
     const DataPaths paths = run_data_paths(options);
@@ -146,7 +126,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
     std::optional<std::string> colors_notice;
     const auto depth = term::choose_color_depth(
-        environment, configured_depth(loaded.config, colors_notice), colors_from_command_line);
+        environment, configured_depth(loaded.config, colors_notice), options.colors);
     if (!depth) return exit_with_error(depth.error());
     std::vector<Theme> themes = build_themes();
 

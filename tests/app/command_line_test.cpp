@@ -43,7 +43,7 @@ RunOptions with_config(std::string file) {
     o.config_file = std::move(file);
     return o;
 }
-RunOptions with_colors(ColorOption colors) {
+RunOptions with_colors(std::optional<term::ColorDepth> colors) {
     RunOptions o;
     o.colors = colors;
     return o;
@@ -75,7 +75,7 @@ TEST(ParseCommandLine, ReadsOptionsValuesAndTheirSpellings) {
     everything.data_dir = "d";
     everything.config_file = "c.json";
     everything.update_check = false;
-    everything.colors = ColorOption::Colors16;
+    everything.colors = term::ColorDepth::Colors16;
     const Case cases[] = {
         {{}, RunOptions{}},
         {{"--help"}, ShowHelp{}},
@@ -95,12 +95,14 @@ TEST(ParseCommandLine, ReadsOptionsValuesAndTheirSpellings) {
         // Given again, the later one counts.
         {{"--config", "a.json", "--config=b.json"}, with_config("b.json")},
         {{"--no-update-check"}, without_update_check()},
-        {{"--colors", "auto"}, with_colors(ColorOption::Auto)},
-        {{"--colors", "24bit"}, with_colors(ColorOption::TrueColor)},
-        {{"--colors=256"}, with_colors(ColorOption::Colors256)},
-        {{"--colors", "16"}, with_colors(ColorOption::Colors16)},
-        {{"--colors", "none"}, with_colors(ColorOption::None)},
-        {{"--colors", "none", "--colors", "auto"}, with_colors(ColorOption::Auto)},
+        {{"--colors", "auto"}, with_colors(std::nullopt)},
+        {{"--colors", "24bit"}, with_colors(term::ColorDepth::TrueColor)},
+        {{"--colors=256"}, with_colors(term::ColorDepth::Colors256)},
+        {{"--colors", "16"}, with_colors(term::ColorDepth::Colors16)},
+        {{"--colors", "none"}, with_colors(term::ColorDepth::None)},
+        // Read as the configuration's "colors" is, in any letter case.
+        {{"--colors", "NONE"}, with_colors(term::ColorDepth::None)},
+        {{"--colors", "none", "--colors", "auto"}, with_colors(std::nullopt)},
         {{"--colors=16", "--no-update-check", "--config", "c.json", "--data-dir=d"}, everything},
         // "--" ends the options; nothing may follow it, as the program takes no operands.
         {{"--"}, RunOptions{}},
@@ -141,7 +143,6 @@ TEST(ParseCommandLine, NamesWhatItCannotTake) {
         {{"--no-update-check=false"}, error("option '--no-update-check' takes no value")},
         {{"--colors", "purple"}, COLORS_ERROR},
         {{"--colors="}, COLORS_ERROR},
-        {{"--colors", "AUTO"}, COLORS_ERROR},
         {{"--colors", "24"}, COLORS_ERROR},
         {{"--colors", " 256"}, COLORS_ERROR},
         {{"--colors", "truecolor"}, COLORS_ERROR},
