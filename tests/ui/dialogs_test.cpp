@@ -167,7 +167,8 @@ TEST_F(Dialogs, AFieldShowsItsCursorAndScrollsToIt) {
         {"", std::nullopt, 10, "{optional}"},
         {"", 0, 10, "[o]{ptional}"},
     };
-    const Theme& t = hosts(0).theme();
+    const App app = hosts(0);
+    const Theme& t = app.theme();
     for (const Case& c : cases)
         EXPECT_EQ(
             field_text(ui::text_field(c.text, c.cursor, c.width, ui::fg(t.text), "optional", t), t),

@@ -90,8 +90,14 @@ def check_command_line(exe, wine_run, prefix):
     env = dict(os.environ, LANG="C.UTF-8")
 
     def run(*args):
-        return subprocess.run([wine_run, prefix, exe, *args], env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=120)
+        # Into files, not pipes: processes wine starts on the side (services, devices) inherit
+        # the output and would hold a pipe open long after the program ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = subprocess.run([wine_run, prefix, exe, *args], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
 
     shown = run("--version")
     assert shown.returncode == 0, shown
