@@ -97,10 +97,12 @@ void report_config_problem(App& app, const ConfigLoad& loaded,
 // The configuration's colour depth: nothing for "auto", and for a name the terminal layer does
 // not know, which the footer then tells of while the environment decides.
 std::optional<term::ColorDepth> configured_depth(const Config& config,
+                                                 const std::filesystem::path& config_path,
                                                  std::optional<std::string>& notice) {
     auto named = term::color_depth_from_name(config.colors);
     if (named) return *named;
-    notice = "moxlet.json: " + named.error().text + "; the terminal's own depth is used";
+    notice = platform::path_to_utf8(config_path.filename()) + ": " + named.error().text +
+             "; the terminal's own depth is used";
     return std::nullopt;
 }
 
@@ -126,7 +128,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
     std::optional<std::string> colors_notice;
     const auto depth = term::choose_color_depth(
-        environment, configured_depth(loaded.config, colors_notice), options.colors);
+        environment, configured_depth(loaded.config, paths.config_path, colors_notice),
+        options.colors);
     if (!depth) return exit_with_error(depth.error());
     std::vector<Theme> themes = build_themes();
 
