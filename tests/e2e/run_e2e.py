@@ -738,8 +738,15 @@ def test_the_screen_fits_small_terminals(binary):
         assert not any(n in shown for n in names), "no address column at 80 columns:\n" + shown
 
         s.resize(40, 10)
-        shown, _ = table(["Host", "Status", "Latency"])
-        assert shown.splitlines()[0].startswith("● 3 up"), "the figures, unframed:\n" + shown
+        # The 80-column frame cut at 40 columns has the same headings: wait for the redraw,
+        # whose first line is the figures, unframed.
+        deadline = time.time() + 10
+        while True:
+            shown, _ = table(["Host", "Status", "Latency"])
+            if shown.splitlines()[0].startswith("● 3 up"):
+                break
+            assert time.time() < deadline, "the figures, unframed:\n" + shown
+            time.sleep(0.1)
         assert all(len(ln) <= 40 for ln in shown.splitlines()), shown
 
         s.resize(20, 6)
