@@ -420,10 +420,11 @@ def test_sigterm_restores_the_terminal(binary):
 
 def test_a_start_that_fails_in_raw_mode_gives_the_terminal_back(binary):
     """Too few file descriptors to watch the terminal size: the start fails after raw mode
-    was entered, and sh, unlike bash, repairs nothing after it."""
+    was entered, and sh, unlike bash, repairs nothing after it. Five leave one for reading the
+    configuration, which comes before the terminal, and none for the size watch's pipe."""
     s = Session(binary, config_of(host("one.example")))
     try:
-        s.run_line("echo MARKER-BEFORE; (ulimit -n 4; exec " + s.binary + '); echo "EXIT=$?"')
+        s.run_line("echo MARKER-BEFORE; (ulimit -n 5; exec " + s.binary + '); echo "EXIT=$?"')
         shown = s.wait_for("EXIT=1")
         assert "Error: failed to watch the terminal size: Too many open files" in shown, shown
         s.check_terminal_restored(1)
