@@ -47,25 +47,26 @@ void draw_header(term::Rect area, term::Buffer& buf, const Theme& theme) {
     render_lines(lines, Block::inner(area), buf);
 }
 
-// "17/300": the selected host's place among the hosts shown, when they are more than the table
-// showed in the last frame.
-std::optional<std::string> selection_place(const App& app) {
-    const std::vector<ViewRow> view = build_view(app);
-    if (app.table_page == 0 || view.size() <= app.table_page) return std::nullopt;
-    std::size_t hosts = 0;
+// The hosts the table shows, and the selected one's place among them (0 when not shown).
+struct ShownHosts {
+    std::size_t count = 0;
     std::size_t place = 0;
+};
+ShownHosts shown_hosts(const App& app, const std::vector<ViewRow>& view) {
+    ShownHosts shown;
     for (const ViewRow& row : view) {
         if (const auto* host = std::get_if<view_row::HostRow>(&row)) {
-            ++hosts;
-            if (host->index == app.selected) place = hosts;
+            ++shown.count;
+            if (host->index == app.selected) shown.place = shown.count;
         }
     }
-    if (place == 0) return std::nullopt;
-    return std::to_string(place) + "/" + std::to_string(hosts);
+    return shown;
 }
 
 // The figures and the clock on the first row of `area`.
-void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx) {
+// `view` is the table's rows, built once a frame for the table and the figures alike.
+void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx,
+                     const std::vector<ViewRow>& view) {
     const Theme& theme = app.theme();
 
     const std::size_t n = app.host_states.size();
@@ -91,12 +92,16 @@ void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const D
         (known > 0 ? std::to_string(up_percent(counts.up, known)) : std::string(EM_DASH)) + "% up",
         fg_bold(theme.text_bright)});
     // With a filter on, what the table shows against the whole list.
+    const ShownHosts shown = shown_hosts(app, view);
     std::string hosts = count_of(n, "host", "hosts");
     if (app.group_filter || !app.text_filter.empty())
-        hosts = std::to_string(shown_count(app)) + " of " + hosts;
+        hosts = std::to_string(shown.count) + " of " + hosts;
     figures.spans.push_back(Span{"  ·  " + hosts, fg(theme.text_dim)});
-    if (auto place = selection_place(app))
-        figures.spans.push_back(Span{"  ·  " + *place, fg(theme.text_dim)});
+    // "17/300" when the list is longer than the table showed in the last frame.
+    if (app.table_page > 0 && view.size() > app.table_page && shown.place > 0)
+        figures.spans.push_back(
+            Span{"  ·  " + std::to_string(shown.place) + "/" + std::to_string(shown.count),
+                 fg(theme.text_dim)});
     Line clock({Span{platform::format_local(ctx.now, "%H:%M:%S"), fg(theme.text_dim)},
                 Span{" · ", fg(theme.separator)}, Span{theme.name, fg(theme.accent)}},
                Alignment::Right);
@@ -112,9 +117,9 @@ void draw_stats_line(term::Rect area, term::Buffer& buf, const App& app, const D
 }
 
 void draw_stats(term::Rect area, term::Buffer& buf, const App& app, const DrawContext& ctx,
-                Line title) {
+                const std::vector<ViewRow>& view, Line title) {
     panel(app.theme(), app.theme().border, std::move(title)).render(area, buf);
-    draw_stats_line(Block::inner(area), buf, app, ctx);
+    draw_stats_line(Block::inner(area), buf, app, ctx, view);
 }
 
 // Lists the first `listed` of the `down` hosts.
@@ -261,7 +266,8 @@ Line table_header_line(const App& app, const std::string& label) {
 
 namespace {
 
-TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
+TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app,
+                           const std::vector<ViewRow>& view) {
     const Theme& theme = app.theme();
     Line title = section_title("last check", theme);
     title.spans.push_back(
@@ -289,7 +295,6 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app) {
         table.render(inner, buf, state);
     } else {
         // Only the rows on screen are built: a long list is mostly out of sight.
-        const std::vector<ViewRow> view = build_view(app);
         state.selected = selected_row(view, app.selected);
         const Table::Window shown =
             table.window(inner.intersection(buf.area()), view.size(), state);
@@ -523,18 +528,20 @@ TableFrame draw_main_screen(term::Buffer& buf, const App& app, const DrawContext
     rows.push_back(Length{1});
     auto areas = split(buf.area(), Direction::Vertical, rows, margin);
 
+    // Built once a frame: the table, its count and the selection's place all read it.
+    const std::vector<ViewRow> view = build_view(app);
     std::size_t next = 0;
     if (banner) {
         draw_header(areas[next++], buf, theme);
-        draw_stats(areas[next++], buf, app, ctx, section_title("stats", theme));
+        draw_stats(areas[next++], buf, app, ctx, view, section_title("stats", theme));
     } else if (framed) {
         // Without the banner the panel's title says what is on the screen, as the banner did.
-        draw_stats(areas[next++], buf, app, ctx, section_title("hostlark", theme));
+        draw_stats(areas[next++], buf, app, ctx, view, section_title("hostlark", theme));
     } else {
-        draw_stats_line(areas[next++], buf, app, ctx);
+        draw_stats_line(areas[next++], buf, app, ctx, view);
     }
     if (listed) draw_down_box(areas[next++], buf, app, down, *listed);
-    const TableFrame table = draw_host_table(areas[next++], buf, app);
+    const TableFrame table = draw_host_table(areas[next++], buf, app, view);
     // Warnings come first; the key bar fits what they leave.
     Line warnings;
     prepend_footer_warnings(warnings, app);
