@@ -1,5 +1,5 @@
-// Terminal input decodes to the same keys however its reads split it, and every key is one
-// the program can act on.
+// Terminal input decodes to the same keys and mouse reports however its reads split it, and
+// every key is one the program can act on.
 
 #include <string>
 #include <vector>
@@ -10,15 +10,16 @@
 
 using namespace hostlark;
 using fuzz::require;
+using term::Event;
 using term::KeyCode;
 using term::KeyEvent;
 
 namespace {
 
 // The pieces as successive reads, then the wait for more running out.
-std::vector<KeyEvent> decode(const std::vector<std::string_view>& pieces) {
+std::vector<Event> decode(const std::vector<std::string_view>& pieces) {
     term::InputDecoder decoder;
-    std::vector<KeyEvent> keys;
+    std::vector<Event> keys;
     for (std::string_view piece : pieces) {
         auto more = decoder.feed(piece);
         keys.insert(keys.end(), more.begin(), more.end());
@@ -54,9 +55,12 @@ void check_key(const KeyEvent& k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = fuzz::as_text(data, size);
-    const std::vector<KeyEvent> whole = decode({bytes});
-    for (const KeyEvent& k : whole)
-        check_key(k);
+    const std::vector<Event> whole = decode({bytes});
+    for (const Event& e : whole) {
+        require(std::holds_alternative<KeyEvent>(e) || std::holds_alternative<term::MouseEvent>(e),
+                "input holds keys and mouse reports only");
+        if (const auto* k = std::get_if<KeyEvent>(&e)) check_key(*k);
+    }
     require(decode(fuzz::single_bytes(bytes)) == whole,
             "keys read byte by byte are the keys read at once");
     require(decode(fuzz::random_pieces(bytes, fuzz::hash(bytes))) == whole,

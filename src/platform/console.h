@@ -17,8 +17,10 @@ struct ConsoleSize {
 
 // Raw mode on the console's input: no line buffering, no echo, no signal keys (Ctrl+C arrives
 // as a byte), no output post-processing. The original mode is kept for disable_raw_mode and for
-// the emergency restore below. A failure leaves the console as it was.
-Result<void> enable_raw_mode();
+// the emergency restore below. A failure leaves the console as it was. With `mouse`, a console
+// that reports the mouse as records of its own (Windows) reports it; terminals are asked for
+// mouse reports by escape sequences, which the caller writes.
+Result<void> enable_raw_mode(bool mouse = false);
 Result<void> disable_raw_mode();
 
 // Writes every byte to the console's output, retrying partial writes.

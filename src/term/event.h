@@ -44,6 +44,19 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+enum class MouseButton { Left, Middle, Right, WheelUp, WheelDown, WheelLeft, WheelRight, Other };
+enum class MouseAction { Press, Release, Drag };
+
+// A mouse report; `column` and `row` count from 0 at the screen's top left corner.
+struct MouseEvent {
+    MouseButton button = MouseButton::Left;
+    MouseAction action = MouseAction::Press;
+    std::uint16_t column = 0;
+    std::uint16_t row = 0;
+    Modifiers modifiers;
+    friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+
 struct ResizeEvent {
     friend bool operator==(const ResizeEvent&, const ResizeEvent&) = default;
 };
@@ -54,7 +67,7 @@ struct QuitEvent {
     friend bool operator==(const QuitEvent&, const QuitEvent&) = default;
 };
 
-using Event = std::variant<KeyEvent, ResizeEvent, QuitEvent>;
+using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, QuitEvent>;
 
 inline KeyEvent key(KeyCode code, Modifiers m = {}) {
     return KeyEvent{code, {}, 0, m, KeyKind::Press};

@@ -1,5 +1,6 @@
 #include "term/input_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -19,12 +20,12 @@ struct Step {
     enum class Kind { Key, Drop, Incomplete, Overlong };
     Kind kind = Kind::Drop;
     std::size_t used = 0;
-    KeyEvent key;
+    Event event;             // for Key: a key or a mouse report
     Skip skip = Skip::None;  // for Overlong: where the rest of the sequence is
 };
 
-Step key_step(KeyEvent key, std::size_t used) {
-    return Step{Step::Kind::Key, used, std::move(key)};
+Step key_step(Event event, std::size_t used) {
+    return Step{Step::Kind::Key, used, std::move(event)};
 }
 Step drop(std::size_t used) {
     return Step{Step::Kind::Drop, used, {}};
@@ -252,9 +253,66 @@ std::optional<KeyEvent> letter_key(char final_byte, Modifiers m) {
     }
 }
 
+// The button byte of a mouse report: the low two bits and 64 and 128 pick the button, 4, 8 and
+// 16 are Shift, Alt (Meta) and Control, 32 marks a motion with the button held.
+MouseEvent mouse_from(int code, int column, int row, bool released) {
+    MouseEvent m;
+    const int low = code & 3;
+    if (code & 64) {
+        static constexpr MouseButton WHEELS[] = {MouseButton::WheelUp, MouseButton::WheelDown,
+                                                 MouseButton::WheelLeft, MouseButton::WheelRight};
+        m.button = WHEELS[low];
+    } else if (code & 128) {
+        m.button = MouseButton::Other;
+    } else {
+        static constexpr MouseButton BUTTONS[] = {MouseButton::Left, MouseButton::Middle,
+                                                  MouseButton::Right, MouseButton::Other};
+        m.button = BUTTONS[low];
+    }
+    m.action = released      ? MouseAction::Release
+               : (code & 32) ? MouseAction::Drag
+                             : MouseAction::Press;
+    m.modifiers = Modifiers{(code & 4) != 0, (code & 16) != 0, (code & 8) != 0};
+    // Reports count from 1; a position past the screen's largest is kept at the largest.
+    m.column = static_cast<std::uint16_t>(std::clamp(column - 1, 0, int{UINT16_MAX}));
+    m.row = static_cast<std::uint16_t>(std::clamp(row - 1, 0, int{UINT16_MAX}));
+    return m;
+}
+
+// `in` starts with ESC [ <: a mouse report in the SGR form, "CSI < button ; column ; row M" for
+// a press or a motion and the same ending in "m" for a release. Nothing when it is not one
+// (yet): a sequence still arriving or another private one is left to the CSI rules.
+std::optional<Step> parse_sgr_mouse(std::string_view in) {
+    std::size_t i = 3;
+    while (i < in.size() && (is_digit(in[i]) || in[i] == ';'))
+        ++i;
+    if (i == in.size() || (in[i] != 'M' && in[i] != 'm')) return std::nullopt;
+    const std::size_t used = i + 1;
+    if (used > MAX_SEQUENCE) return std::nullopt;
+    auto params = csi_params(in.substr(3, i - 3));
+    if (!params || params->size() != 3) return drop(used);
+    return key_step(
+        mouse_from(param(*params, 0), param(*params, 1), param(*params, 2), in[i] == 'm'), used);
+}
+
+// `in` starts with ESC [ M: a mouse report in the old form, three bytes of 32 + the button,
+// the column and the row, sent by terminals that do not know the SGR form. A release there
+// does not say which button.
+Step parse_x10_mouse(std::string_view in, bool final) {
+    if (in.size() < 6) return final ? drop(in.size()) : incomplete();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(in[k]) - 32; };
+    const int code = byte(3);
+    if (code < 0) return drop(3);
+    const bool released = (code & 3) == 3 && (code & (64 | 32)) == 0;
+    return key_step(mouse_from(released ? 0 : code, byte(4), byte(5), released), 6);
+}
+
 // `in` starts with ESC [.
 Step parse_csi(std::string_view in, bool final) {
     if (in.size() == 2) return final ? key_step(char_key("[", {.alt = true}), 2) : incomplete();
+    if (in[2] == '<')
+        if (auto report = parse_sgr_mouse(in)) return std::move(*report);
+    if (in[2] == 'M') return parse_x10_mouse(in, final);
     if (in[2] == '[') {
         // The Linux console's F1 to F5: ESC [ [ A..E.
         if (in.size() < 4) return final ? drop(in.size()) : incomplete();
@@ -327,7 +385,8 @@ Step parse(std::string_view in, bool final) {
     Step inner = parse_plain(in.substr(1), final);
     if (inner.kind == Step::Kind::Incomplete) return inner;
     inner.used += 1;
-    inner.key.modifiers.alt = true;
+    // A plain step is a key whenever it is not a drop.
+    if (auto* k = std::get_if<KeyEvent>(&inner.event)) k->modifiers.alt = true;
     return inner;
 }
 
@@ -355,17 +414,17 @@ std::size_t skip_rest(std::string_view in, Skip& skip) {
 
 }  // namespace
 
-std::vector<KeyEvent> InputDecoder::feed(std::string_view bytes) {
+std::vector<Event> InputDecoder::feed(std::string_view bytes) {
     pending_.append(bytes);
     return decode(false);
 }
 
-std::vector<KeyEvent> InputDecoder::flush() {
+std::vector<Event> InputDecoder::flush() {
     return decode(true);
 }
 
-std::vector<KeyEvent> InputDecoder::decode(bool final) {
-    std::vector<KeyEvent> out;
+std::vector<Event> InputDecoder::decode(bool final) {
+    std::vector<Event> out;
     std::string_view in = pending_;
     std::size_t pos = 0;
     while (pos < in.size()) {
@@ -375,7 +434,7 @@ std::vector<KeyEvent> InputDecoder::decode(bool final) {
         }
         Step step = parse(in.substr(pos), final);
         if (step.kind == Step::Kind::Incomplete) break;
-        if (step.kind == Step::Kind::Key) out.push_back(std::move(step.key));
+        if (step.kind == Step::Kind::Key) out.push_back(std::move(step.event));
         if (step.kind == Step::Kind::Overlong) skip_ = step.skip;
         pos += step.used;
     }

@@ -8,14 +8,14 @@
 
 namespace hostlark::term {
 
-// Turns the bytes a terminal sends for key presses into key events. A sequence that is cut
-// between two reads stays buffered until the rest arrives, so any split decodes the same.
-// A lone ESC cannot be told from the start of a sequence by its bytes: the caller waits a
-// moment for more and, if nothing comes, calls flush(), which makes it the Esc key.
+// Turns the bytes a terminal sends for key presses and mouse reports into events. A sequence that
+// is cut between two reads stays buffered until the rest arrives, so any split decodes the same. A
+// lone ESC cannot be told from the start of a sequence by its bytes: the caller waits a moment for
+// more and, if nothing comes, calls flush(), which makes it the Esc key.
 class InputDecoder {
   public:
-    std::vector<KeyEvent> feed(std::string_view bytes);
-    std::vector<KeyEvent> flush();
+    std::vector<Event> feed(std::string_view bytes);
+    std::vector<Event> flush();
 
     // True while an unfinished sequence waits for more bytes.
     bool waiting() const { return !pending_.empty() || skip_ != Skip::None; }
@@ -24,7 +24,7 @@ class InputDecoder {
     enum class Skip { None, CsiParameters, CsiIntermediates, Ss3Digits };
 
   private:
-    std::vector<KeyEvent> decode(bool final);
+    std::vector<Event> decode(bool final);
 
     std::string pending_;
     Skip skip_ = Skip::None;

@@ -14,26 +14,36 @@ constexpr std::string_view ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
 constexpr std::string_view LEAVE_ALTERNATE_SCREEN = "\x1b[0m\x1b[?1049l";
 constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// Clicks and the wheel reported (1000) in the SGR form (1006), which has no limit on the
+// column and tells which button was released.
+constexpr std::string_view MOUSE_ON = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1000l";
 // For a death in the middle of a frame: end the synchronized update, reset the colours, then
 // undo the screen modes.
 constexpr std::string_view EMERGENCY_BYTES = "\x1b[?2026l\x1b[0m\x1b[?1049l\x1b[?25h";
+constexpr std::string_view EMERGENCY_BYTES_MOUSE =
+    "\x1b[?2026l\x1b[0m\x1b[?1006l\x1b[?1000l\x1b[?1049l\x1b[?25h";
 // After a stop and a continue: back to the alternate screen with the cursor hidden.
 constexpr std::string_view RESUME_BYTES = "\x1b[?1049h\x1b[?25l";
+constexpr std::string_view RESUME_BYTES_MOUSE = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h";
 // Long enough for the rest of an escape sequence that a terminal sent in one piece, short
 // enough that a lone Esc does not feel late.
 constexpr std::chrono::milliseconds ESCAPE_WAIT{25};
 
 }  // namespace
 
-platform::Result<Terminal> Terminal::open(ColorDepth depth, Palette palette) {
+platform::Result<Terminal> Terminal::open(ColorDepth depth, Palette palette, bool mouse) {
     Terminal t;
     t.colours_ = ColourMap(depth, std::move(palette));
-    if (auto raw = platform::enable_raw_mode(); !raw) {
+    if (auto raw = platform::enable_raw_mode(mouse); !raw) {
         t.active_ = false;
         return platform::fail(raw.error());
     }
     t.raw_mode_ = true;
-    if (auto armed = platform::arm_emergency_restore(EMERGENCY_BYTES, RESUME_BYTES); !armed) {
+    if (auto armed =
+            platform::arm_emergency_restore(mouse ? EMERGENCY_BYTES_MOUSE : EMERGENCY_BYTES,
+                                            mouse ? RESUME_BYTES_MOUSE : RESUME_BYTES);
+        !armed) {
         (void)platform::disable_raw_mode();
         t.active_ = false;
         return platform::fail(armed.error());
@@ -42,6 +52,7 @@ platform::Result<Terminal> Terminal::open(ColorDepth depth, Palette palette) {
     auto give_up = [&t](const platform::Error& error) -> platform::Result<Terminal> {
         // Undo quietly: the start-up error is the one worth reporting.
         if (t.raw_mode_) (void)platform::disable_raw_mode();
+        if (t.mouse_) (void)platform::write_console(MOUSE_OFF);
         if (t.alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
         if (t.cursor_hidden_) (void)platform::write_console(SHOW_CURSOR);
         platform::disarm_emergency_restore();
@@ -54,6 +65,10 @@ platform::Result<Terminal> Terminal::open(ColorDepth depth, Palette palette) {
     if (auto r = platform::write_console(ENTER_ALTERNATE_SCREEN); !r) return give_up(r.error());
     t.cursor_hidden_ = true;
     if (auto r = platform::write_console(HIDE_CURSOR); !r) return give_up(r.error());
+    if (mouse) {
+        t.mouse_ = true;
+        if (auto r = platform::write_console(MOUSE_ON); !r) return give_up(r.error());
+    }
     if (auto r = t.autoresize(); !r) return give_up(r.error());
     return platform::Result<Terminal>(std::move(t));
 }
@@ -63,6 +78,7 @@ Terminal::Terminal(Terminal&& other) noexcept
       raw_mode_(other.raw_mode_),
       alternate_screen_(other.alternate_screen_),
       cursor_hidden_(other.cursor_hidden_),
+      mouse_(other.mouse_),
       full_redraw_(other.full_redraw_),
       writer_state_(other.writer_state_),
       colours_(std::move(other.colours_)),
@@ -74,6 +90,7 @@ Terminal::Terminal(Terminal&& other) noexcept
 Terminal::~Terminal() {
     if (!active_) return;
     if (raw_mode_) (void)platform::disable_raw_mode();
+    if (mouse_) (void)platform::write_console(MOUSE_OFF);
     if (alternate_screen_) (void)platform::write_console(LEAVE_ALTERNATE_SCREEN);
     if (cursor_hidden_) {
         if (auto shown = platform::write_console(SHOW_CURSOR); !shown)
@@ -85,6 +102,10 @@ Terminal::~Terminal() {
 platform::Result<void> Terminal::restore() {
     if (auto r = platform::disable_raw_mode(); !r) return r;
     raw_mode_ = false;
+    if (mouse_) {
+        if (auto r = platform::write_console(MOUSE_OFF); !r) return r;
+        mouse_ = false;
+    }
     if (auto r = platform::write_console(LEAVE_ALTERNATE_SCREEN); !r) return r;
     alternate_screen_ = false;
     if (auto r = platform::write_console(SHOW_CURSOR); !r) return r;
@@ -164,9 +185,9 @@ platform::Result<std::optional<Event>> Terminal::next_event(std::chrono::millise
 }
 
 platform::Result<void> Terminal::read_keys() {
-    auto queue = [this](std::vector<KeyEvent> keys) {
-        for (auto& k : keys)
-            events_.push_back(std::move(k));
+    auto queue = [this](std::vector<Event> events) {
+        for (auto& e : events)
+            events_.push_back(std::move(e));
     };
     auto bytes = platform::read_console_input();
     if (!bytes) return platform::fail(bytes.error());

@@ -21,11 +21,12 @@ namespace hostlark::term {
 // restore if the process dies of a signal or an uncaught exception.
 class Terminal {
   public:
-    // Raw mode, then the alternate screen, then the hidden cursor, then the size. When a step
-    // fails, the steps already done are undone and the failure is returned. Frames are sent at
-    // `depth` for as long as the program runs, in `palette` until a frame brings another.
+    // Raw mode, then the alternate screen, then the hidden cursor, then mouse reports when
+    // `mouse` asks for them, then the size. When a step fails, the steps already done are undone
+    // and the failure is returned. Frames are sent at `depth` for as long as the program runs,
+    // in `palette` until a frame brings another.
     static platform::Result<Terminal> open(ColorDepth depth = ColorDepth::TrueColor,
-                                           Palette palette = {});
+                                           Palette palette = {}, bool mouse = false);
 
     Terminal(Terminal&& other) noexcept;
     Terminal& operator=(Terminal&&) = delete;
@@ -33,7 +34,8 @@ class Terminal {
     Terminal& operator=(const Terminal&) = delete;
     ~Terminal();
 
-    // Leaves raw mode, leaves the alternate screen, shows the cursor; stops at the first error.
+    // Leaves raw mode, ends mouse reports, leaves the alternate screen, shows the cursor; stops
+    // at the first error.
     platform::Result<void> restore();
 
     // Adapts to the console's current size (a new size makes the next frame a full redraw).
@@ -50,7 +52,7 @@ class Terminal {
     ColorDepth color_depth() const { return colours_.depth(); }
     // One event: a queued one at once, else waits at most `timeout` for input or for `wake`
     // to be raised (which it lowers). Nothing when the wait ran out, the wake event ended it,
-    // or the bytes held no key.
+    // or the bytes held no key or mouse report.
     platform::Result<std::optional<Event>> next_event(std::chrono::milliseconds timeout,
                                                       platform::WakeEventObject* wake = nullptr);
 
@@ -65,6 +67,7 @@ class Terminal {
     bool raw_mode_ = false;
     bool alternate_screen_ = false;
     bool cursor_hidden_ = false;
+    bool mouse_ = false;
     bool full_redraw_ = true;
     WriterState writer_state_;
     ColourMap colours_;

@@ -20,6 +20,14 @@ KeyEvent f(int n, Modifiers m = {}) {
     return k;
 }
 
+MouseEvent mouse(MouseButton button, MouseAction action, std::uint16_t column, std::uint16_t row,
+                 Modifiers m = {}) {
+    return MouseEvent{button, action, column, row, m};
+}
+constexpr auto LEFT = MouseButton::Left;
+constexpr auto PRESS = MouseAction::Press;
+constexpr auto RELEASE = MouseAction::Release;
+
 KeyEvent of_kind(KeyEvent k, KeyKind kind) {
     k.kind = kind;
     return k;
@@ -28,7 +36,7 @@ KeyEvent of_kind(KeyEvent k, KeyKind kind) {
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    std::vector<KeyEvent> expected;
+    std::vector<Event> expected;
 };
 
 // Every case ends as if the short wait after the last byte ran out (flush at the end).
@@ -154,7 +162,6 @@ const std::vector<DecodeCase> CASES = {
      "\x1b[?1;2c"
      "q",
      {char_key("q")}},
-    {"sgr mouse report", "\x1b[<0;10;5M", {}},
     {"unknown final byte",
      "\x1b[1;5X"
      "z",
@@ -201,9 +208,31 @@ const std::vector<DecodeCase> CASES = {
      "\xC2\x9B"
      "A",
      {char_key("A")}},
+    // Mouse reports: positions count from 1 on the wire and from 0 in the events.
+    {"sgr click and release",
+     "\x1b[<0;10;5M\x1b[<0;10;5m",
+     {mouse(LEFT, PRESS, 9, 4), mouse(LEFT, RELEASE, 9, 4)}},
+    {"sgr right button with control and shift",
+     "\x1b[<22;1;1M",
+     {mouse(MouseButton::Right, PRESS, 0, 0, {.shift = true, .control = true})}},
+    {"sgr wheel and drag",
+     "\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<32;7;8M",
+     {mouse(MouseButton::WheelUp, PRESS, 2, 3), mouse(MouseButton::WheelDown, PRESS, 2, 3),
+      mouse(LEFT, MouseAction::Drag, 6, 7)}},
+    {"sgr past the old form's 223 columns", "\x1b[<0;300;2M", {mouse(LEFT, PRESS, 299, 1)}},
+    {"sgr with alt is not alt+key",
+     "\x1b[<8;2;2Mq",
+     {mouse(LEFT, PRESS, 1, 1, ALT), char_key("q")}},
+    {"sgr with a field missing", "\x1b[<0;5Mq", {char_key("q")}},
+    {"another private csi sequence", "\x1b[<5uq", {char_key("q")}},
+    // The old form's bytes would otherwise arrive as keys: "q" is column 81.
+    {"x10 click and release",
+     "\x1b[M q#\x1b[M#q#",
+     {mouse(LEFT, PRESS, 80, 2), mouse(LEFT, RELEASE, 80, 2)}},
+    {"x10 cut short at the end", "\x1b[M q", {}},
 };
 
-std::vector<KeyEvent> decode_whole(const std::string& bytes) {
+std::vector<Event> decode_whole(const std::string& bytes) {
     InputDecoder decoder;
     auto out = decoder.feed(bytes);
     for (auto& k : decoder.flush())
@@ -211,9 +240,9 @@ std::vector<KeyEvent> decode_whole(const std::string& bytes) {
     return out;
 }
 
-std::vector<KeyEvent> decode_bytewise(const std::string& bytes) {
+std::vector<Event> decode_bytewise(const std::string& bytes) {
     InputDecoder decoder;
-    std::vector<KeyEvent> out;
+    std::vector<Event> out;
     for (char b : bytes)
         for (auto& k : decoder.feed(std::string_view(&b, 1)))
             out.push_back(k);
@@ -249,7 +278,7 @@ TEST(InputDecoder, DecodesEveryCaseCutAnywhere) {
 
 TEST(InputDecoder, DecodesAllCasesAsOneStream) {
     std::string all;
-    std::vector<KeyEvent> expected;
+    std::vector<Event> expected;
     for (const auto& c : CASES) {
         // Cases that end unfinished need the wait to run out, which only happens at the end.
         InputDecoder probe;
@@ -267,13 +296,13 @@ TEST(InputDecoder, EscWaitsForTheCallerToDecide) {
     EXPECT_TRUE(decoder.feed("\x1b").empty());
     EXPECT_TRUE(decoder.waiting());
     // The rest arrives before the wait ran out: one key, not Esc plus characters.
-    EXPECT_EQ(decoder.feed("[A"), std::vector<KeyEvent>{key(KeyCode::Up)});
+    EXPECT_EQ(decoder.feed("[A"), std::vector<Event>{key(KeyCode::Up)});
     EXPECT_FALSE(decoder.waiting());
 
     EXPECT_TRUE(decoder.feed("\x1b").empty());
-    EXPECT_EQ(decoder.flush(), std::vector<KeyEvent>{key(KeyCode::Esc)});
+    EXPECT_EQ(decoder.flush(), std::vector<Event>{key(KeyCode::Esc)});
     // Bytes after the decision are keys of their own.
-    EXPECT_EQ(decoder.feed("[A"), (std::vector<KeyEvent>{char_key("["), char_key("A")}));
+    EXPECT_EQ(decoder.feed("[A"), (std::vector<Event>{char_key("["), char_key("A")}));
     EXPECT_FALSE(decoder.waiting());
     EXPECT_TRUE(decoder.flush().empty());
 }
@@ -281,11 +310,11 @@ TEST(InputDecoder, EscWaitsForTheCallerToDecide) {
 TEST(InputDecoder, CompleteKeysComeOutWithoutAFlush) {
     InputDecoder decoder;
     EXPECT_EQ(decoder.feed("q\x1b[1;5C"),
-              (std::vector<KeyEvent>{char_key("q"), key(KeyCode::Right, CTRL)}));
+              (std::vector<Event>{char_key("q"), key(KeyCode::Right, CTRL)}));
     EXPECT_FALSE(decoder.waiting());
-    EXPECT_EQ(decoder.feed("\xE4\xB8"), std::vector<KeyEvent>{});
+    EXPECT_EQ(decoder.feed("\xE4\xB8"), std::vector<Event>{});
     EXPECT_TRUE(decoder.waiting());
-    EXPECT_EQ(decoder.feed("\xAD"), std::vector<KeyEvent>{char_key("\xE4\xB8\xAD")});
+    EXPECT_EQ(decoder.feed("\xAD"), std::vector<Event>{char_key("\xE4\xB8\xAD")});
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ constexpr std::string_view ALT_ON = "\x1b[?1049h";
 constexpr std::string_view ALT_OFF = "\x1b[?1049l";
 constexpr std::string_view CURSOR_OFF = "\x1b[?25l";
 constexpr std::string_view CURSOR_ON = "\x1b[?25h";
+constexpr std::string_view MOUSE_ON = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view MOUSE_OFF = "\x1b[?1006l\x1b[?1000l";
 constexpr Rgb RED{200, 30, 30};
 
 // True when `parts` occur in `text` in this order.
@@ -102,6 +104,72 @@ TEST(Terminal, DestructorRestoresWhenRestoreWasNeverCalled) {
         << printable(child.output());
     child.send("exit");
     child.wait();
+}
+
+// Mouse reports are one more mode to give back: by restore(), the destructor, a death and a
+// stop, and never asked for when the setting is off.
+TEST(Terminal, MouseReportsEndOnEveryWayOut) {
+    enum class Exit { Restore, Destructor, Death, Stop };
+    const std::pair<const char*, Exit> cases[] = {{"restore", Exit::Restore},
+                                                  {"destructor", Exit::Destructor},
+                                                  {"SIGTERM", Exit::Death},
+                                                  {"SIGTSTP", Exit::Stop}};
+    for (const auto& [name, how] : cases) {
+        PtyChild child([how](const ChildLink& link) {
+            {
+                auto t = Terminal::open(ColorDepth::TrueColor, {}, true);
+                if (!t) return 1;
+                link.report("open");
+                link.wait_command();
+                if (how == Exit::Restore && !t->restore()) return 2;
+            }
+            link.report("closed");
+            link.wait_command();
+            return 0;
+        });
+        ASSERT_TRUE(child.started()) << name;
+        ASSERT_EQ(child.read_line(), "open") << name;
+        const std::string opened = child.output();
+        EXPECT_TRUE(in_order(opened, {ALT_ON, CURSOR_OFF, MOUSE_ON})) << name << printable(opened);
+        if (how == Exit::Death) {
+            ::kill(child.pid(), SIGTERM);
+            child.wait();
+        } else if (how == Exit::Stop) {
+            // The child may be in an orphaned process group, where the stop itself does not
+            // happen; what it writes around it does either way.
+            ::kill(child.pid(), SIGTSTP);
+            ::usleep(50'000);
+            ::kill(child.pid(), SIGCONT);
+            const std::string around = child.output().substr(opened.size());
+            EXPECT_TRUE(in_order(around, {MOUSE_OFF, ALT_OFF, ALT_ON, MOUSE_ON}))
+                << name << printable(around);
+            child.send("close");
+            ASSERT_EQ(child.read_line(), "closed") << name;
+            child.send("exit");
+            child.wait();
+        } else {
+            child.send("close");
+            ASSERT_EQ(child.read_line(), "closed") << name;
+            child.send("exit");
+            child.wait();
+        }
+        const std::string after = child.output().substr(opened.size());
+        EXPECT_TRUE(in_order(after, {MOUSE_OFF, ALT_OFF})) << name << printable(after);
+    }
+
+    PtyChild without([](const ChildLink& link) {
+        auto t = Terminal::open();
+        if (!t) return 1;
+        link.report("open");
+        link.wait_command();
+        return 0;
+    });
+    ASSERT_TRUE(without.started());
+    ASSERT_EQ(without.read_line(), "open");
+    without.send("exit");
+    without.wait();
+    EXPECT_EQ(without.output().find("\x1b[?1000"), std::string::npos)
+        << printable(without.output());
 }
 
 // Makes `fd` refuse every write (and every terminal request).

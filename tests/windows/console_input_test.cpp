@@ -57,12 +57,28 @@ KeyEvent f(int n, term::Modifiers m = {}) {
     return k;
 }
 
-std::vector<KeyEvent> decode(const std::vector<INPUT_RECORD>& records) {
+std::vector<term::Event> decode_events(const std::vector<INPUT_RECORD>& records,
+                                       KeyTranslation& state) {
     term::InputDecoder decoder;
-    KeyTranslation state;
-    auto keys = decoder.feed(translate_key_events(records, state));
+    auto events = decoder.feed(translate_key_events(records, state));
     EXPECT_FALSE(decoder.waiting()) << "the translation left half a sequence";
+    return events;
+}
+
+std::vector<KeyEvent> keys_of(const std::vector<term::Event>& events) {
+    std::vector<KeyEvent> keys;
+    for (const term::Event& e : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&e))
+            keys.push_back(*k);
+        else
+            ADD_FAILURE() << "not a key: " << term::describe(e);
+    }
     return keys;
+}
+
+std::vector<KeyEvent> decode(const std::vector<INPUT_RECORD>& records) {
+    KeyTranslation state;
+    return keys_of(decode_events(records, state));
 }
 
 // Alt+numpad as the console queues it when it types a character the keyboard layout lacks
@@ -194,12 +210,64 @@ TEST(KeyTranslation, HalfACharacterWaitsForTheNextRecords) {
         KeyTranslation state;
         std::vector<KeyEvent> keys;
         for (const auto& read : reads) {
-            auto more = decoder.feed(translate_key_events(read, state));
+            auto more = keys_of(decoder.feed(translate_key_events(read, state)));
             keys.insert(keys.end(), more.begin(), more.end());
         }
         EXPECT_EQ(keys, std::vector<KeyEvent>{char_key(GRINNING)});
         EXPECT_EQ(state.pending_high, 0) << "the pair is complete";
     }
+}
+
+INPUT_RECORD mouse_record(SHORT x, SHORT y, DWORD buttons, DWORD flags = 0, DWORD state = 0) {
+    INPUT_RECORD r{};
+    r.EventType = MOUSE_EVENT;
+    r.Event.MouseEvent.dwMousePosition = COORD{x, y};
+    r.Event.MouseEvent.dwButtonState = buttons;
+    r.Event.MouseEvent.dwEventFlags = flags;
+    r.Event.MouseEvent.dwControlKeyState = state;
+    return r;
+}
+// The wheel's distance in the high word of the button state.
+DWORD wheel(SHORT distance) {
+    return static_cast<DWORD>(static_cast<WORD>(distance)) << 16;
+}
+
+// The console reports which buttons are held; the translation tells presses and releases from
+// the change, as a terminal's reports do.
+TEST(KeyTranslation, MouseRecordsBecomeTheReportsATerminalSends) {
+    using term::MouseAction;
+    using term::MouseButton;
+    using term::MouseEvent;
+    constexpr DWORD LEFT = FROM_LEFT_1ST_BUTTON_PRESSED;
+    const std::vector<INPUT_RECORD> records{
+        mouse_record(4, 2, LEFT),
+        mouse_record(5, 2, LEFT, MOUSE_MOVED),  // a drag: no report
+        mouse_record(5, 2, 0),
+        mouse_record(5, 2, LEFT),
+        mouse_record(5, 2, 0),
+        mouse_record(5, 2, LEFT, DOUBLE_CLICK),
+        mouse_record(5, 2, 0),
+        mouse_record(7, 9, RIGHTMOST_BUTTON_PRESSED, 0, LEFT_CTRL_PRESSED),
+        mouse_record(7, 9, 0),
+        mouse_record(1, 1, wheel(120), MOUSE_WHEELED),
+        mouse_record(1, 1, wheel(-120), MOUSE_WHEELED),
+        mouse_record(8, 8, 0, MOUSE_MOVED),  // motion alone: no report
+    };
+    const std::vector<term::Event> expected{
+        MouseEvent{MouseButton::Left, MouseAction::Press, 4, 2, {}},
+        MouseEvent{MouseButton::Left, MouseAction::Release, 5, 2, {}},
+        MouseEvent{MouseButton::Left, MouseAction::Press, 5, 2, {}},
+        MouseEvent{MouseButton::Left, MouseAction::Release, 5, 2, {}},
+        MouseEvent{MouseButton::Left, MouseAction::Press, 5, 2, {}},
+        MouseEvent{MouseButton::Left, MouseAction::Release, 5, 2, {}},
+        MouseEvent{MouseButton::Right, MouseAction::Press, 7, 9, CTRL},
+        MouseEvent{MouseButton::Right, MouseAction::Release, 7, 9, {}},
+        MouseEvent{MouseButton::WheelUp, MouseAction::Press, 1, 1, {}},
+        MouseEvent{MouseButton::WheelDown, MouseAction::Press, 1, 1, {}},
+    };
+    KeyTranslation state;
+    EXPECT_EQ(decode_events(records, state), expected);
+    EXPECT_EQ(state.mouse_buttons, 0u) << "every button was released";
 }
 
 TEST(KeyTranslation, WhatWakesTheWait) {
@@ -212,6 +280,9 @@ TEST(KeyTranslation, WhatWakesTheWait) {
     EXPECT_FALSE(is_key_input(down(VK_NUMPAD4, 0, LEFT_ALT_PRESSED)));
     EXPECT_FALSE(is_key_input(down(VK_SHIFT, 0, SHIFT_PRESSED)));
     EXPECT_FALSE(is_key_input(other(FOCUS_EVENT)));
+    EXPECT_TRUE(is_key_input(mouse_record(0, 0, FROM_LEFT_1ST_BUTTON_PRESSED)));
+    EXPECT_TRUE(is_key_input(mouse_record(0, 0, wheel(120), MOUSE_WHEELED)));
+    EXPECT_FALSE(is_key_input(mouse_record(0, 0, 0, MOUSE_MOVED)));
     EXPECT_FALSE(is_key_input(other(WINDOW_BUFFER_SIZE_EVENT)));
 }
 
@@ -237,8 +308,10 @@ TEST(ConsoleModes, RawInputTurnsQuickEditOffAndKeepsTheRest) {
          COOKED | ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT,
          ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(raw_input_mode(c.saved), c.raw) << c.name << std::hex << " 0x" << c.saved;
+        EXPECT_EQ(raw_input_mode(c.saved, true), c.raw | ENABLE_MOUSE_INPUT) << c.name;
+    }
 }
 
 }  // namespace

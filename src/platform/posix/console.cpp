@@ -177,7 +177,7 @@ bool drain_resize_pipe() {
 
 }  // namespace
 
-Result<void> enable_raw_mode() {
+Result<void> enable_raw_mode(bool) {
     if (raw_mode_on.load()) return {};
     // First, so that a failure to watch leaves the terminal as it was.
     if (auto watched = watch_resize(); !watched) return watched;

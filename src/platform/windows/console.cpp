@@ -192,7 +192,7 @@ Result<void> write_standard(DWORD which, std::string_view text, std::string_view
 
 }  // namespace
 
-Result<void> enable_raw_mode() {
+Result<void> enable_raw_mode(bool mouse) {
     if (raw_mode_on.load()) return {};
     console_input = ::GetStdHandle(STD_INPUT_HANDLE);
     console_output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -207,7 +207,7 @@ Result<void> enable_raw_mode() {
     saved_input_mode = input_mode;
     saved_output_mode = output_mode;
     saved_output_code_page = ::GetConsoleOutputCP();
-    if (!::SetConsoleMode(console_input, windows::raw_input_mode(input_mode)))
+    if (!::SetConsoleMode(console_input, windows::raw_input_mode(input_mode, mouse)))
         return fail(last_error("failed to enable raw mode"));
     raw_mode_on.store(true);
     auto undo = [](Error error) {

@@ -1,6 +1,7 @@
 #include "platform/windows/console_input.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace hostlark::platform::windows {
@@ -134,18 +135,60 @@ KEY_EVENT_RECORD pressed_alone(const KEY_EVENT_RECORD& key, DWORD state = 0) {
     return press;
 }
 
+constexpr DWORD MOUSE_BUTTONS =
+    FROM_LEFT_1ST_BUTTON_PRESSED | FROM_LEFT_2ND_BUTTON_PRESSED | RIGHTMOST_BUTTON_PRESSED;
+
+// One mouse record as the SGR reports a terminal would send for it.
+void append_mouse(std::string& out, const MOUSE_EVENT_RECORD& mouse, DWORD& held) {
+    const DWORD state = mouse.dwControlKeyState;
+    const int mods = ((state & SHIFT_PRESSED) ? 4 : 0) + ((state & ALT_HELD) ? 8 : 0) +
+                     ((state & CTRL_HELD) ? 16 : 0);
+    auto emit = [&](int button, char final_byte) {
+        out += "\x1b[<" + std::to_string(button + mods) + ";" +
+               std::to_string(mouse.dwMousePosition.X + 1) + ";" +
+               std::to_string(mouse.dwMousePosition.Y + 1) + final_byte;
+    };
+    // The wheel's distance is the high word of the button state, positive away from the user.
+    const auto distance = static_cast<SHORT>(HIWORD(mouse.dwButtonState));
+    if (mouse.dwEventFlags & MOUSE_WHEELED) {
+        emit(distance > 0 ? 64 : 65, 'M');
+        return;
+    }
+    if (mouse.dwEventFlags & MOUSE_HWHEELED) {
+        emit(distance > 0 ? 67 : 66, 'M');
+        return;
+    }
+    // Motion with the same buttons held reports nothing.
+    const DWORD now = mouse.dwButtonState & MOUSE_BUTTONS;
+    static constexpr std::pair<DWORD, int> BUTTONS[] = {{FROM_LEFT_1ST_BUTTON_PRESSED, 0},
+                                                        {FROM_LEFT_2ND_BUTTON_PRESSED, 1},
+                                                        {RIGHTMOST_BUTTON_PRESSED, 2}};
+    for (const auto& [bit, button] : BUTTONS) {
+        const bool was = (held & bit) != 0, is = (now & bit) != 0;
+        // The second press of a double click comes as a record of its own.
+        if (is && (!was || (mouse.dwEventFlags & DOUBLE_CLICK))) emit(button, 'M');
+        if (!is && was) emit(button, 'm');
+    }
+    held = now;
+}
+
 }  // namespace
 
-DWORD raw_input_mode(DWORD saved) {
+DWORD raw_input_mode(DWORD saved, bool mouse) {
     constexpr DWORD OFF = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                           ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT |
                           ENABLE_QUICK_EDIT_MODE;
-    return (saved & ~OFF) | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    return (saved & ~OFF) | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+           (mouse ? ENABLE_MOUSE_INPUT : 0);
 }
 
 std::string translate_key_events(std::span<const INPUT_RECORD> records, KeyTranslation& state) {
     std::string out;
     for (const INPUT_RECORD& record : records) {
+        if (record.EventType == MOUSE_EVENT) {
+            append_mouse(out, record.Event.MouseEvent, state.mouse_buttons);
+            continue;
+        }
         if (record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         const std::uint32_t produced = static_cast<std::uint16_t>(key.uChar.UnicodeChar);
@@ -183,6 +226,9 @@ std::string translate_key_events(std::span<const INPUT_RECORD> records, KeyTrans
 }
 
 bool is_key_input(const INPUT_RECORD& record) {
+    // Motion alone wakes nobody; a press, a release and the wheel do.
+    if (record.EventType == MOUSE_EVENT)
+        return !(record.Event.MouseEvent.dwEventFlags & MOUSE_MOVED);
     if (record.EventType != KEY_EVENT) return false;
     const std::uint32_t produced =
         static_cast<std::uint16_t>(record.Event.KeyEvent.uChar.UnicodeChar);

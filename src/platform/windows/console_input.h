@@ -17,6 +17,9 @@ struct KeyTranslation {
     // The half came with a press (or an Alt release, which types), so the character has not
     // been pressed yet even if its second half comes with a release.
     bool high_pressed = false;
+    // The mouse buttons held at the last mouse record: a record tells which are held, not
+    // which changed.
+    DWORD mouse_buttons = 0;
 };
 
 // The bytes that stand for the key events among `records`, for the same decoder that reads a
@@ -30,14 +33,14 @@ struct KeyTranslation {
 std::string translate_key_events(std::span<const INPUT_RECORD> records, KeyTranslation& state);
 
 // The console's input mode while the program runs, from the one it had: keys as records
-// (no line editing, echo, Ctrl+C processing or mouse), size changes reported, and QuickEdit
-// off, since a click would start a selection that stops all output until Enter or Esc. The
-// QuickEdit and insert bits count only with ENABLE_EXTENDED_FLAGS, which is set; the other
-// extended bits keep what the console reported.
-DWORD raw_input_mode(DWORD saved);
+// (no line editing, echo or Ctrl+C processing), the mouse as records only with `mouse`, size
+// changes reported, and QuickEdit off, since a click would start a selection that stops all
+// output until Enter or Esc. The QuickEdit and insert bits count only with
+// ENABLE_EXTENDED_FLAGS, which is set; the other extended bits keep what the console reported.
+DWORD raw_input_mode(DWORD saved, bool mouse = false);
 
-// Whether the wait should wake for `record`: a key that means something, or half of a
-// character beyond the BMP.
+// Whether the wait should wake for `record`: a key that means something, half of a character
+// beyond the BMP, or a mouse button or wheel.
 bool is_key_input(const INPUT_RECORD& record);
 
 }  // namespace hostlark::platform::windows
