@@ -7,6 +7,7 @@
 
 #include "app/history_source.h"
 #include "app/keys.h"
+#include "app/mouse.h"
 #include "model/app.h"
 #include "monitor/host_state.h"
 #include "monitor/uptime_log.h"
@@ -83,15 +84,19 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
     CompactionTimer compaction(h.now());
     HistorySource history;
     platform::WakeEventObject* wake = h.receiver.wake_event();
+    // Clicks go by the frame on screen, which is the last one drawn.
+    std::vector<Hotspot> hotspots;
+    ClickMemory clicks;
     // The palette goes with each frame: the theme can change between any two.
     auto draw = [&](const DrawContext& ctx) {
         return terminal.draw(
             [&](term::Buffer& frame) {
-                const FrameResult result = draw_screen(frame, app, ctx);
+                FrameResult result = draw_screen(frame, app, ctx);
                 app.table_offset = result.table_offset;
                 app.table_page = result.table_page;
                 if (auto* help = std::get_if<mode::Help>(&app.mode))
                     help->scroll = result.help_scroll;
+                hotspots = std::move(result.hotspots);
             },
             terminal_palette(app.theme()));
     };
@@ -106,7 +111,9 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
         if (!event) return platform::fail(event.error());
         if (*event) {
             inputs.app_changed = true;  // a resize too: the next frame is drawn at the new size
-            if (handle_event(app, **event, h.keys)) {
+            const auto* mouse = std::get_if<term::MouseEvent>(&**event);
+            if (mouse ? handle_mouse(app, *mouse, hotspots, clicks, h.now(), h.keys)
+                      : handle_event(app, **event, h.keys)) {
                 stop_probe_worker(h.stop_flag, h.keys.schedule);
                 return {};
             }

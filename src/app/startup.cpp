@@ -133,7 +133,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     if (!depth) return exit_with_error(depth.error());
     std::vector<Theme> themes = build_themes();
 
-    auto opened = term::Terminal::open(*depth, terminal_palette(themes.front()));
+    auto opened =
+        term::Terminal::open(*depth, terminal_palette(themes.front()), loaded.config.mouse);
     if (!opened) return exit_with_error(opened.error());
     term::Terminal& terminal = *opened;
 

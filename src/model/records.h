@@ -48,6 +48,9 @@ struct Config {
     // The colour depth as the file names it ("auto", "24bit", "256", "16", "none"), kept as
     // written: the terminal layer reads the names, and start-up says when it cannot.
     std::string colors = std::string(DEFAULT_COLORS);
+    // Whether the terminal reports clicks and the wheel; off leaves the mouse to the terminal's
+    // own selection.
+    bool mouse = true;
     friend bool operator==(const Config&, const Config&) = default;
 };
 

@@ -103,6 +103,12 @@ std::string config_json(const Config& config) {
         append_member(out, "  ", "colors");
         append_json_string(out, config.colors);
     }
+    // Written only to turn mouse reports off, as the user does.
+    if (!config.mouse) {
+        out += ",\n";
+        append_member(out, "  ", "mouse");
+        out += "false";
+    }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

@@ -69,6 +69,12 @@ bool check_updates_of(const Json& root) {
     return value == nullptr || (value->is_boolean() && value->get<bool>());
 }
 
+// Mouse reports stay on unless the key says false: a value that is no boolean says nothing.
+bool mouse_of(const Json& root) {
+    const Json* value = member(root, "mouse");
+    return value == nullptr || !value->is_boolean() || value->get<bool>();
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -128,6 +134,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     config.timeout_ms = *timeout_ms;
     config.graph_width = *graph_width;
     config.check_updates = check_updates_of(root);
+    config.mouse = mouse_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -183,6 +190,7 @@ Config lenient_config(const Json& root) {
     if (const Json* width = member(root, "graph_width"))
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
     config.check_updates = check_updates_of(root);
+    config.mouse = mouse_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

@@ -158,12 +158,25 @@ std::vector<Line> delete_lines(const App& app) {
 }
 
 // A dialog with its lines: its share of the screen, or more where its text needs more.
-void show_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint16_t height_percent,
-                 std::string title, Rgb border, const std::vector<Line>& lines,
-                 const Theme& theme) {
+// Returns the room inside its border, where the lines start.
+term::Rect show_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint16_t height_percent,
+                       std::string title, Rgb border, const std::vector<Line>& lines,
+                       const Theme& theme) {
     const term::Rect area =
         dialog_rect(width_percent, height_percent, needed_size(title, lines), buf.area());
-    render_lines(lines, draw_dialog_frame(buf, area, std::move(title), border, theme), buf);
+    const term::Rect inner = draw_dialog_frame(buf, area, std::move(title), border, theme);
+    render_lines(lines, inner, buf);
+    return inner;
+}
+
+// The rows of `count` picker entries that follow the first (empty) line of a picker's lines.
+std::vector<term::Rect> entry_rows(term::Rect inner, std::size_t count, const term::Buffer& buf) {
+    std::vector<term::Rect> rows;
+    inner = inner.intersection(buf.area());
+    for (std::size_t i = 0; i < count && 1 + i < inner.height; ++i)
+        rows.push_back(
+            term::Rect{inner.x, static_cast<std::uint16_t>(inner.y + 1 + i), inner.width, 1});
+    return rows;
 }
 
 // The same for lines that hold a field: sized for the whole of its text, then built for the
@@ -179,12 +192,13 @@ void show_field_dialog(term::Buffer& buf, std::uint16_t width_percent, std::uint
 
 }  // namespace
 
-void draw_mode_dialog(term::Buffer& buf, const App& app) {
+std::vector<term::Rect> draw_mode_dialog(term::Buffer& buf, const App& app) {
     const Theme& theme = app.theme();
     auto show = [&](std::uint16_t w, std::uint16_t h, std::string title, Rgb border,
                     const std::vector<Line>& lines) {
-        show_dialog(buf, w, h, std::move(title), border, lines, theme);
+        return show_dialog(buf, w, h, std::move(title), border, lines, theme);
     };
+    std::vector<term::Rect> entries;
     std::visit(
         [&](const auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -195,9 +209,13 @@ void draw_mode_dialog(term::Buffer& buf, const App& app) {
                     [&](std::uint16_t width) { return host_form_lines(m.form, theme, width); },
                     theme);
             } else if constexpr (std::is_same_v<M, mode::SortPicker>) {
-                show(30, 38, "Sort hosts", theme.border, sort_picker_lines(app, m.cursor));
+                entries = entry_rows(
+                    show(30, 38, "Sort hosts", theme.border, sort_picker_lines(app, m.cursor)),
+                    SORT_MODE_COUNT, buf);
             } else if constexpr (std::is_same_v<M, mode::GroupFilter>) {
-                show(36, 42, "Filter by group", theme.border, group_picker_lines(app, m));
+                entries = entry_rows(
+                    show(36, 42, "Filter by group", theme.border, group_picker_lines(app, m)),
+                    m.groups.size(), buf);
             } else if constexpr (std::is_same_v<M, mode::ImportCsv>) {
                 show_field_dialog(
                     buf, 60, 30, "Import CSV", theme.border,
@@ -211,6 +229,7 @@ void draw_mode_dialog(term::Buffer& buf, const App& app) {
             }
         },
         app.mode);
+    return entries;
 }
 
 void draw_status_dialog(term::Buffer& buf, const App& app) {

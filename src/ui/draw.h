@@ -1,11 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <variant>
 #include <vector>
 
 #include "model/app.h"
 #include "model/history.h"
 #include "term/buffer.h"
+#include "term/event.h"
+#include "term/rect.h"
 
 namespace hostlark {
 
@@ -17,11 +21,36 @@ struct DrawContext {
     const std::vector<HistoryEntry>* history = nullptr;
 };
 
+// What a click on a place of the frame asks for.
+namespace click {
+struct SelectHost {  // a host's row of the table
+    std::size_t host = 0;
+    friend bool operator==(const SelectHost&, const SelectHost&) = default;
+};
+struct Key {  // a hint: what its key does
+    term::KeyEvent key;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+struct PickEntry {  // an entry of the open picker
+    std::size_t entry = 0;
+    friend bool operator==(const PickEntry&, const PickEntry&) = default;
+};
+}  // namespace click
+using ClickTarget = std::variant<click::SelectHost, click::Key, click::PickEntry>;
+
+struct Hotspot {
+    term::Rect area;
+    ClickTarget target;
+    friend bool operator==(const Hotspot&, const Hotspot&) = default;
+};
+
 // What a frame tells the loop besides its cells.
 struct FrameResult {
     std::size_t table_offset = 0;  // for App::table_offset
     std::size_t table_page = 0;    // for App::table_page
     std::size_t help_scroll = 0;   // for mode::Help::scroll, while the help is open
+    // Where a click acts, for the mouse until the next frame.
+    std::vector<Hotspot> hotspots = {};
     friend bool operator==(const FrameResult&, const FrameResult&) = default;
 };
 

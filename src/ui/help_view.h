@@ -7,7 +7,7 @@
 
 namespace hostlark::ui {
 
-// How many lines the help has: the most it can scroll.
+// How many lines the help has with the mouse on: the most it can scroll.
 std::size_t help_line_count();
 
 // The key list over the screen, from the tables the key handler uses, scrolled to `help.scroll`

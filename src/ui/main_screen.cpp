@@ -289,6 +289,7 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app,
     table.header = std::move(heading);
 
     widgets::TableState state{std::nullopt, app.table_offset};
+    std::vector<Hotspot> host_rows;
     if (app.host_states.empty()) {
         table.rows.push_back(spanning_row(Line(
             std::string("No hosts ") + EM_DASH + " press 'a' to add one", fg(theme.text_dim))));
@@ -307,10 +308,20 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app,
         }
         widgets::TableState from_first;  // the rows built are exactly those shown
         table.render(inner, buf, from_first);
+        // Below the heading row, one screen row a table row.
+        const term::Rect on_screen = inner.intersection(buf.area());
+        for (std::size_t i = shown.first; i < shown.last; ++i) {
+            const auto y = on_screen.y + 1 + (i - shown.first);
+            if (y >= on_screen.bottom()) break;
+            if (const auto* host = std::get_if<view_row::HostRow>(&view[i]))
+                host_rows.push_back(Hotspot{
+                    term::Rect{on_screen.x, static_cast<std::uint16_t>(y), on_screen.width, 1},
+                    click::SelectHost{host->index}});
+        }
     }
     // Below the heading row.
     const std::size_t rows = inner.height > 1 ? inner.height - 1u : 0u;
-    return TableFrame{state.offset, rows};
+    return TableFrame{state.offset, rows, std::move(host_rows)};
 }
 
 Line mode_footer(const Theme& theme, std::string title, std::string hint) {

@@ -69,10 +69,12 @@ bool screen_too_small(term::Rect area);
 // needs.
 void draw_too_small(term::Buffer& buf, const Theme& theme);
 
-// What the host table showed: its first row (header rows counted) and how many rows.
+// What the host table showed: its first row (header rows counted), how many rows fit, and
+// where each host row on screen is.
 struct TableFrame {
     std::size_t offset = 0;
     std::size_t rows = 0;
+    std::vector<Hotspot> host_rows = {};
 };
 
 // Background, header, statistics, down box, host table and footer; the header gives way on

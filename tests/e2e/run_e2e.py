@@ -662,6 +662,93 @@ def test_help_paging_search_and_suspend(binary):
         s.close()
 
 
+def test_the_mouse_selects_scrolls_and_clicks_hints(binary):
+    """With mouse reports on, the SGR reports a terminal sends for clicks and the wheel select
+    rows, open the history on a double click and act as the key of the hint under them; the
+    reports end when the program does, and the "mouse" setting keeps them off."""
+    names = [f"node{i}" for i in range(1, 31)]
+    s = Session(binary, config_of(*(host(n, 60) for n in names)), cols=100, rows=24)
+
+    def flags():
+        return s.tmux("display-message", "-p", "-t", "0",
+                      "#{mouse_standard_flag}#{mouse_sgr_flag}").strip()
+
+    def place(text):
+        """Column and row (from 0) where `text` starts on screen."""
+        for y, line in enumerate(s.screen().splitlines()):
+            if text in line:
+                return line.index(text), y
+        raise AssertionError(f"no {text!r} on screen:\n" + s.screen())
+
+    def report(button, x, y, release=False):
+        s.tmux("send-keys", "-t", "0", "-l", f"\x1b[<{button};{x + 1};{y + 1}{'m' if release else 'M'}")
+
+    def click(text, double=False):
+        x, y = place(text)
+        for _ in range(2 if double else 1):
+            report(0, x, y)
+            report(0, x, y, release=True)
+        time.sleep(0.2)
+
+    def selected():
+        """The selected host's name, read from the edit form, which is then closed."""
+        s.send("e")
+        shown = s.wait_for("Edit host")
+        s.send("Escape")
+        s.wait_for("Edit host", absent=True)
+        line = next(ln for ln in shown.splitlines() if "host (IP/name)" in ln)
+        return line.split("host (IP/name)")[1].strip(" │")
+
+    try:
+        s.start()
+        s.wait_for("node1 ")
+        assert flags() == "11", flags()
+        click("node3 ")
+        assert selected() == "node3"
+        x, y = place("node3 ")
+        report(65, x, y)  # the wheel, down two steps of three rows
+        report(65, x, y)
+        time.sleep(0.2)
+        assert selected() == "node9"
+        click("node5 ", double=True)
+        s.wait_for("[←/→] range")
+        s.send("Escape")
+        s.wait_for("[←/→] range", absent=True)
+        click("[?] help")
+        s.wait_for("this help (also F1)")
+        x, y = place("this help (also F1)")
+        for _ in range(15):  # the wheel scrolls the help to its end
+            report(65, x, y)
+        s.wait_for("Shift+drag")
+        click("[Esc] close")
+        s.wait_for("Shift+drag", absent=True)
+        # The press alone: the program has ended, and reports with it, before a release.
+        x, y = place("[q] quit")
+        report(0, x, y)
+        s.wait_for("EXIT=0")
+        assert flags() == "00", flags()
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+    off = config_of(host("node1", 60))
+    off["mouse"] = False
+    s = Session(binary, off, cols=100, rows=24)
+    try:
+        s.start()
+        s.wait_for("node1 ")
+        assert flags() == "00", flags()
+        s.send("?")
+        s.wait_for("this help (also F1)")
+        s.send("End")
+        s.wait_for('Mouse (off: "mouse": false')
+        s.send("Escape")
+        s.send("q")
+        s.wait_for("EXIT=0")
+    finally:
+        s.close()
+
+
 def test_the_view_is_kept_between_runs(binary):
     """Theme, sort and grouping come back at the next start; a run that changes nothing leaves
     the configuration file as it was, byte for byte."""

@@ -439,6 +439,39 @@ TEST(CheckUpdates, OnlyAnAbsentKeyOrTrueLeavesItOn) {
     }
 }
 
+// Mouse reports: on unless the key says false, written only when off, and a file without the
+// key saves back unchanged (the first test above covers that for every optional key).
+TEST(MouseSetting, OnlyFalseTurnsItOffAndOffRoundTrips) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {R"(, "mouse": true)", true},
+        {R"(, "mouse": false)", false},
+        {R"(, "mouse": "false")", true},
+        {R"(, "mouse": 0)", true},
+    };
+    for (const auto& [member, expected] : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, member);
+            Config read = parse_config(text);
+            EXPECT_EQ(read.mouse, expected) << text;
+            EXPECT_EQ(read.timeout_ms, 1500u) << text << " was not read as a configuration";
+        }
+    }
+    EXPECT_TRUE(default_config().mouse);
+
+    TempDir tmp;
+    Config off = config({host("a", 1, "g")}, 900, 33);
+    off.mouse = false;
+    ASSERT_TRUE(save_config(off, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
+    const std::string json = read_file(tmp / "moxlet.json");
+    EXPECT_NE(json.find("\"mouse\": false"), std::string::npos) << json;
+    EXPECT_EQ(parse_config(json), off);
+    off.mouse = true;
+    ASSERT_TRUE(save_config(off, tmp / "moxlet.json", tmp / "hosts.csv").has_value());
+    EXPECT_EQ(read_file(tmp / "moxlet.json").find("mouse"), std::string::npos);
+}
+
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
     std::string csv = hosts_csv(
         {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});
