@@ -48,6 +48,8 @@ struct Config {
     // The colour depth as the file names it ("auto", "24bit", "256", "16", "none"), kept as
     // written: the terminal layer reads the names, and start-up says when it cannot.
     std::string colors = std::string(DEFAULT_COLORS);
+    // How many probes may run at once; the file names it only when it is not the default.
+    std::uint64_t parallel = DEFAULT_PARALLEL;
     friend bool operator==(const Config&, const Config&) = default;
 };
 
