@@ -122,6 +122,9 @@ using UpdateState = std::variant<update::Idle, update::Checking, update::Downloa
 namespace msg {
 struct Probe {
     PingOutcome outcome;
+    // The schedule entry's generation the probe was made for: an outcome of settings that
+    // have changed since is dropped.
+    std::uint64_t generation = 0;
 };
 struct NewVersion {
     std::string version;
