@@ -75,9 +75,9 @@ MonotonicClock::time_point saturating_add(MonotonicClock::time_point t, std::uin
 // interval_m × 60 without overflow (saturates).
 std::uint64_t interval_seconds(std::uint64_t interval_m);
 
-// The first time at or after `phase` + k × interval (k a whole number, possibly negative)
-// that is later than `now`: `phase` itself while it is still ahead. With interval 0 the host
-// is due again at once (`now`). Saturates at the clock's end of time.
+// The first of `phase` + k × interval (k = 0, 1, 2, …) that is later than `now`: a probe,
+// however late it began or long it took, leaves the host due on its next phase time. With
+// interval 0 the host is due again at once (`now`). Saturates at the clock's end of time.
 MonotonicClock::time_point next_phase_after(MonotonicClock::time_point phase,
                                             std::uint64_t interval_s,
                                             MonotonicClock::time_point now);
