@@ -22,9 +22,12 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
     return quit;
 }
 
-bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path) {
+bool apply_message(App& app, UiMessage message, ProbeScheduleData& schedule,
+                   const std::filesystem::path& log_path) {
     if (auto* probe = std::get_if<msg::Probe>(&message)) {
-        apply_outcome(app, probe->outcome, log_path);
+        // A host edited or deleted while its probe ran: the outcome is of settings gone.
+        if (outcome_is_current(schedule, probe->outcome.name, probe->generation))
+            apply_outcome(app, probe->outcome, log_path);
     } else if (auto* version = std::get_if<msg::NewVersion>(&message)) {
         app.available_version = std::move(version->version);
     } else if (auto* update = std::get_if<msg::Update>(&message)) {

@@ -39,8 +39,11 @@ struct LoopHandles {
 // through the console (a QuitEvent).
 bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 
-// Applies one background message. Returns true for a finished update, which ends the program.
-bool apply_message(App& app, UiMessage message, const std::filesystem::path& log_path);
+// Applies one background message. A probe outcome counts only while the schedule still has
+// the host with the settings it was probed for. Returns true for a finished update, which
+// ends the program.
+bool apply_message(App& app, UiMessage message, ProbeScheduleData& schedule,
+                   const std::filesystem::path& log_path);
 
 DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& history,
                          std::chrono::system_clock::time_point now);
@@ -121,7 +124,8 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
 
         while (auto message = h.receiver.try_recv()) {
             inputs.app_changed = true;
-            if (apply_message(app, std::move(*message), h.keys.paths.uptime_log_path)) {
+            if (apply_message(app, std::move(*message), h.keys.schedule,
+                              h.keys.paths.uptime_log_path)) {
                 // The last frame shows the finished update; its error is moot.
                 (void)draw(draw_context(app, h.keys, history, h.now()));
                 return {};

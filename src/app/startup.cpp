@@ -15,6 +15,7 @@
 #include "app/update_starter.h"
 #include "model/defaults.h"
 #include "model/version.h"
+#include "monitor/probe.h"
 #include "monitor/schedule.h"
 #include "monitor/worker.h"
 #include "platform/console.h"
@@ -160,7 +161,11 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     auto stop_flag = platform::make_stop();
     auto [sender, receiver] = platform::Channel<UiMessage>::make();
 
-    auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms);
+    const std::uint64_t timeout_ms = config.timeout_ms;
+    auto probe = [timeout_ms](const HostConfig& host) { return run_probe(host.name, timeout_ms); };
+    auto worker = start_probe_worker(
+        sender, stop_flag, schedule, probe,
+        ProbePoolSettings{static_cast<std::size_t>(config.parallel), PROBE_START_GAP});
     if (!worker) {
         (void)terminal.restore();
         return exit_with_error(platform::Error{"failed to spawn thread"});
@@ -171,8 +176,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     if (checks_releases) {
         release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
         if (!release_check) {
-            stop_flag->request();
-            worker->join();
+            stop_probe_worker(stop_flag, *schedule);
+            join_probe_worker(*worker);
             (void)terminal.restore();
             return exit_with_error(platform::Error{"failed to spawn thread"});
         }
@@ -201,7 +206,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     stop_probe_worker(stop_flag, *schedule);
     if (auto restored = terminal.restore(); !restored) result = platform::fail(restored.error());
     const int status = result ? 0 : exit_with_error(result.error());
-    if (worker->joinable()) worker->join();
+    join_probe_worker(*worker);
     if (release_check && release_check->joinable()) release_check->join();
 
     // The stop flag makes an update run give up its transfer and remove its work directory;

@@ -15,6 +15,10 @@ inline constexpr std::uint64_t MAX_INTERVAL_M = 10080;
 inline constexpr std::string_view DEFAULT_GROUP = "default";
 inline constexpr std::uint64_t DEFAULT_TIMEOUT_MS = 1000;
 inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
+// How many probes run at once: the configuration's "parallel", from 1 to 64.
+inline constexpr std::uint64_t DEFAULT_PARALLEL = 8;
+inline constexpr std::uint64_t MIN_PARALLEL = 1;
+inline constexpr std::uint64_t MAX_PARALLEL = 64;
 // The configuration's "colors": the terminal's colour depth is found from the environment.
 inline constexpr std::string_view DEFAULT_COLORS = "auto";
 

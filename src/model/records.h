@@ -51,6 +51,8 @@ struct Config {
     // Whether the terminal reports clicks and the wheel; off leaves the mouse to the terminal's
     // own selection.
     bool mouse = true;
+    // How many probes may run at once; the file names it only when it is not the default.
+    std::uint64_t parallel = DEFAULT_PARALLEL;
     friend bool operator==(const Config&, const Config&) = default;
 };
 
@@ -123,6 +125,9 @@ using UpdateState = std::variant<update::Idle, update::Checking, update::Downloa
 namespace msg {
 struct Probe {
     PingOutcome outcome;
+    // The schedule entry's generation the probe was made for: an outcome of settings that
+    // have changed since is dropped.
+    std::uint64_t generation = 0;
 };
 struct NewVersion {
     std::string version;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 namespace hostlark {
 namespace {
@@ -91,37 +92,131 @@ std::uint64_t interval_seconds(std::uint64_t interval_m) {
     return interval_m * 60;
 }
 
+MonotonicClock::time_point next_phase_after(MonotonicClock::time_point phase,
+                                            std::uint64_t interval_s,
+                                            MonotonicClock::time_point now) {
+    if (now < phase) return phase;
+    if (interval_s == 0) return now;
+    using Period = MonotonicClock::period;
+    constexpr auto TICKS_PER_SECOND = static_cast<std::uint64_t>(Period::den);
+    // One interval longer than the clock's whole range: nothing has passed yet.
+    if (interval_s > UINT64_MAX / TICKS_PER_SECOND) return saturating_add(phase, interval_s);
+    const std::uint64_t interval_ticks = interval_s * TICKS_PER_SECOND;
+    const auto elapsed_ticks = static_cast<std::uint64_t>(now.time_since_epoch().count()) -
+                               static_cast<std::uint64_t>(phase.time_since_epoch().count());
+    // The last phase time at or before `now`, then one interval on.
+    const std::uint64_t passed = elapsed_ticks - elapsed_ticks % interval_ticks;
+    const auto last = phase + MonotonicClock::duration(static_cast<MonotonicClock::rep>(passed));
+    return saturating_add(last, interval_s);
+}
+
 std::vector<ScheduleEntry> build_schedule(const std::vector<HostConfig>& hosts,
-                                          MonotonicClock::time_point now) {
+                                          MonotonicClock::time_point start,
+                                          std::uint64_t& last_generation) {
     std::vector<ScheduleEntry> entries;
     entries.reserve(hosts.size());
     for (const auto& host : hosts) {
-        const auto offset = probe_offset(host.name, interval_seconds(host.interval_m));
-        entries.push_back({host.name, saturating_add(now, offset), host.interval_m});
+        const auto phase =
+            saturating_add(start, probe_offset(host.name, interval_seconds(host.interval_m)));
+        entries.push_back({host, phase, phase, ++last_generation, false});
     }
     return entries;
 }
 
-ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts, MonotonicClock::time_point now) {
+ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts,
+                            MonotonicClock::time_point start) {
     auto schedule = std::make_shared<ProbeScheduleData>();
-    schedule->entries = build_schedule(hosts, now);
+    schedule->entries = build_schedule(hosts, start, schedule->last_generation);
     return schedule;
+}
+
+std::vector<ScheduleEntry> merge_schedule(std::vector<ScheduleEntry> old,
+                                          const std::vector<HostConfig>& hosts,
+                                          MonotonicClock::time_point now,
+                                          const std::vector<std::string>& in_flight,
+                                          std::uint64_t& last_generation) {
+    std::unordered_map<std::string, std::size_t> by_name;
+    by_name.reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i)
+        by_name.emplace(old[i].host.name, i);
+    std::vector<bool> taken(old.size(), false);
+
+    std::vector<ScheduleEntry> entries;
+    entries.reserve(hosts.size());
+    for (const auto& host : hosts) {
+        auto found = by_name.find(host.name);
+        if (found != by_name.end() && !taken[found->second] && old[found->second].host == host) {
+            taken[found->second] = true;
+            entries.push_back(std::move(old[found->second]));
+        } else {
+            entries.push_back({host, now, now, ++last_generation, false});
+        }
+        entries.back().probing =
+            std::find(in_flight.begin(), in_flight.end(), host.name) != in_flight.end();
+    }
+    return entries;
 }
 
 void replace_schedule(ProbeScheduleData& schedule, const std::vector<HostConfig>& hosts) {
     {
-        std::unique_lock lock(schedule.lock);
-        schedule.entries = build_schedule(hosts, MonotonicClock::now());
+        std::lock_guard lock(schedule.mutex);
+        schedule.entries = merge_schedule(std::move(schedule.entries), hosts, MonotonicClock::now(),
+                                          schedule.in_flight, schedule.last_generation);
     }
     notify_schedule_changed(schedule);
 }
 
-void notify_schedule_changed(ProbeScheduleData& schedule) {
-    {
-        std::lock_guard lock(schedule.wake.mutex);
-        ++schedule.wake.changes;
+std::optional<std::size_t> next_to_probe(const std::vector<ScheduleEntry>& entries) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].probing) continue;
+        // Strictly earlier only: list order breaks ties.
+        if (!best || entries[i].next_due < entries[*best].next_due) best = i;
     }
-    schedule.wake.changed.notify_all();
+    return best;
+}
+
+void finish_probe(std::vector<ScheduleEntry>& entries, std::vector<std::string>& in_flight,
+                  const std::string& name, std::uint64_t generation,
+                  MonotonicClock::time_point now) {
+    if (auto it = std::find(in_flight.begin(), in_flight.end(), name); it != in_flight.end())
+        in_flight.erase(it);
+    for (auto& entry : entries) {
+        if (entry.host.name != name) continue;
+        entry.probing = false;
+        if (entry.generation == generation)
+            entry.next_due =
+                next_phase_after(entry.phase, interval_seconds(entry.host.interval_m), now);
+        return;
+    }
+}
+
+bool outcome_is_current(ProbeScheduleData& schedule, const std::string& name,
+                        std::uint64_t generation) {
+    std::lock_guard lock(schedule.mutex);
+    return std::any_of(schedule.entries.begin(), schedule.entries.end(), [&](const auto& entry) {
+        return entry.host.name == name && entry.generation == generation;
+    });
+}
+
+void wake_one_slot(ProbeScheduleData& schedule) {
+    for (auto& slot : schedule.slot_waits) {
+        if (slot->waiting && !slot->woken) {
+            slot->woken = true;
+            slot->wake.notify_one();
+            return;
+        }
+    }
+}
+
+void notify_schedule_changed(ProbeScheduleData& schedule) {
+    std::lock_guard lock(schedule.mutex);
+    for (auto& slot : schedule.slot_waits) {
+        if (slot->waiting) {
+            slot->woken = true;
+            slot->wake.notify_one();
+        }
+    }
 }
 
 }  // namespace hostlark

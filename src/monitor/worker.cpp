@@ -2,95 +2,136 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
+#include <utility>
 
-#include "monitor/probe.h"
 #include "platform/local_time.h"
 #include "platform/thread.h"
 
 namespace hostlark {
 namespace {
 
-std::optional<ScheduleEntry> earliest_entry(ProbeScheduleData& schedule) {
-    std::shared_lock lock(schedule.lock);
-    const auto& entries = schedule.entries;
-    // min_element keeps the first of equal elements: list order breaks ties.
-    auto it = std::min_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.next_due < b.next_due;
-    });
-    if (it == entries.end()) return std::nullopt;
-    return *it;
-}
+struct Slot {
+    ProbeScheduleData::SlotWait* wait;
+    UiSender sender;
+    StopFlag stop;
+    ProbeSchedule schedule;
+    ProbeFunction probe;
+    std::chrono::milliseconds start_gap;
+};
 
-void write_back(ProbeScheduleData& schedule, const std::string& name,
-                MonotonicClock::time_point next_due) {
-    std::unique_lock lock(schedule.lock);
-    // The list may have been replaced during the probe; the entry is found again by name.
-    for (auto& entry : schedule.entries) {
-        if (entry.name == name) {
-            entry.next_due = next_due;
-            return;
-        }
-    }
-}
-
-std::uint64_t changes_so_far(ScheduleWake& wake) {
-    std::lock_guard lock(wake.mutex);
-    return wake.changes;
-}
-
-// Sleeps until `due` (with nothing due, until woken), or until a change counted after `seen`.
-void sleep_until(ScheduleWake& wake, std::uint64_t seen,
-                 std::optional<MonotonicClock::time_point> due) {
-    std::unique_lock lock(wake.mutex);
-    ++wake.sleeps;
-    auto changed = [&] { return wake.changes != seen; };
-    if (!due || *due == MonotonicClock::time_point::max())
-        wake.changed.wait(lock, changed);
+// Waits under `lock` until woken, or until `deadline` when one is given.
+void wait_for_change(ProbeScheduleData::SlotWait& me, std::unique_lock<std::mutex>& lock,
+                     std::optional<MonotonicClock::time_point> deadline) {
+    me.waiting = true;
+    me.woken = false;
+    if (deadline)
+        me.wake.wait_until(lock, *deadline, [&] { return me.woken; });
     else
-        wake.changed.wait_until(lock, *due, changed);
+        me.wake.wait(lock, [&] { return me.woken; });
+    me.waiting = false;
 }
 
-void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
-                 std::uint64_t timeout_ms) {
-    for (;;) {
-        // Read before the flag and the list: a change after this point ends the sleep below.
-        const std::uint64_t seen = changes_so_far(schedule->wake);
-        if (stop_flag->requested()) return;
+void slot_loop(Slot slot) {
+    ProbeScheduleData& s = *slot.schedule;
+    // A stop given by anyone, not only through stop_probe_worker, wakes the waiting slots.
+    const auto watch = slot.stop->watch([&s] { notify_schedule_changed(s); });
+    std::unique_lock lock(s.mutex);
+    while (!slot.stop->requested() && !s.closed) {
+        const auto pick = next_to_probe(s.entries);
+        if (!pick) {
+            wait_for_change(*slot.wait, lock, std::nullopt);
+            continue;
+        }
         const auto now = MonotonicClock::now();
-        auto due = earliest_entry(*schedule);
-        if (!due || due->next_due > now) {
-            sleep_until(schedule->wake, seen, due ? std::optional(due->next_due) : std::nullopt);
+        const auto start_at = std::max(s.entries[*pick].next_due, s.next_start);
+        if (start_at > now) {
+            // One idle slot watches the clock for the next start; the others sleep until a
+            // change, so that a due time wakes one thread.
+            if (start_at < s.watched_due) {
+                s.watched_due = start_at;
+                wait_for_change(*slot.wait, lock, start_at);
+                if (s.watched_due == start_at) s.watched_due = MonotonicClock::time_point::max();
+            } else {
+                wait_for_change(*slot.wait, lock, std::nullopt);
+            }
             continue;
         }
 
-        std::string timestamp = platform::local_timestamp_now();
-        const ProbeResult result = run_probe(due->name, timeout_ms);
-        const auto interval_s = interval_seconds(due->interval_m);
-        const auto next_due = saturating_add(saturating_add(MonotonicClock::now(), interval_s),
-                                             probe_offset(due->name, interval_s));
-        write_back(*schedule, due->name, next_due);
+        ScheduleEntry& entry = s.entries[*pick];
+        entry.probing = true;
+        s.in_flight.push_back(entry.host.name);
+        s.next_start = now + slot.start_gap;
+        const HostConfig host = entry.host;
+        const std::uint64_t generation = entry.generation;
+        // The next due host needs a watcher, and this slot is busy now.
+        wake_one_slot(s);
+        lock.unlock();
 
-        PingOutcome outcome{std::move(due->name), std::move(timestamp), result.up,
-                            result.latency_ms};
-        if (!sender.send(msg::Probe{std::move(outcome)})) return;
+        std::string timestamp = platform::local_timestamp_now();
+        const ProbeResult result = slot.probe(host);
+
+        lock.lock();
+        finish_probe(s.entries, s.in_flight, host.name, generation, MonotonicClock::now());
+        // Quitting drops what was still being probed: nobody would apply it.
+        if (slot.stop->requested() || s.closed) break;
+        lock.unlock();
+        const bool sent = slot.sender.send(
+            msg::Probe{ping_outcome(host.name, std::move(timestamp), result), generation});
+        if (!sent) {
+            // Nobody receives any more: the whole pool ends.
+            {
+                std::lock_guard closing(s.mutex);
+                s.closed = true;
+            }
+            notify_schedule_changed(s);
+            return;
+        }
+        lock.lock();
     }
 }
 
 }  // namespace
+
+PingOutcome ping_outcome(std::string name, std::string timestamp, const ProbeResult& result) {
+    return PingOutcome{std::move(name), std::move(timestamp), result.up, result.latency_ms};
+}
 
 void stop_probe_worker(const StopFlag& stop_flag, ProbeScheduleData& schedule) {
     stop_flag->request();
     notify_schedule_changed(schedule);
 }
 
-std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,
-                                              ProbeSchedule schedule, std::uint64_t timeout_ms) {
-    return platform::start_thread([sender = std::move(sender), stop_flag = std::move(stop_flag),
-                                   schedule = std::move(schedule), timeout_ms]() mutable {
-        worker_loop(std::move(sender), std::move(stop_flag), std::move(schedule), timeout_ms);
-    });
+void join_probe_worker(ProbeWorker& worker) {
+    for (auto& thread : worker.slots)
+        if (thread.joinable()) thread.join();
+}
+
+std::optional<ProbeWorker> start_probe_worker(UiSender sender, StopFlag stop_flag,
+                                              ProbeSchedule schedule, ProbeFunction probe,
+                                              ProbePoolSettings settings) {
+    ProbeWorker worker;
+    const std::size_t slots = std::max<std::size_t>(settings.slots, 1);
+    worker.slots.reserve(slots);
+    for (std::size_t i = 0; i < slots; ++i) {
+        ProbeScheduleData::SlotWait* wait = nullptr;
+        {
+            std::lock_guard lock(schedule->mutex);
+            schedule->slot_waits.push_back(std::make_unique<ProbeScheduleData::SlotWait>());
+            wait = schedule->slot_waits.back().get();
+        }
+        auto thread = platform::start_thread(
+            [slot = Slot{wait, sender, stop_flag, schedule, probe, settings.start_gap}]() mutable {
+                slot_loop(std::move(slot));
+            });
+        if (!thread) {
+            stop_probe_worker(stop_flag, *schedule);
+            join_probe_worker(worker);
+            return std::nullopt;
+        }
+        worker.slots.push_back(std::move(*thread));
+    }
+    return worker;
 }
 
 }  // namespace hostlark

@@ -61,6 +61,13 @@ const Json* member(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// "parallel" when it is a whole number in its range.
+std::optional<std::uint64_t> parallel_of(const Json& value) {
+    auto slots = as_u64(value);
+    if (!slots || *slots < MIN_PARALLEL || *slots > MAX_PARALLEL) return std::nullopt;
+    return slots;
+}
+
 // Only an absent key or true leaves the check on: the key exists to turn it off, and of the
 // readings of a value that is no boolean ("no", 0, null) the one that sends nothing anywhere
 // is the safe one.
@@ -135,6 +142,12 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     config.graph_width = *graph_width;
     config.check_updates = check_updates_of(root);
     config.mouse = mouse_of(root);
+    // Optional, as "colors" below: a file without it has the default.
+    if (const Json* parallel = member(root, "parallel")) {
+        auto slots = parallel_of(*parallel);
+        if (!slots) return std::nullopt;
+        config.parallel = *slots;
+    }
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -189,6 +202,8 @@ Config lenient_config(const Json& root) {
         config.timeout_ms = as_u64(*timeout).value_or(DEFAULT_TIMEOUT_MS);
     if (const Json* width = member(root, "graph_width"))
         config.graph_width = as_u64(*width).value_or(DEFAULT_GRAPH_WIDTH);
+    if (const Json* parallel = member(root, "parallel"))
+        config.parallel = parallel_of(*parallel).value_or(DEFAULT_PARALLEL);
     config.check_updates = check_updates_of(root);
     config.mouse = mouse_of(root);
     config.view = read_view(root);

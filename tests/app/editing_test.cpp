@@ -28,7 +28,7 @@ struct EditingTest : ::testing::Test {
     std::vector<std::string> schedule_names() {
         std::vector<std::string> names;
         for (const auto& e : schedule->entries)
-            names.push_back(e.name);
+            names.push_back(e.host.name);
         return names;
     }
     Config saved() { return load_config(paths.config_path); }
@@ -222,6 +222,53 @@ TEST_F(EditingTest, EditKeepsCountersAndAppliesRules) {
     EXPECT_EQ(s.history.size(), 5u);
     EXPECT_EQ(saved().hosts, app.config.hosts);
     EXPECT_EQ(schedule_names(), (std::vector<std::string>{"a2", "b"}));
+}
+
+// Each change of the host list moves only the hosts it touches: a new or changed host is due
+// at once under a new generation, and every other keeps its due time and generation.
+TEST_F(EditingTest, EachChangeReschedulesOnlyTheHostsItTouches) {
+    hosts({{"a", 2, "g", std::nullopt}, {"b", 3, "g", std::nullopt}, {"c", 4, "g", std::nullopt}});
+    const MonotonicClock::time_point far{std::chrono::hours(24 * 365 * 100)};
+    for (std::size_t i = 0; i < schedule->entries.size(); ++i)
+        schedule->entries[i].next_due = far + std::chrono::seconds(i);
+    struct Due {
+        std::string name;
+        bool moved;  // due now under a new generation
+    };
+    auto expect = [&](const char* step, const std::vector<Due>& expected) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(schedule->entries.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const ScheduleEntry& e = schedule->entries[i];
+            EXPECT_EQ(e.host.name, expected[i].name);
+            EXPECT_EQ(e.host, app.config.hosts[i]);
+            EXPECT_EQ(e.next_due < far, expected[i].moved) << e.host.name;
+            if (!expected[i].moved) continue;
+            EXPECT_EQ(e.generation, schedule->last_generation) << e.host.name;
+            // From now on it stays where it is, as the others do.
+            schedule->entries[i].next_due = far + std::chrono::seconds(10 + i);
+        }
+    };
+    const auto generations = [&] {
+        std::vector<std::uint64_t> out;
+        for (const auto& e : schedule->entries)
+            out.push_back(e.generation);
+        return out;
+    };
+
+    edit_host(app, "b", form("b", "5", "g"), *schedule, paths);
+    expect("interval edited", {{"a", false}, {"b", true}, {"c", false}});
+    add_host(app, form("d", "1"), *schedule, paths);
+    expect("added", {{"a", false}, {"b", false}, {"c", false}, {"d", true}});
+    app.selected = 0;
+    delete_selected(app, *schedule, paths);
+    expect("first deleted", {{"b", false}, {"c", false}, {"d", false}});
+    const auto before = generations();
+    edit_host(app, "c", form("c", "4", "g"), *schedule, paths);
+    expect("saved unchanged", {{"b", false}, {"c", false}, {"d", false}});
+    EXPECT_EQ(generations(), before);
+    edit_host(app, "c", form("c", "4", "g", "Alias"), *schedule, paths);
+    expect("alias given", {{"b", false}, {"c", true}, {"d", false}});
 }
 
 TEST_F(EditingTest, EditWithBlankNameKeepsTheName) {

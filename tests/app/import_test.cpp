@@ -41,7 +41,7 @@ class ImportHostsCsv : public ::testing::Test {
             s.history = {10, 0, 12};
             app.host_states.push_back(s);
         }
-        schedule.entries = {ScheduleEntry{"sentinel", MonotonicClock::time_point{}, 99}};
+        schedule.entries = {ScheduleEntry{{"sentinel", 99, "", std::nullopt}, {}, {}, 1, false}};
     }
 
     void import(std::string_view csv) {
@@ -52,7 +52,7 @@ class ImportHostsCsv : public ::testing::Test {
     std::vector<std::string> schedule_names() const {
         std::vector<std::string> names;
         for (const auto& e : schedule.entries)
-            names.push_back(e.name);
+            names.push_back(e.host.name);
         return names;
     }
 
@@ -103,7 +103,7 @@ TEST_F(ImportHostsCsv, MergesByNameKeepingCountersAndAppendsNewHosts) {
     EXPECT_EQ(schedule_names(),
               (std::vector<std::string>{"8.8.8.8", "1.1.1.1", "new.host", "8.8.8.8x"}));
     ASSERT_EQ(schedule.entries.size(), 4u);
-    EXPECT_EQ(schedule.entries[0].interval_m, 5u);
+    EXPECT_EQ(schedule.entries[0].host.interval_m, 5u);
 }
 
 TEST_F(ImportHostsCsv, ANameRepeatedInTheFileEndsUpOnceWithItsLastValues) {

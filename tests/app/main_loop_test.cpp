@@ -78,6 +78,7 @@ struct MainLoopTest : ::testing::Test {
         app.themes = build_themes();
         app.config.hosts = {{"h1", 1, "g", std::nullopt}};
         app.host_states = {new_host_state(app.config.hosts[0])};
+        replace_schedule(*schedule, app.config.hosts);
         testing::write_file(keys.paths.uptime_log_path, "Timestamp,Host,Status,LatencyMs\n");
     }
     void script(std::vector<std::optional<term::Event>> events) {
@@ -139,8 +140,11 @@ TEST_F(MainLoopTest, ReleasesAndRepeatsAreIgnored) {
 }
 
 TEST_F(MainLoopTest, MessagesAreAppliedInOrderAndDoneEndsAfterOneFrame) {
-    channel.first.send(msg::Probe{PingOutcome{"h1", "2025-03-07 14:05:09", true, 14}});
-    channel.first.send(msg::Probe{PingOutcome{"gone", "2025-03-07 14:05:10", false, 0}});
+    const std::uint64_t h1 = schedule->entries[0].generation;
+    channel.first.send(msg::Probe{PingOutcome{"h1", "2025-03-07 14:05:09", true, 14}, h1});
+    // Outcomes of a host deleted or edited since its probe began count for nothing.
+    channel.first.send(msg::Probe{PingOutcome{"gone", "2025-03-07 14:05:10", false, 0}, h1});
+    channel.first.send(msg::Probe{PingOutcome{"h1", "2025-03-07 14:05:11", false, 0}, h1 + 1});
     channel.first.send(msg::NewVersion{"0.1.9"});
     channel.first.send(msg::NewVersion{"0.2.0"});
     channel.first.send(msg::Update{update::Done{"0.2.0"}});
@@ -151,7 +155,7 @@ TEST_F(MainLoopTest, MessagesAreAppliedInOrderAndDoneEndsAfterOneFrame) {
     EXPECT_TRUE(terminal.shows("Updated to v0.2.0. Please restart."));
     EXPECT_TRUE(app.exit_after_update);
     EXPECT_EQ(app.available_version, "0.2.0");
-    EXPECT_EQ(app.last_check, "2025-03-07 14:05:10");
+    EXPECT_EQ(app.last_check, "2025-03-07 14:05:09");
     EXPECT_TRUE(app.host_states[0].up);
     EXPECT_EQ(app.host_states[0].checks, 1u);
     EXPECT_EQ(testing::read_file(keys.paths.uptime_log_path),

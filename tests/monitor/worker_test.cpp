@@ -1,273 +1,481 @@
 #include "monitor/worker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
-#include <shared_mutex>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
-
 namespace hostlark {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PathPrefix;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
-using testing::write_script;
 
-constexpr auto PATIENCE = 5s;
+// How long a test waits for something the pool is to do before it calls it a failure. Only a
+// broken pool waits this long: no test measures time.
+constexpr auto PATIENCE = 10s;
 
-// Waits for `count` probe outcomes, or gives up after PATIENCE.
-std::vector<PingOutcome> receive(UiReceiver& receiver, std::size_t count) {
-    std::vector<PingOutcome> outcomes;
+// Stands in for ping: records every call and, while held, keeps each probe running until the
+// test releases it by name.
+class BlockingProbe {
+  public:
+    ProbeFunction function() {
+        return [this](const HostConfig& host) { return run(host); };
+    }
+
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    // Ends one running (or the next) probe of `name`.
+    void release(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        ++releases_[name];
+        changed_.notify_all();
+    }
+    // Ends every running probe, and lets every later one end at once.
+    void release_all() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+    // Waits until `done` holds of the calls so far, or PATIENCE has passed.
+    template <class Pred>
+    bool wait_until(Pred done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, PATIENCE, [&] { return done(*this); });
+    }
+
+    std::vector<HostConfig> calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& host : calls())
+            out.push_back(host.name);
+        return out;
+    }
+    int most_at_once() {
+        std::lock_guard lock(mutex_);
+        return most_at_once_;
+    }
+    int most_of_one_host_at_once() {
+        std::lock_guard lock(mutex_);
+        return most_of_one_host_;
+    }
+
+    // For wait_until's predicates, which run under the lock.
+    std::size_t started() const { return calls_.size(); }
+    int running() const { return running_; }
+    int running(const std::string& name) const {
+        auto it = running_of_.find(name);
+        return it == running_of_.end() ? 0 : it->second;
+    }
+
+  private:
+    ProbeResult run(const HostConfig& host) {
+        std::unique_lock lock(mutex_);
+        calls_.push_back(host);
+        int& mine = running_of_[host.name];
+        ++mine;
+        ++running_;
+        most_of_one_host_ = std::max(most_of_one_host_, mine);
+        most_at_once_ = std::max(most_at_once_, running_);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_ || releases_[host.name] > 0; });
+        if (held_) --releases_[host.name];
+        --mine;
+        --running_;
+        changed_.notify_all();
+        // The name's length as the latency, so that each outcome shows whose it is.
+        return ProbeResult{host.name != "down", static_cast<double>(host.name.size())};
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    std::map<std::string, int> releases_;
+    std::vector<HostConfig> calls_;
+    std::map<std::string, int> running_of_;
+    int running_ = 0;
+    int most_at_once_ = 0;
+    int most_of_one_host_ = 0;
+};
+
+std::vector<msg::Probe> receive(UiReceiver& receiver, std::size_t count) {
+    std::vector<msg::Probe> probes;
     const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
-    while (outcomes.size() < count && std::chrono::steady_clock::now() < give_up) {
+    while (probes.size() < count && std::chrono::steady_clock::now() < give_up) {
         if (auto message = receiver.try_recv()) {
-            if (auto* probe = std::get_if<msg::Probe>(&*message))
-                outcomes.push_back(probe->outcome);
+            if (auto* probe = std::get_if<msg::Probe>(&*message)) probes.push_back(*probe);
         } else {
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(1ms);
         }
     }
-    return outcomes;
+    return probes;
 }
 
-std::vector<std::string> names(const std::vector<PingOutcome>& outcomes) {
+std::vector<std::string> names(const std::vector<msg::Probe>& probes) {
     std::vector<std::string> out;
-    for (const auto& o : outcomes)
-        out.push_back(o.name);
+    for (const auto& p : probes)
+        out.push_back(p.outcome.name);
     return out;
 }
 
-// A fake ping (first on PATH) that logs each host it is given, takes a little time and
-// answers "time=5ms". Tests that need to hold a probe open create a gate file, and the fake
-// waits while it exists.
-class Worker : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const std::string d = dir.path().string();
-        write_script(dir.path(), "ping",
-                     "for last; do :; done\n"
-                     "printf '%s\\n' \"$last\" >> '" +
-                         d +
-                         "/calls'\n"
-                         "while [ -e '" +
-                         d +
-                         "/gate' ]; do sleep 0.01; done\n"
-                         "sleep 0.03\n"
-                         "echo 'reply time=5ms'\n");
-    }
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
+ScheduleEntry entry(const char* name, MonotonicClock::time_point due, std::uint64_t interval_m,
+                    std::uint64_t generation) {
+    return ScheduleEntry{{name, interval_m, "", std::nullopt}, due, due, generation, false};
+}
+
+ProbeSchedule schedule_of(std::vector<ScheduleEntry> entries) {
+    auto s = std::make_shared<ProbeScheduleData>();
+    for (const auto& e : entries)
+        s->last_generation = std::max(s->last_generation, e.generation);
+    s->entries = std::move(entries);
+    return s;
+}
+
+// Whether the pool comes to rest within PATIENCE: every slot that is not probing waits and has
+// not been woken, so it starts nothing more until the next change or due time.
+bool pool_settles(ProbeScheduleData& schedule) {
+    const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
+    for (;;) {
+        {
+            std::lock_guard lock(schedule.mutex);
+            const auto resting =
+                std::count_if(schedule.slot_waits.begin(), schedule.slot_waits.end(),
+                              [](const auto& slot) { return slot->waiting && !slot->woken; });
+            if (static_cast<std::size_t>(resting) + schedule.in_flight.size() ==
+                schedule.slot_waits.size())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+// Stops, releases and joins a pool however the test ends.
+struct PoolGuard {
+    StopFlag stop;
+    ProbeSchedule schedule;
+    BlockingProbe& probe;
+    std::optional<ProbeWorker>& worker;
+    ~PoolGuard() {
+        if (!worker) return;
+        stop_probe_worker(stop, *schedule);
+        probe.release_all();
+        join_probe_worker(*worker);
+        worker.reset();
+    }
+};
+
+class Pool : public ::testing::Test {
+  protected:
     void TearDown() override {
         if (worker) {
             stop_probe_worker(stop, *schedule);
-            worker->join();
+            probe.release_all();
+            join_probe_worker(*worker);
         }
     }
 
-    void start(ProbeSchedule s) {
+    void start(ProbeSchedule s, std::size_t slots, std::chrono::milliseconds gap = 0ms) {
         schedule = s;
-        worker = start_probe_worker(std::move(sender), stop, std::move(s), 1000);
+        worker = start_probe_worker(channel.first, stop, std::move(s), probe.function(),
+                                    ProbePoolSettings{slots, gap});
         ASSERT_TRUE(worker.has_value());
+        ASSERT_EQ(worker->slots.size(), slots);
     }
 
-    // Joins the worker if it ends by itself within PATIENCE; else stops it and says so.
-    bool ends_by_itself() {
-        auto joined = std::async(std::launch::async, [this] { worker->join(); });
+    bool settles() { return pool_settles(*schedule); }
+
+    // Joins the slots if they end within PATIENCE.
+    bool ends_within_patience() {
+        auto joined = std::async(std::launch::async, [this] { join_probe_worker(*worker); });
         const bool ended = joined.wait_for(PATIENCE) == std::future_status::ready;
-        if (!ended) stop_probe_worker(stop, *schedule);
+        if (!ended) {
+            stop_probe_worker(stop, *schedule);
+            probe.release_all();
+        }
         joined.get();
         worker.reset();
         return ended;
     }
 
-    std::string calls() const {
-        return std::filesystem::exists(dir / "calls") ? read_file(dir / "calls") : "";
+    ScheduleEntry entry_named(const std::string& name) {
+        std::lock_guard lock(schedule->mutex);
+        for (const auto& e : schedule->entries)
+            if (e.host.name == name) return e;
+        ADD_FAILURE() << "no entry " << name;
+        return {};
     }
 
-    TempDir dir;
-    PathPrefix path{dir.path()};
+    BlockingProbe probe;
     std::pair<UiSender, UiReceiver> channel = platform::Channel<UiMessage>::make();
-    UiSender sender = channel.first;
     StopFlag stop = platform::make_stop();
     ProbeSchedule schedule;
-    std::optional<std::thread> worker;
+    std::optional<ProbeWorker> worker;
 };
 
-ProbeSchedule schedule_of(std::vector<ScheduleEntry> entries) {
-    auto s = std::make_shared<ProbeScheduleData>();
-    s->entries = std::move(entries);
-    return s;
-}
-
-TEST_F(Worker, EqualDueTimesGoInListOrderAndEachProbeIsDueAgainAfterIt) {
-    // Interval 0: offset 0, all due at once, each due again the moment its probe ends, so
-    // the earlier-due others go first.
-    std::vector<HostConfig> hosts{{"a", 0, "", {}}, {"b", 0, "", {}}, {"c", 0, "", {}}};
-    start(make_schedule(hosts, MonotonicClock::now()));
-    auto outcomes = receive(channel.second, 6);
-    EXPECT_EQ(names(outcomes), (std::vector<std::string>{"a", "b", "c", "a", "b", "c"}));
-    for (const auto& o : outcomes) {
-        EXPECT_TRUE(o.up);
-        EXPECT_EQ(o.latency_ms, 5);
-        EXPECT_EQ(o.timestamp.size(), 19u) << o.timestamp;
-        EXPECT_EQ(o.timestamp[10], ' ') << o.timestamp;
+TEST_F(Pool, OneSlotTakesTheEarliestDueFirstAndListOrderOnTies) {
+    // Interval 0: all due at once, each due again the moment its probe ends, so the others,
+    // due earlier, go first.
+    start(make_schedule({{"a", 0, "", {}}, {"bb", 0, "", {}}, {"ccc", 0, "", {}}},
+                        MonotonicClock::now()),
+          1);
+    const auto probes = receive(channel.second, 6);
+    EXPECT_EQ(names(probes), (std::vector<std::string>{"a", "bb", "ccc", "a", "bb", "ccc"}));
+    for (const auto& p : probes) {
+        EXPECT_TRUE(p.outcome.up);
+        EXPECT_EQ(p.outcome.latency_ms, static_cast<double>(p.outcome.name.size()));
+        EXPECT_EQ(p.outcome.timestamp.size(), 19u) << p.outcome.timestamp;
+        EXPECT_EQ(p.outcome.timestamp[10], ' ') << p.outcome.timestamp;
+        // make_schedule numbers the hosts' generations 1, 2, 3 in list order.
+        EXPECT_EQ(p.generation, p.outcome.name.size());
     }
 }
 
-TEST_F(Worker, EarliestDueGoesFirst) {
+TEST_F(Pool, OneSlotTakesDueHostsByDueTime) {
     const auto now = MonotonicClock::now();
-    start(schedule_of({{"late", now - 1s, 1},
-                       {"earliest", now - 3s, 1},
-                       {"middle", now - 2s, 1},
-                       {"future", now + 3600s, 1}}));
-    auto outcomes = receive(channel.second, 3);
-    EXPECT_EQ(names(outcomes), (std::vector<std::string>{"earliest", "middle", "late"}));
+    start(schedule_of({entry("late", now - 1s, 1, 1), entry("earliest", now - 3s, 1, 2),
+                       entry("middle", now - 2s, 1, 3), entry("future", now + 3600s, 1, 4)}),
+          1);
+    EXPECT_EQ(names(receive(channel.second, 3)),
+              (std::vector<std::string>{"earliest", "middle", "late"}));
+    EXPECT_TRUE(settles());
+    EXPECT_EQ(probe.calls().size(), 3u);
 }
 
-TEST_F(Worker, WritesBackEndOfProbePlusIntervalPlusOffset) {
-    const auto before = MonotonicClock::now();
-    start(schedule_of({{"192.0.2.9", before, 1}, {"idle", before + 3600s, 1}}));
-    ASSERT_EQ(receive(channel.second, 1).size(), 1u);
-    const auto after = MonotonicClock::now();
+TEST_F(Pool, FreeSlotsTakeTheEarliestDueHostsAndOutcomesComeAsProbesEnd) {
+    probe.hold();
+    const auto now = MonotonicClock::now();
+    start(schedule_of({entry("e", now - 1s, 1, 1), entry("a", now - 5s, 1, 2),
+                       entry("d", now - 2s, 1, 3), entry("b", now - 4s, 1, 4),
+                       entry("c", now - 3s, 1, 5)}),
+          3);
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.running() == 3; }));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(sorted(probe.names()), (std::vector<std::string>{"a", "b", "c"}));
 
-    std::shared_lock lock(schedule->lock);
-    // 60 s interval + 28 s offset after the probe ended.
-    EXPECT_GT(schedule->entries[0].next_due, before + 88s);
-    EXPECT_LE(schedule->entries[0].next_due, after + 88s);
-    EXPECT_EQ(schedule->entries[1].next_due, before + 3600s);
+    // The last started ends first, and its outcome comes first; its slot takes "d".
+    probe.release("c");
+    EXPECT_EQ(names(receive(channel.second, 1)), std::vector<std::string>{"c"});
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.started() == 4; }));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(probe.names().back(), "d");
+    probe.release("a");
+    EXPECT_EQ(names(receive(channel.second, 1)), std::vector<std::string>{"a"});
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.started() == 5; }));
+    EXPECT_EQ(probe.names().back(), "e");
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(probe.most_at_once(), 3);
 }
 
-TEST_F(Worker, HugeIntervalIsNeverDueAgain) {
-    start(schedule_of({{"h", MonotonicClock::now(), UINT64_MAX}}));
-    ASSERT_EQ(receive(channel.second, 1).size(), 1u);
-    std::shared_lock lock(schedule->lock);
-    EXPECT_EQ(schedule->entries[0].next_due, MonotonicClock::time_point::max());
+TEST_F(Pool, NeverProbesOneHostTwiceAtOnce) {
+    probe.hold();
+    // Always due (interval 0), with more slots than hosts.
+    start(make_schedule({{"a", 0, "", {}}, {"b", 0, "", {}}}, MonotonicClock::now()), 4);
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.running() == 2; }));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(sorted(probe.names()), (std::vector<std::string>{"a", "b"}));
+
+    for (int round = 1; round <= 3; ++round) {
+        probe.release("a");
+        ASSERT_TRUE(probe.wait_until([&](auto& p) { return p.started() == 2u + round; }));
+        ASSERT_TRUE(settles());
+        EXPECT_EQ(probe.calls().size(), 2u + round);
+    }
+    EXPECT_EQ(probe.names().back(), "a");
+    EXPECT_EQ(probe.most_of_one_host_at_once(), 1);
 }
 
-TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
+// A host's list entry changes while its probe runs. The outcome of the old settings is sent
+// with the old generation, which the schedule no longer holds, so the UI drops it; the host is
+// probed again at once with its new settings, but only after the old probe has ended.
+TEST_F(Pool, AHostChangedDuringItsProbeGetsNoStaleOutcome) {
+    const HostConfig a{"a", 1, "", {}};
+    const HostConfig idle{"idle", 1, "", {}};
+    const HostConfig a_edited{"a", 2, "lab", {}};
     struct Case {
-        const char* name;
-        std::vector<HostConfig> replacement;
+        const char* label;
+        std::vector<std::vector<HostConfig>> lists;  // put in place one after another
+        bool probed_again;
     };
-    // "192.0.2.9" is due 28 s after the replacement, so it is not probed in the test's time.
     const std::vector<Case> cases{
-        {"host kept", {{"192.0.2.9", 1, "", {}}, {"192.0.2.11", 1, "", {}}}},
-        {"host deleted", {{"192.0.2.9", 1, "", {}}}},
+        {"edited", {{a_edited, idle}}, true},
+        {"deleted", {{idle}}, false},
+        {"deleted and added again", {{idle}, {a, idle}}, true},
+        {"renamed", {{{"a2", 1, "", {}}, idle}}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
+        BlockingProbe local_probe;
+        local_probe.hold();
         auto [tx, rx] = platform::Channel<UiMessage>::make();
-        auto shared = schedule_of({{"192.0.2.11", MonotonicClock::now(), 1}});
         auto local_stop = platform::make_stop();
-        write_file(dir / "gate", "");
-        std::filesystem::remove(dir / "calls");
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
-        ASSERT_TRUE(thread.has_value());
+        const auto now = MonotonicClock::now();
+        auto shared = schedule_of({entry("a", now - 1s, 1, 1), entry("idle", now + 3600s, 1, 2)});
+        auto pool = start_probe_worker(tx, local_stop, shared, local_probe.function(), {2, 0ms});
+        PoolGuard guard{local_stop, shared, local_probe, pool};
+        ASSERT_TRUE(pool.has_value());
+        ASSERT_TRUE(local_probe.wait_until([](auto& p) { return p.running("a") == 1; }));
 
-        const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
-        while (calls().empty() && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(2ms);
-        ASSERT_EQ(calls(), "192.0.2.11\n");
-
-        replace_schedule(*shared, c.replacement);
-        std::vector<ScheduleEntry> replaced;
-        {
-            std::shared_lock lock(shared->lock);
-            replaced = shared->entries;
+        for (const auto& list : c.lists)
+            replace_schedule(*shared, list);
+        const std::string again = c.lists.back().front().name;
+        // A new name may be probed beside the old one; the same name waits for it.
+        if (again != "a" && c.probed_again) {
+            ASSERT_TRUE(local_probe.wait_until([&](auto& p) { return p.running(again) == 1; }));
         }
-        const auto before = MonotonicClock::now();
-        std::filesystem::remove(dir / "gate");
-        auto outcomes = receive(rx, 1);
-        const auto after = MonotonicClock::now();
+        ASSERT_TRUE(pool_settles(*shared));
+        EXPECT_EQ(local_probe.calls().size(), again != "a" && c.probed_again ? 2u : 1u);
+
+        local_probe.release_all();
+        auto probes = receive(rx, c.probed_again ? 2 : 1);
+        ASSERT_GE(probes.size(), 1u);
+        // Either may come first: the old probe's end lets the new one start.
+        const auto stale = std::find_if(probes.begin(), probes.end(), [](const auto& p) {
+            return p.outcome.name == "a" && p.generation == 1;
+        });
+        ASSERT_NE(stale, probes.end());
+        EXPECT_FALSE(outcome_is_current(*shared, "a", stale->generation));
+        if (c.probed_again) {
+            ASSERT_EQ(probes.size(), 2u);
+            const auto& fresh = probes[stale == probes.begin() ? 1 : 0];
+            EXPECT_EQ(fresh.outcome.name, again);
+            EXPECT_TRUE(outcome_is_current(*shared, again, fresh.generation));
+            EXPECT_EQ(local_probe.calls().back(), c.lists.back().front());
+        }
+        EXPECT_EQ(local_probe.most_of_one_host_at_once(), 1);
+        {
+            std::lock_guard lock(shared->mutex);
+            // The untouched host kept its due time through every change.
+            const auto& kept = *std::find_if(shared->entries.begin(), shared->entries.end(),
+                                             [](const auto& e) { return e.host.name == "idle"; });
+            EXPECT_EQ(kept.next_due, now + 3600s);
+            EXPECT_EQ(kept.generation, 2u);
+        }
         stop_probe_worker(local_stop, *shared);
-        thread->join();
-
-        EXPECT_EQ(names(outcomes), std::vector<std::string>{"192.0.2.11"});
-        std::shared_lock lock(shared->lock);
-        ASSERT_EQ(shared->entries.size(), replaced.size());
-        for (std::size_t i = 0; i < replaced.size(); ++i) {
-            if (shared->entries[i].name == "192.0.2.11") {
-                // 60 s + 16 s after the probe ended.
-                EXPECT_GT(shared->entries[i].next_due, before + 76s);
-                EXPECT_LE(shared->entries[i].next_due, after + 76s);
-            } else {
-                EXPECT_EQ(shared->entries[i].next_due, replaced[i].next_due);
-            }
-        }
+        join_probe_worker(*pool);
+        pool.reset();
+        EXPECT_EQ(local_probe.calls().size(), c.probed_again ? 2u : 1u);
     }
 }
 
-// Whether the worker has gone to sleep on `schedule` within PATIENCE. It counts each sleep
-// under the wake's lock and gives that lock up only by waiting on it, so once the count is
-// seen it is waiting, or about to look at the list again.
-bool sleeps_soon(ProbeScheduleData& schedule) {
-    const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
-    for (;;) {
-        {
-            std::lock_guard lock(schedule.wake.mutex);
-            if (schedule.wake.sleeps > 0) return true;
-        }
-        if (std::chrono::steady_clock::now() >= give_up) return false;
-        std::this_thread::sleep_for(2ms);
-    }
+TEST_F(Pool, QuittingDuringAFullPoolEndsEverySlotAfterItsProbeAndSendsNothing) {
+    probe.hold();
+    const auto now = MonotonicClock::now();
+    std::vector<ScheduleEntry> entries;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        entries.push_back(entry(name, now - 1s, 0, entries.size() + 1));
+    start(schedule_of(entries), 3);
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.running() == 3; }));
+
+    stop_probe_worker(stop, *schedule);
+    // Every slot is still in its probe: the stop waits for them, all at once.
+    EXPECT_EQ(probe.calls().size(), 3u);
+    probe.release_all();
+    EXPECT_TRUE(ends_within_patience());
+    EXPECT_EQ(probe.calls().size(), 3u) << "a probe started after the stop";
+    EXPECT_FALSE(channel.second.try_recv().has_value()) << "an outcome sent after the stop";
 }
 
-// A waiting worker sleeps until its next host is due; these lists have none due for an hour,
-// so only the wake-up of a stop request or of a new schedule can end its sleep within
-// PATIENCE.
+// Lists where nothing is due for an hour: only a stop or a new list can end a slot's wait
+// within PATIENCE.
 const std::vector<std::pair<const char*, std::vector<ScheduleEntry>>> IDLE_LISTS{
     {"empty list", {}},
-    {"nothing due for an hour", {{"later", MonotonicClock::now() + 3600s, 1}}},
+    {"nothing due for an hour", {entry("later", MonotonicClock::now() + 3600s, 1, 1)}},
 };
 
-TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
-    for (const auto& [name, entries] : IDLE_LISTS) {
-        SCOPED_TRACE(name);
-        auto [tx, rx] = platform::Channel<UiMessage>::make();
-        auto local_stop = platform::make_stop();
-        auto shared = schedule_of(entries);
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
-        ASSERT_TRUE(thread.has_value());
-        EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
-        auto joined = std::async(std::launch::async, [&] { thread->join(); });
-        stop_probe_worker(local_stop, *shared);
-        EXPECT_EQ(joined.wait_for(PATIENCE), std::future_status::ready);
-        joined.get();
-        EXPECT_FALSE(rx.try_recv().has_value());
+TEST_F(Pool, AStopEndsWaitingSlotsHoweverItIsGiven) {
+    for (const bool through_the_pool : {true, false}) {
+        for (const auto& [name, entries] : IDLE_LISTS) {
+            SCOPED_TRACE(std::string(name) + (through_the_pool ? ", stop_probe_worker" : ", flag"));
+            stop = platform::make_stop();
+            start(schedule_of(entries), 3);
+            ASSERT_TRUE(settles());
+            if (through_the_pool)
+                stop_probe_worker(stop, *schedule);
+            else
+                stop->request();
+            EXPECT_TRUE(ends_within_patience());
+            EXPECT_TRUE(probe.calls().empty());
+        }
     }
-    EXPECT_EQ(calls(), "");
+    EXPECT_FALSE(channel.second.try_recv().has_value());
 }
 
-TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
+TEST_F(Pool, ANewListWakesWaitingSlotsAndItsNewHostIsProbedAtOnce) {
     for (const auto& [name, entries] : IDLE_LISTS) {
         SCOPED_TRACE(name);
-        auto [tx, rx] = platform::Channel<UiMessage>::make();
-        auto local_stop = platform::make_stop();
-        auto shared = schedule_of(entries);
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
-        ASSERT_TRUE(thread.has_value());
-        EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
-        EXPECT_EQ(calls(), "");
-        // Interval 0: offset 0, so the new host is due the moment the list is in place.
-        replace_schedule(*shared, {{"now", 0, "", {}}});
-        EXPECT_EQ(names(receive(rx, 1)), std::vector<std::string>{"now"});
-        stop_probe_worker(local_stop, *shared);
-        thread->join();
-        std::filesystem::remove(dir / "calls");
+        stop = platform::make_stop();
+        start(schedule_of(entries), 3);
+        ASSERT_TRUE(settles());
+        replace_schedule(*schedule, {{"new", 60, "", {}}});
+        EXPECT_EQ(names(receive(channel.second, 1)), std::vector<std::string>{"new"});
+        stop_probe_worker(stop, *schedule);
+        EXPECT_TRUE(ends_within_patience());
     }
 }
 
-TEST_F(Worker, EndsWhenNobodyReceives) {
+TEST_F(Pool, HostsFallingDueLaterWakeASlotInTime) {
+    const auto now = MonotonicClock::now();
+    start(schedule_of({entry("second", now + 150ms, 1, 1), entry("first", now + 50ms, 1, 2),
+                       entry("later", now + 3600s, 1, 3)}),
+          3);
+    EXPECT_EQ(names(receive(channel.second, 2)), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(Pool, ProbeStartsAreSpreadByTheGap) {
+    probe.hold();
+    const auto now = MonotonicClock::now();
+    // A gap of an hour: the second host, due as well and with a slot free, waits it out.
+    start(schedule_of({entry("a", now - 2s, 1, 1), entry("b", now - 1s, 1, 2)}), 2, 3600s);
+    ASSERT_TRUE(probe.wait_until([](auto& p) { return p.started() == 1; }));
+    probe.release("a");
+    EXPECT_EQ(names(receive(channel.second, 1)), std::vector<std::string>{"a"});
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(probe.names(), std::vector<std::string>{"a"});
+}
+
+TEST_F(Pool, WritesBackTheNextPhaseTimeAfterEachProbe) {
+    const auto now = MonotonicClock::now();
+    // "late" was due two and a half minutes ago: its probe starts late and it is due again
+    // on its next phase time, not a whole interval after the probe.
+    ScheduleEntry late = entry("late", now - 150s, 1, 1);
+    late.phase = now - 150s;
+    ScheduleEntry huge = entry("huge", now - 1s, UINT64_MAX, 2);
+    start(schedule_of({late, huge, entry("idle", now + 3600s, 1, 3)}), 2);
+    ASSERT_EQ(receive(channel.second, 2).size(), 2u);
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(entry_named("late").next_due, now + 30s);
+    EXPECT_EQ(entry_named("huge").next_due, MonotonicClock::time_point::max());
+    EXPECT_EQ(entry_named("idle").next_due, now + 3600s);
+}
+
+TEST_F(Pool, EndsWhenNobodyReceives) {
     { auto dropped = std::move(channel.second); }
-    start(schedule_of({{"a", MonotonicClock::now(), 0}}));
-    EXPECT_TRUE(ends_by_itself());
-    EXPECT_EQ(calls(), "a\n");
+    start(schedule_of({entry("a", MonotonicClock::now(), 0, 1)}), 3);
+    EXPECT_TRUE(ends_within_patience());
+    EXPECT_EQ(probe.names(), std::vector<std::string>{"a"});
+}
+
+TEST(PingOutcome, CarriesTheResultUnderTheHostsNameAndStartTime) {
+    const auto outcome = ping_outcome("h", "2025-03-07 14:05:09", ProbeResult{true, 12.5});
+    EXPECT_EQ(outcome, (PingOutcome{"h", "2025-03-07 14:05:09", true, 12.5}));
+    EXPECT_FALSE(ping_outcome("h", "t", ProbeResult{false, 0}).up);
 }
 
 }  // namespace

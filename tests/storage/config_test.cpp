@@ -31,6 +31,11 @@ Config config(std::vector<HostConfig> hosts, std::uint64_t timeout_ms = 1000,
     return c;
 }
 
+Config with_parallel(Config c, std::uint64_t parallel) {
+    c.parallel = parallel;
+    return c;
+}
+
 // A document the strict reading accepts, with settings that differ from the defaults.
 std::string strict_doc(const std::string& hosts) {
     return R"({"hosts": [)" + hosts + R"(], "timeout_ms": 1500, "graph_width": 30})";
@@ -191,6 +196,27 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lenient_colors", R"({"hosts": ["a"], "timeout_ms": 1500, "colors": "none"})",
                   config({host("a", 2, "default")}, 1500, 20, "none")},
         ParseCase{"lenient_colors_not_a_string", R"({"hosts": [], "colors": ["16"]})", config({})},
+        // The number of probes at once is optional, a whole number from 1 to 64. Anything
+        // else is for the lenient reading, which takes the default for it.
+        ParseCase{"strict_parallel", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": 64, )"),
+                  with_parallel(config({host("a", 5, "g", "")}, 1500, 30), 64)},
+        ParseCase{"strict_parallel_one", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": 1, )"),
+                  with_parallel(config({host("a", 5, "g", "")}, 1500, 30), 1)},
+        ParseCase{"parallel_zero", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": 0, )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"parallel_too_many", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": 65, )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"parallel_negative", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": -4, )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"parallel_fraction", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": 2.5, )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"parallel_string", strict_doc(ONE_HOST).replace(1, 0, R"("parallel": "4", )"),
+                  config({host("a", 5, "g")}, 1500, 30)},
+        ParseCase{"lenient_parallel", R"({"hosts": ["a"], "parallel": 3})",
+                  with_parallel(config({host("a", 2, "default")}), 3)},
+        ParseCase{"lenient_parallel_out_of_range", R"({"hosts": ["a"], "parallel": 100})",
+                  config({host("a", 2, "default")})},
+        ParseCase{"lenient_parallel_null", R"({"hosts": [], "parallel": null})", config({})},
         // Lenient readings.
         ParseCase{"empty_object", "{}", config({})},
         ParseCase{"array_root", R"(["8.8.8.8"])", config({})},
@@ -293,6 +319,29 @@ TEST(ConfigJson, WritesTheColourDepthOnlyWhenItIsNotAuto) {
     // A name start-up does not know is the user's to fix, and is kept for it.
     Config odd = config({host("a", 1, "g")}, 1000, 20, "sixteen \"16\"");
     EXPECT_EQ(parse_config(config_json(odd)), odd);
+}
+
+// A file without the key reads and writes back byte for byte; any other number goes after
+// the graph width and reads back.
+TEST(ConfigJson, WritesTheNumberOfProbesAtOnceOnlyWhenItIsNotTheDefault) {
+    EXPECT_EQ(parse_config(EXAMPLE).parallel, 8u);
+    EXPECT_EQ(config_json(parse_config(EXAMPLE)), EXAMPLE);
+    std::string with_parallel = EXAMPLE;
+    with_parallel.insert(with_parallel.size() - 2, ",\n  \"parallel\": 1");
+    const Config one = parse_config(with_parallel);
+    EXPECT_EQ(one.parallel, 1u);
+    EXPECT_EQ(config_json(one), with_parallel);
+    Config all = config({}, 5, 6, "16");
+    all.parallel = 64;
+    all.check_updates = false;
+    EXPECT_EQ(config_json(all),
+              "{\n  \"hosts\": [],\n  \"timeout_ms\": 5,\n  \"graph_width\": 6,\n"
+              "  \"parallel\": 64,\n  \"check_updates\": false,\n  \"colors\": \"16\"\n}");
+    EXPECT_EQ(parse_config(config_json(all)), all);
+    // The default written out reads back as the default and is left out from then on.
+    std::string with_default = EXAMPLE;
+    with_default.insert(with_default.size() - 2, ",\n  \"parallel\": 8");
+    EXPECT_EQ(config_json(parse_config(with_default)), EXAMPLE);
 }
 
 TEST(ConfigJson, WritesAnEmptyHostListOnTheKeyLine) {
