@@ -159,7 +159,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     auto stop_flag = platform::make_stop();
     auto [sender, receiver] = platform::Channel<UiMessage>::make();
 
-    auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms);
+    auto worker = start_probe_worker(sender, stop_flag, schedule, config.timeout_ms, config.echoes);
     if (!worker) {
         (void)terminal.restore();
         return exit_with_error(platform::Error{"failed to spawn thread"});

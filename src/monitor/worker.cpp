@@ -53,7 +53,7 @@ void sleep_until(ScheduleWake& wake, std::uint64_t seen,
 }
 
 void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
-                 std::uint64_t timeout_ms) {
+                 std::uint64_t timeout_ms, std::uint32_t echoes) {
     for (;;) {
         // Read before the flag and the list: a change after this point ends the sleep below.
         const std::uint64_t seen = changes_so_far(schedule->wake);
@@ -66,7 +66,7 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
         }
 
         std::string timestamp = platform::local_timestamp_now();
-        const ProbeResult result = run_probe(due->name, timeout_ms);
+        ProbeResult result = run_probe(due->name, timeout_ms, echoes);
         const auto interval_s = interval_seconds(due->interval_m);
         const auto next_due = saturating_add(saturating_add(MonotonicClock::now(), interval_s),
                                              probe_offset(due->name, interval_s));
@@ -74,6 +74,9 @@ void worker_loop(UiSender sender, StopFlag stop_flag, ProbeSchedule schedule,
 
         PingOutcome outcome{std::move(due->name), std::move(timestamp), result.up,
                             result.latency_ms};
+        outcome.sent = result.sent;
+        outcome.received = result.received;
+        outcome.reply_times_ms = std::move(result.reply_times_ms);
         if (!sender.send(msg::Probe{std::move(outcome)})) return;
     }
 }
@@ -86,10 +89,12 @@ void stop_probe_worker(const StopFlag& stop_flag, ProbeScheduleData& schedule) {
 }
 
 std::optional<std::thread> start_probe_worker(UiSender sender, StopFlag stop_flag,
-                                              ProbeSchedule schedule, std::uint64_t timeout_ms) {
+                                              ProbeSchedule schedule, std::uint64_t timeout_ms,
+                                              std::uint32_t echoes) {
     return platform::start_thread([sender = std::move(sender), stop_flag = std::move(stop_flag),
-                                   schedule = std::move(schedule), timeout_ms]() mutable {
-        worker_loop(std::move(sender), std::move(stop_flag), std::move(schedule), timeout_ms);
+                                   schedule = std::move(schedule), timeout_ms, echoes]() mutable {
+        worker_loop(std::move(sender), std::move(stop_flag), std::move(schedule), timeout_ms,
+                    echoes);
     });
 }
 

@@ -72,7 +72,7 @@ class Worker : public ::testing::Test {
 
     void start(ProbeSchedule s) {
         schedule = s;
-        worker = start_probe_worker(std::move(sender), stop, std::move(s), 1000);
+        worker = start_probe_worker(std::move(sender), stop, std::move(s), 1000, 1);
         ASSERT_TRUE(worker.has_value());
     }
 
@@ -167,7 +167,7 @@ TEST_F(Worker, ScheduleReplacedDuringAProbeTakesTheWriteBackByName) {
         auto local_stop = platform::make_stop();
         write_file(dir / "gate", "");
         std::filesystem::remove(dir / "calls");
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
+        auto thread = start_probe_worker(tx, local_stop, shared, 1000, 1);
         ASSERT_TRUE(thread.has_value());
 
         const auto give_up = std::chrono::steady_clock::now() + PATIENCE;
@@ -232,7 +232,7 @@ TEST_F(Worker, AStopRequestEndsAWaitingWorker) {
         auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto local_stop = platform::make_stop();
         auto shared = schedule_of(entries);
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
+        auto thread = start_probe_worker(tx, local_stop, shared, 1000, 1);
         ASSERT_TRUE(thread.has_value());
         EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
         auto joined = std::async(std::launch::async, [&] { thread->join(); });
@@ -250,7 +250,7 @@ TEST_F(Worker, AReplacedScheduleWakesAWaitingWorker) {
         auto [tx, rx] = platform::Channel<UiMessage>::make();
         auto local_stop = platform::make_stop();
         auto shared = schedule_of(entries);
-        auto thread = start_probe_worker(tx, local_stop, shared, 1000);
+        auto thread = start_probe_worker(tx, local_stop, shared, 1000, 1);
         ASSERT_TRUE(thread.has_value());
         EXPECT_TRUE(sleeps_soon(*shared)) << "the worker never went to sleep";
         EXPECT_EQ(calls(), "");
