@@ -91,6 +91,12 @@ std::string config_json(const Config& config) {
     out += ",\n";
     append_member(out, "  ", "graph_width");
     out += std::to_string(config.graph_width);
+    // Left out at one echo, so that a file from before the key saves back unchanged.
+    if (config.echoes != DEFAULT_ECHOES) {
+        out += ",\n";
+        append_member(out, "  ", "echoes");
+        out += std::to_string(config.echoes);
+    }
     // Left out while on, so that a file from before the setting saves back unchanged.
     if (!config.check_updates) {
         out += ",\n";
