@@ -66,6 +66,11 @@ const std::vector<Binding<Command>>& main_keys() {
          "show or hide the box of hosts down now",
          "down box",
          3},
+        // Kept out of the key bar, which stays as it was for the many who send one echo.
+        {C::LatencyFigures,
+         {ch("j"), ch("J")},
+         "j",
+         "latency column: last, median · p95, jitter · σ"},
         {C::Theme, {ch("t"), ch("T")}, "t", "next colour theme", "theme", 2},
         {C::Import, {ch("i"), ch("I")}, "i", "import hosts from a CSV file", "import csv", 2},
         {C::Export, {ch("E")}, "E", "export the host list to a CSV file", "export", 1},
