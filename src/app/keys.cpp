@@ -127,6 +127,9 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         case Command::DownBox:
             app.show_down_box = !app.show_down_box;
             break;
+        case Command::LatencyFigures:
+            app.latency_figures = next_latency_figures(app.latency_figures);
+            break;
         case Command::Theme:
             if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
             break;

@@ -162,7 +162,10 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     auto [sender, receiver] = platform::Channel<UiMessage>::make();
 
     const std::uint64_t timeout_ms = config.timeout_ms;
-    auto probe = [timeout_ms](const HostConfig& host) { return run_probe(host.name, timeout_ms); };
+    const std::uint32_t echoes = config.echoes;
+    auto probe = [timeout_ms, echoes](const HostConfig& host) {
+        return run_probe(host.name, timeout_ms, echoes);
+    };
     auto worker = start_probe_worker(
         sender, stop_flag, schedule, probe,
         ProbePoolSettings{static_cast<std::size_t>(config.parallel), PROBE_START_GAP});

@@ -56,6 +56,18 @@ HistoryRange next_range(HistoryRange range) {
     return static_cast<HistoryRange>((static_cast<int>(range) + 1) % 3);
 }
 
+LatencyFigures next_latency_figures(LatencyFigures shown) {
+    switch (shown) {
+        case LatencyFigures::Last:
+            return LatencyFigures::MedianP95;
+        case LatencyFigures::MedianP95:
+            return LatencyFigures::JitterDeviation;
+        case LatencyFigures::JitterDeviation:
+            return LatencyFigures::Last;
+    }
+    return LatencyFigures::Last;
+}
+
 App make_app(Config config, std::vector<HostState> host_states, std::vector<Theme> themes) {
     App app;
     app.config = std::move(config);

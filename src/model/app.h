@@ -108,6 +108,11 @@ struct LogTally {
     char last_byte = '\n';  // the last byte counted, when there was one
 };
 
+// What the host table's latency column shows: the last probe's latency, or figures over the
+// probes the history graph shows.
+enum class LatencyFigures { Last, MedianP95, JitterDeviation };
+LatencyFigures next_latency_figures(LatencyFigures shown);
+
 // All mutable user-interface state; owned by the UI thread.
 struct App {
     Config config;
@@ -132,6 +137,7 @@ struct App {
     std::string text_filter;
     bool grouped = false;
     bool show_down_box = false;
+    LatencyFigures latency_figures = LatencyFigures::Last;
     std::string last_check = "\xE2\x80\x94";  // an em dash until the first outcome
     std::optional<std::string> available_version;
     UpdateState update_state = update::Idle{};

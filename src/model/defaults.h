@@ -19,6 +19,10 @@ inline constexpr std::uint64_t DEFAULT_GRAPH_WIDTH = 20;
 inline constexpr std::uint64_t DEFAULT_PARALLEL = 8;
 inline constexpr std::uint64_t MIN_PARALLEL = 1;
 inline constexpr std::uint64_t MAX_PARALLEL = 64;
+// Echo requests per probe: one keeps a probe as short as it can be, more measure loss and
+// jitter. Twenty at 0.2 s apart still fit a minute's interval.
+inline constexpr std::uint32_t DEFAULT_ECHOES = 1;
+inline constexpr std::uint32_t MAX_ECHOES = 20;
 // The configuration's "colors": the terminal's colour depth is found from the environment.
 inline constexpr std::string_view DEFAULT_COLORS = "auto";
 

@@ -1,5 +1,7 @@
 #include "model/history.h"
 
+#include <algorithm>
+
 namespace hostlark {
 
 int timeline_slots(HistoryRange range) {
@@ -18,11 +20,25 @@ long long timeline_slot_width_s(HistoryRange range) {
     return history_range_span_s(range) / timeline_slots(range);
 }
 
+ProbeSample probe_of_row(bool up, double latency_ms, const std::optional<EchoCounts>& echoes) {
+    ProbeSample probe;
+    probe.up = up;
+    if (echoes) probe.sent = std::max<std::uint32_t>(echoes->sent, 1);
+    if (!up) return probe;
+    probe.latency_ms = latency_ms;
+    probe.received = echoes ? std::clamp<std::uint32_t>(echoes->received, 1, probe.sent) : 1;
+    if (echoes && probe.received >= 2) probe.jitter_ms = echoes->jitter_ms;
+    return probe;
+}
+
 HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds cutoff) {
     HistoryStats stats;
     double latency_sum = 0;
+    std::vector<ProbeSample> probes;
     for (const auto& e : entries) {
         if (e.at < cutoff) continue;
+        probes.push_back(probe_of_row(e.up, e.latency_ms, e.echoes));
+        if (e.echoes) stats.several_echoes = true;
         ++stats.checks;
         if (e.up) {
             ++stats.ups;
@@ -35,6 +51,7 @@ HistoryStats history_stats(const std::vector<HistoryEntry>& entries, WallSeconds
     if (stats.checks > 0)
         stats.uptime = static_cast<double>(stats.ups) / static_cast<double>(stats.checks) * 100.0;
     if (stats.ups > 0) stats.avg_latency_ms = latency_sum / static_cast<double>(stats.ups);
+    stats.link = link_figures(probes);
     return stats;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/app.h"
+#include "model/link_quality.h"
 
 namespace hostlark {
 
@@ -14,12 +15,26 @@ using WallClock = std::chrono::system_clock;
 // row dated outside that span must not wrap into it.
 using WallSeconds = std::chrono::sys_seconds;
 
+// What a log row of a probe of several echoes says of them beside its status and latency.
+struct EchoCounts {
+    std::uint32_t sent = 1;
+    std::uint32_t received = 0;
+    std::optional<double> jitter_ms = std::nullopt;
+    friend bool operator==(const EchoCounts&, const EchoCounts&) = default;
+};
+
 // One log row of one host.
 struct HistoryEntry {
     WallSeconds at;
     double latency_ms = 0;
     bool up = false;
+    std::optional<EchoCounts> echoes =
+        std::nullopt;  // none: a row of one echo, up or lost as its status says
 };
+
+// The probe a row tells of, as the link figures read it: up rows had a reply at least, down
+// rows none, whatever the counts say.
+ProbeSample probe_of_row(bool up, double latency_ms, const std::optional<EchoCounts>& echoes);
 
 struct HistoryStats {
     std::uint64_t checks = 0;
@@ -28,6 +43,9 @@ struct HistoryStats {
     double uptime = 0;
     double avg_latency_ms = 0;
     std::optional<WallSeconds> last_down;
+    LinkFigures link = {};
+    // Whether a row in range came from a probe of several echoes.
+    bool several_echoes = false;
 };
 
 // A slot of the timeline: no outcome in it, every outcome up, or at least one down (the worst

@@ -53,6 +53,8 @@ struct Config {
     bool mouse = true;
     // How many probes may run at once; the file names it only when it is not the default.
     std::uint64_t parallel = DEFAULT_PARALLEL;
+    // Echo requests per probe, 1 to MAX_ECHOES; the file names it only when it is not one.
+    std::uint32_t echoes = DEFAULT_ECHOES;
     friend bool operator==(const Config&, const Config&) = default;
 };
 
@@ -61,8 +63,26 @@ struct PingOutcome {
     std::string name;
     std::string timestamp;  // local "%Y-%m-%d %H:%M:%S" at the probe's start
     bool up = false;
-    double latency_ms = 0;
+    double latency_ms = 0;  // the median of the replies' times
+    std::uint32_t sent = 1;
+    // Replies; an up outcome had one at least, whatever this says.
+    std::uint32_t received = 0;
+    std::vector<double> reply_times_ms = {};  // each reply's time that ping gave, in arrival order
     friend bool operator==(const PingOutcome&, const PingOutcome&) = default;
+};
+
+// What one probe came to, as the link figures read it.
+struct ProbeSample {
+    bool up = false;
+    double latency_ms = 0;  // the median of its replies' times; 0 when down
+    std::uint32_t sent = 1;
+    std::uint32_t received = 0;
+    // The mean absolute difference of consecutive replies' times, over received - 1 pairs;
+    // none when fewer than two replies came or one of them gave no time.
+    std::optional<double> jitter_ms = std::nullopt;
+    // Some echoes came back and some did not.
+    bool partly_lost() const { return received > 0 && received < sent; }
+    friend bool operator==(const ProbeSample&, const ProbeSample&) = default;
 };
 
 // The runtime state of one configured host; entry i of App::host_states belongs to host i.
@@ -76,6 +96,9 @@ struct HostState {
     std::uint64_t checks = 0;
     std::uint64_t ups = 0;
     std::deque<std::uint64_t> history;  // one sample per counted outcome, oldest first
+    // The same outcomes as `history`, newest last, as the link figures read them. Where it is
+    // shorter, the older samples of `history` count as probes of one echo.
+    std::deque<ProbeSample> probes;
     // Whether an outcome came in this run; until one does, `up` says nothing.
     bool probed = false;
     // The last outcome the log holds from before this run, shown as such until the first probe.
@@ -145,11 +168,11 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A named palette of fourteen colour roles.
+// A named palette of fifteen colour roles.
 struct Theme {
     std::string name;
     Rgb background, text, text_bright, accent, selection_bg, selection_fg, text_dim, uptime, border,
-        up, down, graph, separator, popup_bg;
+        up, down, graph, separator, popup_bg, warn;
 };
 
 // The roles in their fixed order, with their names: the one list that palettes and their
@@ -173,6 +196,8 @@ inline constexpr ThemeRole THEME_ROLES[] = {
     {"graph", &Theme::graph},
     {"separator", &Theme::separator},
     {"popup_bg", &Theme::popup_bg},
+    // A probe that lost some of its echoes: an amber in every palette, between up and down.
+    {"warn", &Theme::warn},
 };
 
 }  // namespace hostlark

@@ -153,11 +153,14 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
             if (fields.size() < 2 || fields[1] != host_name || !is_valid_utf8(raw)) return;
             const auto civil = parse_timestamp(fields[0]);
             if (!civil) return;
+            auto echoes = row_echoes(fields);
+            if (!echoes) return;
             const auto instant = resolver.instant(*civil);
             HistoryEntry entry;
             entry.at = instant ? WallSeconds(std::chrono::seconds(*instant)) : now_s;
             entry.up = fields.size() > 2 && fields[2] == "UP";
             entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
+            entry.echoes = *echoes;
             entries.push_back(entry);
         });
     // Rows are appended in time order, so the sort (and its buffer) is rarely needed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/latency.h"
+#include "model/link_quality.h"
 #include "monitor/uptime_log.h"
 
 namespace hostlark {
@@ -20,8 +21,9 @@ void apply_outcome(App& app, const PingOutcome& outcome, const std::filesystem::
     ++state.checks;
     if (outcome.up) ++state.ups;
     state.history.push_back(history_sample(outcome.up, whole_milliseconds(outcome.latency_ms)));
-    append_row(log_path, app.log_backlog, app.log_tally, outcome.timestamp, state.name, outcome.up,
-               outcome.latency_ms);
+    const ProbeSample probe = probe_sample(outcome);
+    state.probes.push_back(probe);
+    append_row(log_path, app.log_backlog, app.log_tally, outcome.timestamp, state.name, probe);
 }
 
 }  // namespace hostlark

@@ -57,28 +57,74 @@ bool has_ttl(std::string_view line) {
     return false;
 }
 
-std::optional<PingReply> read_line(std::string_view line) {
+// iputils' mark of a second answer to one request.
+bool is_duplicate(std::string_view line) {
+    return line.find("(DUP!)") != std::string_view::npos;
+}
+
+struct ReplyLine {
+    std::optional<double> time;
+};
+
+std::optional<ReplyLine> read_line(std::string_view line) {
+    if (is_duplicate(line)) return std::nullopt;
     std::optional<double> last_time;
     for (std::size_t at = line.find_first_of("=<"); at != std::string_view::npos;
          at = line.find_first_of("=<", at + 1)) {
         if (auto time = time_at(line, at)) last_time = time;
     }
     if (!last_time && !has_ttl(line)) return std::nullopt;
-    return PingReply{true, last_time.value_or(0)};
+    return ReplyLine{last_time};
+}
+
+// "5 packets transmitted, ...": the count, at the start of the line.
+std::optional<std::uint64_t> transmitted_in(std::string_view line) {
+    constexpr std::string_view WORDS = " packets transmitted";
+    std::size_t digits = 0;
+    while (digits < line.size() && is_digit(line[digits]))
+        ++digits;
+    if (digits == 0 || line.substr(digits, WORDS.size()) != WORDS) return std::nullopt;
+    return parse_u64(line.substr(0, digits));
+}
+
+// Calls `visit` with each line of `out`, its CR LF or LF taken off, until it returns false.
+template <class Visit>
+void for_each_line(std::string_view out, Visit visit) {
+    while (!out.empty()) {
+        const std::size_t end = out.find('\n');
+        std::string_view line = out.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!visit(line)) return;
+        if (end == std::string_view::npos) return;
+        out.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace
 
 PingReply read_ping_output(std::string_view out) {
-    while (!out.empty()) {
-        const std::size_t end = out.find('\n');
-        std::string_view line = out.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (auto reply = read_line(line)) return *reply;
-        if (end == std::string_view::npos) break;
-        out.remove_prefix(end + 1);
-    }
-    return {};
+    PingReply first;
+    for_each_line(out, [&](std::string_view line) {
+        if (auto reply = read_line(line)) {
+            first = PingReply{true, reply->time.value_or(0)};
+            return false;
+        }
+        return true;
+    });
+    return first;
+}
+
+PingReplies read_ping_replies(std::string_view out) {
+    PingReplies read;
+    for_each_line(out, [&](std::string_view line) {
+        if (auto reply = read_line(line)) {
+            read.replies.push_back(reply->time);
+        } else if (auto count = transmitted_in(line)) {
+            read.transmitted = count;
+        }
+        return true;
+    });
+    return read;
 }
 
 }  // namespace hostlark

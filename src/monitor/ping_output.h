@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace hostlark {
 
@@ -21,7 +24,21 @@ struct PingReply {
 //   unreachable", "TTL expired in transit") and the statistics ("Minimum = 14ms") carry
 //   neither, whatever their language.
 //
-// The first reply line counts, and its latency is its last time.
+// A reply's time is the last time of its line. iputils marks a second answer to one request
+// "(DUP!)": such a line is no reply of its own.
+//
+// The first reply line.
 PingReply read_ping_output(std::string_view stdout_bytes);
+
+// Everything one run of ping printed about its echo requests.
+struct PingReplies {
+    // One entry per reply line, in the order they came, with the line's time when it gave one.
+    std::vector<std::optional<double>> replies;
+    // How many requests ping says it sent, where it says so in words read here: the summary
+    // "5 packets transmitted" of iputils, BusyBox and the BSDs. Windows prints its summary in
+    // the console's language, and sends every request it was asked to.
+    std::optional<std::uint64_t> transmitted;
+};
+PingReplies read_ping_replies(std::string_view stdout_bytes);
 
 }  // namespace hostlark

@@ -1,5 +1,7 @@
 #include "monitor/uptime_log.h"
 
+#include <charconv>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -25,6 +27,24 @@ std::string_view field_or_empty(const std::vector<std::string>& fields, std::siz
 platform::Error about(const std::filesystem::path& path, const platform::Error& error) {
     return platform::Error(path.string() + ": " + error.text);
 }
+
+// The fields every row has before the echo fields of a probe of several.
+constexpr std::size_t LOG_FIELDS = 4;
+
+// Milliseconds to the microsecond, without trailing zeros: "0.25", "3".
+std::string decimal_text(double ms) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, ms, std::chars_format::fixed, 3);
+    if (ec != std::errc()) return "0";
+    std::string_view out(text, static_cast<std::size_t>(end - text));
+    while (out.ends_with('0'))
+        out.remove_suffix(1);
+    if (out.ends_with('.')) out.remove_suffix(1);
+    return std::string(out);
+}
+
+void append_log_line(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
+                     const std::string& row);
 
 }  // namespace
 
@@ -91,7 +111,7 @@ void LogRowReader::record(std::string_view raw, bool malformed) {
     // A torn or foreign row is skipped: one bad line must cost that line only.
     if (malformed) return;
     split_csv_fields(raw, fields_);
-    if (fields_.size() != *width_) return;
+    if (fields_.size() != *width_ && fields_.size() != *width_ + ECHO_FIELDS) return;
     sink_(fields_, raw);
 }
 
@@ -105,9 +125,34 @@ platform::Result<void> for_each_log_row(const std::filesystem::path& log_path,
     return {};
 }
 
+std::optional<std::optional<EchoCounts>> row_echoes(const std::vector<std::string>& fields) {
+    if (fields.size() < LOG_FIELDS + ECHO_FIELDS) return std::optional<EchoCounts>();
+    const auto sent = parse_u64(fields[LOG_FIELDS]);
+    const auto received = parse_u64(fields[LOG_FIELDS + 1]);
+    if (!sent || !received || *sent < 1 || *sent > MOST_LOGGED_ECHOES || *received > *sent)
+        return std::nullopt;
+    EchoCounts echoes{static_cast<std::uint32_t>(*sent), static_cast<std::uint32_t>(*received),
+                      std::nullopt};
+    if (const std::string& jitter = fields[LOG_FIELDS + 2]; !jitter.empty()) {
+        const auto value = parse_f64(jitter);
+        if (!value || !std::isfinite(*value) || *value < 0) return std::nullopt;
+        echoes.jitter_ms = value;
+    }
+    return echoes;
+}
+
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
     const std::string latency = up ? std::to_string(whole_milliseconds(latency_ms)) : std::string();
     return csv_record({timestamp, host, up ? "UP" : "DOWN", latency});
+}
+
+std::string log_row(std::string_view timestamp, std::string_view host, const ProbeSample& probe) {
+    if (probe.sent <= 1) return log_row(timestamp, host, probe.up, probe.latency_ms);
+    const std::string latency =
+        probe.up ? std::to_string(whole_milliseconds(probe.latency_ms)) : std::string();
+    const std::string jitter = probe.jitter_ms ? decimal_text(*probe.jitter_ms) : std::string();
+    return csv_record({timestamp, host, probe.up ? "UP" : "DOWN", latency,
+                       std::to_string(probe.sent), std::to_string(probe.received), jitter});
 }
 
 namespace {
@@ -154,7 +199,18 @@ void count_append(const std::filesystem::path& log_path,
 
 void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
                 std::string_view timestamp, std::string_view host, bool up, double latency_ms) {
-    const std::string row = log_row(timestamp, host, up, latency_ms);
+    append_log_line(log_path, backlog, tally, log_row(timestamp, host, up, latency_ms));
+}
+
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
+                std::string_view timestamp, std::string_view host, const ProbeSample& probe) {
+    append_log_line(log_path, backlog, tally, log_row(timestamp, host, probe));
+}
+
+namespace {
+
+void append_log_line(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
+                     const std::string& row) {
     backlog.rows += row;
     backlog.row_sizes.push_back(row.size());
     // The log would keep no more than these after its next compaction either.
@@ -178,6 +234,8 @@ void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogT
     backlog.failure.reset();
 }
 
+}  // namespace
+
 platform::Result<void> restore_counters(const std::filesystem::path& log_path,
                                         std::vector<HostState>& host_states) {
     if (auto created = platform::create_new_file(log_path, header_line()); !created)
@@ -193,13 +251,16 @@ platform::Result<void> restore_counters(const std::filesystem::path& log_path,
         log_path, [&](const std::vector<std::string>& fields, std::string_view raw) {
             auto it = by_name.find(field_or_empty(fields, 1));
             if (it == by_name.end() || !is_valid_utf8(raw)) return;
+            const auto echoes = row_echoes(fields);
+            if (!echoes) return;
             HostState& state = *it->second;
             ++state.checks;
             const bool up = field_or_empty(fields, 2) == "UP";
             if (up) ++state.ups;
             state.earlier_up = up;
-            state.history.push_back(
-                history_sample(up, parse_u64(field_or_empty(fields, 3)).value_or(0)));
+            const std::uint64_t latency = parse_u64(field_or_empty(fields, 3)).value_or(0);
+            state.history.push_back(history_sample(up, latency));
+            state.probes.push_back(probe_of_row(up, static_cast<double>(latency), *echoes));
         });
     if (!read) return platform::fail(about(log_path, read.error()));
     return {};
@@ -210,6 +271,7 @@ void reset_counters(std::vector<HostState>& host_states) {
         state.checks = 0;
         state.ups = 0;
         state.history.clear();
+        state.probes.clear();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/app.h"
+#include "model/history.h"
 #include "model/records.h"
 #include "platform/result.h"
 #include "text/csv_scanner.h"
@@ -24,6 +25,12 @@ inline constexpr std::uint64_t LOG_KEEP_BYTES = 8 * 1024 * 1024;
 // How often the main loop compacts the log while the program runs.
 inline constexpr std::chrono::seconds COMPACT_INTERVAL{5};
 inline constexpr std::string_view LOG_HEADER = "Timestamp,Host,Status,LatencyMs";
+// A probe of more than one echo adds these after LatencyMs, unnamed by the header so that a
+// log keeps one header whatever its rows: Sent, Received and JitterMs (empty with fewer than
+// two timed replies). A row of one echo stays as every version wrote it.
+inline constexpr std::size_t ECHO_FIELDS = 3;
+// The most echoes a row may count; more is no probe of any version's.
+inline constexpr std::uint32_t MOST_LOGGED_ECHOES = 1000;
 
 // The number of CSV records in the log (the first line included), counted without reading
 // it whole; nothing when it cannot be read.
@@ -37,9 +44,9 @@ struct LogSize {
 // left it, else counted anew into `tally`. Nothing when the file cannot be read.
 std::optional<LogSize> log_size(const std::filesystem::path& log_path, LogTally& tally);
 
-// Hands every row of a log after its first line that is as wide as the first line to the
-// sink, with its raw bytes, as the log's bytes are fed piece by piece. A broken row is skipped
-// and reading goes on at the next line.
+// Hands every row of a log after its first line that is as wide as the first line, or
+// ECHO_FIELDS wider, to the sink, with its raw bytes, as the log's bytes are fed piece by
+// piece. A broken row is skipped and reading goes on at the next line.
 using LogRowSink =
     std::function<void(const std::vector<std::string>& fields, std::string_view raw)>;
 class LogRowReader {
@@ -61,8 +68,16 @@ class LogRowReader {
 platform::Result<void> for_each_log_row(const std::filesystem::path& log_path,
                                         const LogRowSink& sink);
 
-// The log row of one outcome, LF included.
+// What the fields after LatencyMs say of a row's echoes: none for a row without them, the
+// counts for a row with them. Nothing when they are no counts of one probe (not numbers, more
+// received than sent, a jitter that is no finite number of milliseconds): such a row is
+// skipped as a broken one.
+std::optional<std::optional<EchoCounts>> row_echoes(const std::vector<std::string>& fields);
+
+// The log row of one outcome of one echo, LF included.
 std::string log_row(std::string_view timestamp, std::string_view host, bool up, double latency_ms);
+// The log row of one probe: with its echo fields when it sent more than one.
+std::string log_row(std::string_view timestamp, std::string_view host, const ProbeSample& probe);
 
 // How long an append or a compaction waits for another program to let go of the log. Both
 // run on the UI thread and try again anyway: an append keeps its row for the next one, and a
@@ -76,10 +91,12 @@ inline constexpr std::chrono::milliseconds LOG_WRITE_PATIENCE{250};
 // why; while that stands, an append tries once without waiting.
 void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
                 std::string_view timestamp, std::string_view host, bool up, double latency_ms);
+void append_row(const std::filesystem::path& log_path, LogBacklog& backlog, LogTally& tally,
+                std::string_view timestamp, std::string_view host, const ProbeSample& probe);
 
 // Creates the log with its header when missing (a dangling link gets the file it points to),
-// then rebuilds checks, ups and history of every host from its rows. Counters are expected to
-// be zero. Errors name the file.
+// then rebuilds checks, ups, history and probes of every host from its rows. Counters are expected
+// to be zero. Errors name the file.
 platform::Result<void> restore_counters(const std::filesystem::path& log_path,
                                         std::vector<HostState>& host_states);
 

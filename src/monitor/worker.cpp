@@ -94,7 +94,11 @@ void slot_loop(Slot slot) {
 }  // namespace
 
 PingOutcome ping_outcome(std::string name, std::string timestamp, const ProbeResult& result) {
-    return PingOutcome{std::move(name), std::move(timestamp), result.up, result.latency_ms};
+    PingOutcome outcome{std::move(name), std::move(timestamp), result.up, result.latency_ms};
+    outcome.sent = result.sent;
+    outcome.received = result.received;
+    outcome.reply_times_ms = result.reply_times_ms;
+    return outcome;
 }
 
 void stop_probe_worker(const StopFlag& stop_flag, ProbeScheduleData& schedule) {

@@ -32,8 +32,10 @@ std::optional<ProcessOutput> run_captured(
 // same names), and on Windows a leading "/" too.
 bool ping_takes_as_option(std::string_view host);
 
-// The argument list of the system's ping for one echo request to `host` with the time-out,
-// brought within what the system's ping accepts.
-std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms);
+// The argument list of the system's ping for `echoes` echo requests (at least one) to `host`,
+// each waiting for its reply up to the time-out, brought within what the system's ping accepts.
+// One request is asked for in the same words as before there could be more.
+std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms,
+                                        std::uint32_t echoes = 1);
 
 }  // namespace hostlark::platform

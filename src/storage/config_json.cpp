@@ -97,6 +97,12 @@ std::string config_json(const Config& config) {
         append_member(out, "  ", "parallel");
         out += std::to_string(config.parallel);
     }
+    // Left out at one echo, so that a file from before the key saves back unchanged.
+    if (config.echoes != DEFAULT_ECHOES) {
+        out += ",\n";
+        append_member(out, "  ", "echoes");
+        out += std::to_string(config.echoes);
+    }
     // Left out while on, so that a file from before the setting saves back unchanged.
     if (!config.check_updates) {
         out += ",\n";

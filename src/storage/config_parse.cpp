@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -82,6 +83,18 @@ bool mouse_of(const Json& root) {
     return value == nullptr || !value->is_boolean() || value->get<bool>();
 }
 
+// A count is brought within 1 to MAX_ECHOES; anything else (a negative or fractional number,
+// a text), or no key, is one echo.
+// A wrong count never costs the file its hosts.
+std::uint32_t echoes_of(const Json& root) {
+    const Json* value = member(root, "echoes");
+    if (value == nullptr) return DEFAULT_ECHOES;
+    if (value->is_number_unsigned())
+        return static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(value->get<std::uint64_t>(), 1, MAX_ECHOES));
+    return DEFAULT_ECHOES;
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -148,6 +161,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
         if (!slots) return std::nullopt;
         config.parallel = *slots;
     }
+    config.echoes = echoes_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -206,6 +220,7 @@ Config lenient_config(const Json& root) {
         config.parallel = parallel_of(*parallel).value_or(DEFAULT_PARALLEL);
     config.check_updates = check_updates_of(root);
     config.mouse = mouse_of(root);
+    config.echoes = echoes_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

@@ -2,7 +2,16 @@
 
 #include <cstdio>
 
+#include "model/latency.h"
+
 namespace hostlark::ui {
+
+std::string figure_text(const std::optional<double>& ms) {
+    if (!ms) return "\xE2\x80\x94";
+    // 9.96 would read "10.0" with one decimal.
+    if (*ms < 9.95) return fixed(*ms, 1);
+    return std::to_string(whole_milliseconds(*ms));
+}
 
 std::string fixed(double value, int decimals) {
     char buf[64];

@@ -66,6 +66,24 @@ Line timeline_line(const std::vector<TimelineBucket>& buckets, std::uint16_t wid
     return line;
 }
 
+// Below the uptime and latency line.
+constexpr std::size_t LINK_FIGURES = 5;
+
+Line link_line(const LinkFigures& link, const Theme& theme) {
+    const Rgb loss_colour = !link.loss_percent || *link.loss_percent == 0 ? theme.up
+                            : link.received > 0                           ? theme.warn
+                                                                          : theme.down;
+    return Line(
+        {Span{"loss: ", fg(theme.text_dim)},
+         Span{link.loss_percent ? fixed(*link.loss_percent, 1) + "%" : std::string("—"),
+              fg_bold(loss_colour)},
+         Span{"   p95: ", fg(theme.text_dim)},
+         Span{figure_text(link.p95_ms) + (link.p95_ms ? " ms" : ""), fg_bold(theme.text_bright)},
+         Span{"   jitter: ", fg(theme.text_dim)},
+         Span{figure_text(link.jitter_ms) + (link.jitter_ms ? " ms" : ""),
+              fg_bold(theme.text_bright)}});
+}
+
 }  // namespace
 
 void draw_history_view(term::Buffer& buf, const App& app, const mode::History& view,
@@ -92,7 +110,7 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     else
         last_down.spans.push_back(Span{"none", fg(theme.up)});
 
-    constexpr std::size_t TIMELINE = 8;
+    std::size_t timeline = 8;
     std::vector<Line> lines{
         Line{},
         range_selector(view.range, theme),
@@ -124,10 +142,16 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
         Line{},
         Line("[←/→] change range   [Esc/h] close", fg(theme.text_dim)),
     };
+    // Only for rows of several echoes: rows of one have the share of downs for their loss and no
+    // pairs of replies for a jitter, and the view of a log of them stays as it always was.
+    if (stats.several_echoes) {
+        lines.insert(lines.begin() + LINK_FIGURES, link_line(stats.link, theme));
+        ++timeline;
+    }
     const term::Rect area =
         dialog_rect(WIDTH_PERCENT, HEIGHT_PERCENT, needed_size(title, lines), buf.area());
     term::Rect inner = draw_dialog_frame(buf, area, title, theme.border, theme);
-    lines[TIMELINE] = timeline_line(buckets, inner.width, theme);
+    lines[timeline] = timeline_line(buckets, inner.width, theme);
     render_lines(lines, inner, buf);
 }
 

@@ -77,6 +77,12 @@ const std::vector<Binding<Command>>& main_keys() {
          "update",
          ALWAYS_SHOWN},
         {C::Help, {ch("?"), f(1)}, "?", "this help (also F1)", "help", ALWAYS_SHOWN},
+        // Kept out of the key bar, which stays as it was for the many who send one echo, and
+        // listed after the help's own key, which the first page of the help shows.
+        {C::LatencyFigures,
+         {ch("j"), ch("J")},
+         "j",
+         "latency column: last, median · p95, jitter · σ"},
         // Handled before any screen's keys, so that it works in dialogs too.
         {C::Suspend,
          {ctrl("z")},

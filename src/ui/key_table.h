@@ -27,6 +27,7 @@ enum class Command {
     Grouped,
     Sort,
     DownBox,
+    LatencyFigures,
     Theme,
     Import,
     Export,

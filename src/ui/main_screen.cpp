@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "model/latency.h"
+#include "model/link_quality.h"
 #include "model/view.h"
 #include "platform/local_time.h"
 #include "ui/footer_warnings.h"
@@ -153,6 +155,18 @@ void draw_down_box(term::Rect area, term::Buffer& buf, const App& app,
     render_lines(lines, Block::inner(area), buf);
 }
 
+const char* latency_heading(LatencyFigures shown) {
+    switch (shown) {
+        case LatencyFigures::Last:
+            break;
+        case LatencyFigures::MedianP95:
+            return "Med · p95";
+        case LatencyFigures::JitterDeviation:
+            return "Jit · σ";
+    }
+    return "Latency";
+}
+
 // Whole milliseconds as the history and the log count them; a reply under a millisecond says
 // so rather than reading as the 0 or 1 it rounds to.
 std::string latency_text(double latency_ms) {
@@ -176,7 +190,42 @@ Line status_cell(const HostState& h, const Theme& theme) {
     return Line({Span{PENDING_SYMBOL, fg(theme.text_dim)}, Span{"WAIT", fg(theme.text_dim)}});
 }
 
-Line host_cell(const HostState& h, const TableColumn& column, const Theme& theme) {
+// What a host row draws from beyond the host itself.
+struct RowContext {
+    const Theme& theme;
+    LatencyFigures latency;
+    std::size_t window;  // the probes the figures run over
+};
+
+Line latency_cell(const HostState& h, const LinkFigures& f, const RowContext& ctx) {
+    const Theme& theme = ctx.theme;
+    switch (ctx.latency) {
+        case LatencyFigures::Last:
+            break;
+        case LatencyFigures::MedianP95:
+            if (!f.median_ms) return Line(std::string(EM_DASH), fg(theme.text));
+            return Line(figure_text(f.median_ms) + " · " + figure_text(f.p95_ms) + " ms",
+                        fg(theme.text));
+        case LatencyFigures::JitterDeviation:
+            if (!f.jitter_ms && !f.stddev_ms) return Line(std::string(EM_DASH), fg(theme.text));
+            return Line(figure_text(f.jitter_ms) + " · " + figure_text(f.stddev_ms) + " ms",
+                        fg(theme.text));
+    }
+    return Line(
+        host_status(h) == HostStatus::Up ? latency_text(h.latency_ms) : std::string(EM_DASH),
+        fg(theme.text));
+}
+
+Line loss_cell(const LinkFigures& f, const Theme& theme) {
+    const std::optional<double>& loss = f.loss_percent;
+    Rgb colour = theme.text_dim;
+    if (loss && *loss > 0) colour = f.received > 0 ? theme.warn : theme.down;
+    return Line(loss_text(loss), fg(colour));
+}
+
+Line host_cell(const HostState& h, const TableColumn& column, const RowContext& ctx,
+               const std::optional<LinkFigures>& figures) {
+    const Theme& theme = ctx.theme;
     switch (column.column) {
         case Column::Host:
             return Line(std::string(host_label(h)), fg(theme.text_bright));
@@ -185,9 +234,9 @@ Line host_cell(const HostState& h, const TableColumn& column, const Theme& theme
         case Column::Status:
             return status_cell(h, theme);
         case Column::Latency:
-            return Line(host_status(h) == HostStatus::Up ? latency_text(h.latency_ms)
-                                                         : std::string(EM_DASH),
-                        fg(theme.text));
+            return latency_cell(h, figures.value_or(LinkFigures{}), ctx);
+        case Column::Loss:
+            return loss_cell(figures.value_or(LinkFigures{}), theme);
         case Column::Interval:
             return Line(std::to_string(h.interval_m) + "m", fg(theme.text_dim));
         case Column::Uptime:
@@ -196,7 +245,7 @@ Line host_cell(const HostState& h, const TableColumn& column, const Theme& theme
         case Column::Group:
             return Line(h.group, fg(theme.text_dim));
         case Column::History:
-            return history_graph(h.history, column.width, theme);
+            return history_graph(h.history, h.probes, column.width, theme);
     }
     return Line();
 }
@@ -204,12 +253,19 @@ Line host_cell(const HostState& h, const TableColumn& column, const Theme& theme
 Row host_row(const App& app, std::size_t i, const std::vector<TableColumn>& columns) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
+    const RowContext ctx{theme, app.latency_figures, figure_window(app.config.graph_width)};
+    // Worked out only where a column shows them.
+    std::optional<LinkFigures> figures;
+    const bool wanted =
+        ctx.latency != LatencyFigures::Last ||
+        std::ranges::any_of(columns, [](const TableColumn& c) { return c.column == Column::Loss; });
+    if (wanted) figures = link_figures(newest_probes(h, ctx.window));
     Row row;
     row.style = i == app.selected ? colours(theme.selection_fg, theme.selection_bg)
                                   : colours(theme.text, theme.background);
     row.cells.reserve(columns.size());
     for (const TableColumn& column : columns)
-        row.cells.push_back(host_cell(h, column, theme));
+        row.cells.push_back(host_cell(h, column, ctx, figures));
     return row;
 }
 
@@ -277,13 +333,19 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app,
     const auto graph_width =
         static_cast<std::uint16_t>(std::min<std::uint64_t>(app.config.graph_width, UINT16_MAX));
     const term::Rect inner = Block::inner(area);
+    // The default table, of one echo a probe and the last latency, stays as it always was.
+    ColumnChoice choice;
+    choice.loss = app.config.echoes > 1 || std::ranges::any_of(app.host_states, any_partly_lost);
+    if (app.latency_figures != LatencyFigures::Last) choice.latency_width = FIGURES_LATENCY_WIDTH;
     const std::vector<TableColumn> columns =
-        table_columns(inner.intersection(buf.area()).width, graph_width);
+        table_columns(inner.intersection(buf.area()).width, graph_width, choice);
     Table table;
     Row heading;
     for (const TableColumn& c : columns) {
         table.widths.push_back(c.width);
-        heading.cells.emplace_back(column_heading(c.column, c.width));
+        heading.cells.emplace_back(c.column == Column::Latency
+                                       ? latency_heading(app.latency_figures)
+                                       : column_heading(c.column, c.width));
     }
     heading.style = fg_bold(theme.text_dim);
     table.header = std::move(heading);
@@ -471,6 +533,11 @@ std::uint64_t up_percent(std::size_t up, std::size_t total) {
 
 Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width,
                    const Theme& theme) {
+    return history_graph(history, {}, width, theme);
+}
+
+Line history_graph(const std::deque<std::uint64_t>& history, const std::deque<ProbeSample>& probes,
+                   std::uint16_t width, const Theme& theme) {
     const std::size_t shown = std::min<std::size_t>(history.size(), width / 2);
     const std::size_t fill = shown > 0 ? width - (2 * shown - 1) : width;
     Line line;
@@ -479,9 +546,23 @@ Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width
     for (std::size_t k = 0; k < shown; ++k) {
         if (k > 0) line.spans.push_back(Span{" ", {}});
         std::uint64_t sample = history[history.size() - 1 - k];
-        line.spans.push_back(sample > 0 ? Span{"■", fg(theme.graph)} : Span{"_", fg(theme.down)});
+        const bool lossy = k < probes.size() && probes[probes.size() - 1 - k].partly_lost();
+        if (sample == 0)
+            line.spans.push_back(Span{"_", fg(theme.down)});
+        else
+            line.spans.push_back(Span{"■", fg(lossy ? theme.warn : theme.graph)});
     }
     return line;
+}
+
+std::string loss_text(const std::optional<double>& loss_percent) {
+    if (!loss_percent) return EM_DASH;
+    const double loss = *loss_percent;
+    if (!(loss > 0)) return "0%";
+    if (loss < 0.5) return "<1%";
+    // 99.6% is not all of them.
+    if (loss < 100 && loss >= 99.5) return "99%";
+    return std::to_string(std::lround(std::min(loss, 100.0))) + "%";
 }
 
 bool screen_too_small(term::Rect area) {

@@ -55,6 +55,14 @@ std::uint64_t up_percent(std::size_t up, std::size_t total);
 // alternate with spaces at its right end.
 Line history_graph(const std::deque<std::uint64_t>& history, std::uint16_t width,
                    const Theme& theme);
+// The same, with a probe that lost some of its echoes marked in `warn`; `probes` ends with the
+// newest outcome, as `history` does, and may reach less far back.
+Line history_graph(const std::deque<std::uint64_t>& history, const std::deque<ProbeSample>& probes,
+                   std::uint16_t width, const Theme& theme);
+
+// The Loss cell's text: none without a probe, "<1%" for a loss too small to round to one, and
+// never 100% while some echo came back.
+std::string loss_text(const std::optional<double>& loss_percent);
 
 // The first cell of a header row of the host table: the label between rules and its
 // summary; "Up" and "Down" count every host, other labels the hosts of that group.

@@ -24,15 +24,27 @@ constexpr std::array<Wanted, 7> FIXED{{{Column::Host, 18},
                                        {Column::Uptime, 9},
                                        {Column::Group, 10}}};
 
-// The order columns leave in once the graph is gone.
-constexpr std::array<Column, 3> LAST_TO_LEAVE{Column::Group, Column::Uptime, Column::Latency};
+// The order columns leave in once the graph is gone: the loss stays longer than the group, as
+// the one figure of the link besides its latency.
+constexpr std::array<Column, 4> LAST_TO_LEAVE{Column::Group, Column::Loss, Column::Uptime,
+                                              Column::Latency};
+
+// "100%" and a blank on either side within the column's spacing.
+constexpr std::uint16_t LOSS_WIDTH = 5;
 
 }  // namespace
 
-std::vector<TableColumn> table_columns(std::uint16_t width, std::uint16_t graph_width) {
+std::vector<TableColumn> table_columns(std::uint16_t width, std::uint16_t graph_width,
+                                       ColumnChoice choice) {
     std::vector<TableColumn> columns;
-    for (const Wanted& w : FIXED)
-        columns.push_back(TableColumn{w.column, w.width});
+    for (const Wanted& w : FIXED) {
+        if (w.column == Column::Latency) {
+            columns.push_back(TableColumn{w.column, choice.latency_width});
+            if (choice.loss) columns.push_back(TableColumn{Column::Loss, LOSS_WIDTH});
+        } else {
+            columns.push_back(TableColumn{w.column, w.width});
+        }
+    }
     if (graph_width > 0) columns.push_back(TableColumn{Column::History, graph_width});
 
     // Width of everything but the graph, gaps included; the graph adds itself and its gap.
@@ -93,6 +105,8 @@ const char* column_heading(Column column, std::uint16_t width) {
             return "Status";
         case Column::Latency:
             return "Latency";
+        case Column::Loss:
+            return "Loss";
         case Column::Interval:
             return "Int";
         case Column::Uptime:

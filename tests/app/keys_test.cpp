@@ -65,6 +65,25 @@ struct KeysTest : ::testing::Test {
     StatusMessage status() const { return app.status.value_or(StatusMessage{"<none>", "", false}); }
 };
 
+// j turns the latency column through its three figures and back; Ctrl+J and Alt+J do not.
+TEST_F(KeysTest, JTurnsTheLatencyColumnThroughItsFigures) {
+    const std::vector<std::pair<KeyEvent, LatencyFigures>> steps{
+        {char_key("j"), LatencyFigures::MedianP95},
+        {char_key("J"), LatencyFigures::JitterDeviation},
+        {ctrl("j"), LatencyFigures::JitterDeviation},
+        {char_key("j", term::Modifiers{false, false, true}), LatencyFigures::JitterDeviation},
+        {char_key("j"), LatencyFigures::Last},
+        {char_key("j"), LatencyFigures::MedianP95},
+    };
+    EXPECT_EQ(app.latency_figures, LatencyFigures::Last);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        press({steps[i].first});
+        EXPECT_EQ(app.latency_figures, steps[i].second) << "after key " << i;
+    }
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_FALSE(quit);
+}
+
 TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
     press({char_key("g"), char_key("x"), char_key("t"), char_key("T")});
     EXPECT_TRUE(app.grouped);

@@ -32,6 +32,33 @@ echo "64 bytes from $host: icmp_seq=1 ttl=64 time=12.3 ms"
 exit 0
 """
 
+# Honours -c: of each run's echoes it answers all but the second, at 11, 13, 14, ... ms, and
+# says what it sent and got as iputils does.
+LOSSY_PING = r"""#!/bin/sh
+count=1
+prev=
+for a do
+  if [ "$prev" = "-c" ]; then count=$a; fi
+  prev=$a
+  host=$a
+done
+echo "$*" >> "$FAKEPING_CALLS"
+echo "PING $host ($host) 56(84) bytes of data."
+i=1
+got=0
+while [ "$i" -le "$count" ]; do
+  if [ "$i" -ne 2 ]; then
+    echo "64 bytes from $host: icmp_seq=$i ttl=64 time=1$i.0 ms"
+    got=$((got + 1))
+  fi
+  i=$((i + 1))
+done
+echo ""
+echo "--- $host ping statistics ---"
+echo "$count packets transmitted, $got received"
+exit 0
+"""
+
 
 def names_with_offset_zero(prefix, count):
     """Host names whose first probe comes right at start-up (interval of one minute)."""
@@ -48,7 +75,8 @@ def names_with_offset_zero(prefix, count):
 class Session:
     """One tmux server with one shell in a 120x40 window and a private HOME."""
 
-    def __init__(self, binary, config=None, down=(), cols=120, rows=40, extra_env=None):
+    def __init__(self, binary, config=None, down=(), cols=120, rows=40, extra_env=None,
+                 ping_script=FAKE_PING):
         self.binary = binary
         self.root = tempfile.mkdtemp(prefix="hostlark-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -58,7 +86,7 @@ class Session:
         os.makedirs(self.home)
         ping = os.path.join(self.bin, "ping")
         with open(ping, "w") as f:
-            f.write(FAKE_PING)
+            f.write(ping_script)
         os.chmod(ping, 0o755)
         self.calls = os.path.join(self.root, "ping-calls")
         if config is not None:
@@ -232,6 +260,48 @@ def test_probe_outcomes_reach_table_and_log(binary):
         calls = open(s.calls).read().splitlines()
         assert f"-n -c 1 -W 1.000 -- {up_name}" in calls, calls
         s.send("C-c")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_echoes_that_go_missing_show_as_loss(binary):
+    """Four echoes a probe, of which the fake ping answers three: the Loss column, the warn
+    mark in the graph, the row's echo fields, the latency figures under j and the history
+    view's loss, p95 and jitter."""
+    name, = names_with_offset_zero("lossy", 1)
+    config = config_of(host(name))
+    config["echoes"] = 4
+    s = Session(binary, config, ping_script=LOSSY_PING, extra_env={"COLORTERM": "truecolor"})
+    try:
+        s.start()
+        shown = s.wait_for("25%", timeout=10)
+        heading = next(ln for ln in shown.splitlines() if "Latency" in ln)
+        assert re.search(r"Latency +Loss +Int", heading), heading
+        row = next(ln for ln in shown.splitlines() if name in ln)
+        assert re.search(r"UP +13 ms +25% +1m", row), row
+        # btop's warn, #e0a84e, on the graph's mark.
+        painted = next(ln for ln in s.screen_with_escapes().splitlines() if name in ln)
+        assert re.search(r"\x1b\[[0-9;]*38;2;224;168;78[0-9;]*m■", painted), repr(painted)
+
+        calls = open(s.calls).read().splitlines()
+        assert f"-n -c 4 -i 0.2 -W 1.000 -- {name}" in calls, calls
+        rows = s.file("uptime-log.csv").splitlines()
+        assert rows[0] == "Timestamp,Host,Status,LatencyMs", rows
+        assert rows[1].endswith(f",{name},UP,13,4,3,1.5"), rows
+
+        s.send("j")
+        shown = s.wait_for("Med · p95")
+        assert "13 · 13 ms" in shown, shown
+        s.send("j")
+        shown = s.wait_for("Jit · σ")
+        assert "1.5 · — ms" in shown, shown
+        s.send("h")
+        shown = s.wait_for("loss: 25.0%")
+        assert "loss: 25.0%   p95: 13 ms   jitter: 1.5 ms" in shown, shown
+        s.send("Escape")
+        s.wait_for("loss: 25.0%", absent=True)
+        s.send("q")
         s.check_terminal_restored(0)
     finally:
         s.close()

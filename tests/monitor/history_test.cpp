@@ -112,6 +112,30 @@ TEST(LoadHistory, KeepsWellFormedRowsOfExactlyThatHostInTimeOrder) {
                                                           });
 }
 
+// Rows of several echoes are read with their counts, beside rows of one; echo fields that are
+// no counts cost their row.
+TEST(LoadHistory, ReadsTheEchoesOfRowsOfSeveral) {
+    ScopedTimeZone tz("UTC");
+    TempDir dir;
+    write_file(dir / "log",
+               "Timestamp,Host,Status,LatencyMs\n"
+               "2025-03-07 10:00:00,web,UP,14\n"
+               "2025-03-07 10:00:01,web,UP,12,5,4,0.25\n"
+               "2025-03-07 10:00:02,web,DOWN,,5,0,\n"
+               "2025-03-07 10:00:03,web,UP,12,5,6,0.25\n"
+               "2025-03-07 10:00:04,web,UP,12,5,4,x\n"
+               "2025-03-07 10:00:05,web,UP,12,5\n");
+    const auto entries = load_history(dir / "log", "web", NOW);
+    expect_entries(entries, {
+                                {"2025-03-07 10:00:00", true, 14},
+                                {"2025-03-07 10:00:01", true, 12},
+                                {"2025-03-07 10:00:02", false, 0},
+                            });
+    EXPECT_EQ(entries[0].echoes, std::nullopt);
+    EXPECT_EQ(entries[1].echoes, (EchoCounts{5, 4, 0.25}));
+    EXPECT_EQ(entries[2].echoes, (EchoCounts{5, 0, std::nullopt}));
+}
+
 // A quote opened and never closed once hid every row after it.
 TEST(LoadHistory, ABrokenRowCostsThatRowOnly) {
     ScopedTimeZone tz("UTC");
@@ -243,6 +267,42 @@ TEST(HistoryStats, CountsEntriesFromTheCutOffOn) {
         EXPECT_DOUBLE_EQ(s.avg_latency_ms, c.stats.avg_latency_ms);
         EXPECT_EQ(s.last_down, c.stats.last_down);
     }
+}
+
+// The history view's link figures cover the rows in range: the echoes of rows of several, the
+// one echo of rows of one, and the jitter of the probes that had pairs of replies.
+TEST(HistoryStats, LinkFiguresOverTheRowsInRange) {
+    const auto cutoff = utc("2025-03-07 00:00:00");
+    auto with = [](HistoryEntry e, std::uint32_t sent, std::uint32_t received,
+                   std::optional<double> jitter) {
+        e.echoes = EchoCounts{sent, received, jitter};
+        return e;
+    };
+    const std::vector<HistoryEntry> entries{
+        with(entry(cutoff - 1s, false), 10, 0, std::nullopt),  // out of range
+        with(entry(cutoff, true, 10), 5, 5, 2.0),
+        with(entry(cutoff + 1s, true, 21), 5, 3, 1.5),
+        with(entry(cutoff + 2s, false), 5, 0, std::nullopt),
+        entry(cutoff + 3s, true, 14),
+        entry(cutoff + 4s, false),
+    };
+    const HistoryStats s = history_stats(entries, cutoff);
+    EXPECT_TRUE(s.several_echoes);
+    EXPECT_EQ(s.link.sent, 17u);
+    EXPECT_EQ(s.link.received, 9u);
+    ASSERT_TRUE(s.link.loss_percent);
+    EXPECT_NEAR(*s.link.loss_percent, 8.0 / 17.0 * 100.0, 1e-9);
+    EXPECT_EQ(s.link.median_ms, 14);
+    EXPECT_EQ(s.link.p95_ms, 21);
+    ASSERT_TRUE(s.link.jitter_ms);
+    EXPECT_NEAR(*s.link.jitter_ms, (2.0 * 4 + 1.5 * 2) / 6, 1e-9);
+    EXPECT_TRUE(s.link.partly_lost);
+
+    // Rows of one echo only: the loss is the share of downs, and there is no jitter.
+    const HistoryStats one = history_stats({entry(cutoff, true, 3), entry(cutoff, false)}, cutoff);
+    EXPECT_FALSE(one.several_echoes);
+    EXPECT_EQ(one.link.loss_percent, 50);
+    EXPECT_EQ(one.link.jitter_ms, std::nullopt);
 }
 
 std::string marks(const std::vector<TimelineBucket>& buckets) {

@@ -132,5 +132,51 @@ TEST_F(ApplyOutcome, ARestartRebuildsTheSamplesShownLive) {
     EXPECT_EQ(restarted[0].history, a().history);
 }
 
+// An outcome of several echoes keeps them beside its history sample and writes them to its
+// row; a restart rebuilds the same probes from the log, the jitter to the microsecond.
+TEST_F(ApplyOutcome, EchoesAreKeptAndLoggedAndComeBackAfterARestart) {
+    auto outcome = [](bool up, std::uint32_t sent, std::vector<double> times) {
+        PingOutcome o{"a", "2025-03-07 14:05:09", up, 0};
+        o.sent = sent;
+        o.received = static_cast<std::uint32_t>(times.size());
+        if (!times.empty()) o.latency_ms = times[times.size() / 2];
+        o.reply_times_ms = std::move(times);
+        return o;
+    };
+    apply_outcome(app, outcome(true, 4, {10.2, 10.9, 12.4}), log);
+    apply_outcome(app, outcome(false, 4, {}), log);
+    apply("a", true, 5);
+    apply_outcome(app, outcome(true, 3, {1, 1.0001, 1.0002}), log);
+    EXPECT_EQ(read_file(log),
+              "Timestamp,Host,Status,LatencyMs\n"
+              "2025-03-07 14:05:09,a,UP,11,4,3,1.1\n"
+              "2025-03-07 14:05:09,a,DOWN,,4,0,\n"
+              "2025-03-07 14:05:09,a,UP,5\n"
+              "2025-03-07 14:05:09,a,UP,1,3,3,0\n");
+    ASSERT_EQ(a().probes.size(), 4u);
+    EXPECT_EQ(a().history, (std::deque<std::uint64_t>{11, 0, 5, 1}));
+    EXPECT_EQ(a().probes[0].sent, 4u);
+    EXPECT_EQ(a().probes[0].received, 3u);
+    EXPECT_NEAR(*a().probes[0].jitter_ms, 1.1, 1e-9);
+    EXPECT_EQ(a().probes[1], (ProbeSample{false, 0, 4, 0, std::nullopt}));
+    EXPECT_EQ(a().probes[2], (ProbeSample{true, 5, 1, 1, std::nullopt}));
+
+    std::vector<HostState> restarted{new_host_state({"a", 1, "", {}})};
+    ASSERT_TRUE(restore_counters(log, restarted));
+    EXPECT_EQ(restarted[0].history, a().history);
+    ASSERT_EQ(restarted[0].probes.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ProbeSample &live = a().probes[i], &read = restarted[0].probes[i];
+        EXPECT_EQ(read.up, live.up) << i;
+        EXPECT_EQ(read.latency_ms, live.latency_ms) << i;
+        EXPECT_EQ(read.sent, live.sent) << i;
+        EXPECT_EQ(read.received, live.received) << i;
+        ASSERT_EQ(read.jitter_ms.has_value(), live.jitter_ms.has_value()) << i;
+        if (live.jitter_ms) {
+            EXPECT_NEAR(*read.jitter_ms, *live.jitter_ms, 0.0005) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hostlark

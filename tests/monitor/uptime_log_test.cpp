@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,28 @@ TEST(LogRow, LayoutAndLatencyInWholeMilliseconds) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(log_row(TS, c.host, c.up, c.latency), c.row) << c.row;
+}
+
+// A probe of one echo writes the row every version wrote; one of several adds what it sent,
+// what came back and the jitter, to the microsecond without trailing zeros.
+TEST(LogRow, SeveralEchoesAddSentReceivedAndJitter) {
+    struct Case {
+        ProbeSample probe;
+        std::string row;
+    };
+    const std::optional<double> none;
+    const std::vector<Case> cases{
+        {{true, 14, 1, 1, none}, "2025-03-07 14:05:09,h,UP,14\n"},
+        {{false, 0, 1, 0, none}, "2025-03-07 14:05:09,h,DOWN,\n"},
+        {{true, 12, 5, 4, 0.25}, "2025-03-07 14:05:09,h,UP,12,5,4,0.25\n"},
+        {{true, 12, 5, 5, 2.0}, "2025-03-07 14:05:09,h,UP,12,5,5,2\n"},
+        {{true, 12, 3, 3, 1.0 / 3}, "2025-03-07 14:05:09,h,UP,12,3,3,0.333\n"},
+        {{true, 2.5, 3, 3, 0.0004}, "2025-03-07 14:05:09,h,UP,3,3,3,0\n"},
+        {{true, 7, 3, 1, none}, "2025-03-07 14:05:09,h,UP,7,3,1,\n"},
+        {{false, 0, 20, 0, none}, "2025-03-07 14:05:09,h,DOWN,,20,0,\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(log_row(TS, "h", c.probe), c.row) << c.row;
 }
 
 TEST(AppendRow, WritesTheHeaderWhenItCreatesTheFile) {
@@ -264,6 +287,51 @@ TEST(RestoreCounters, CountsRowsOfKnownHostsAndSkipsBrokenOnes) {
     expect_counts(hosts[4], {0, 0, {}});
 }
 
+// Rows of one echo and of several stand side by side under the one header. Echo fields that
+// are no counts of one probe make a broken row, skipped as one; so does any other width.
+TEST(RestoreCounters, ReadsRowsOfOneEchoAndOfSeveral) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    write_file(log, std::string(HEADER) +
+                        "2025-03-07 14:00:00,a,UP,14\n"
+                        "2025-03-07 14:00:01,a,UP,12,5,4,0.25\n"
+                        "2025-03-07 14:00:02,a,DOWN,,5,0,\n"
+                        "2025-03-07 14:00:03,a,DOWN,\n"
+                        "2025-03-07 14:00:04,a,UP,9,3,1,\n"
+                        // Down rows had no reply, up rows one at least, whatever the counts say.
+                        "2025-03-07 14:00:05,a,DOWN,,3,2,1.5\n"
+                        "2025-03-07 14:00:06,a,UP,8,2,0,\n"
+                        "2025-03-07 14:00:07,a,UP,1,0,0,\n"    // nothing sent
+                        "2025-03-07 14:00:08,a,UP,1,3,4,\n"    // more received than sent
+                        "2025-03-07 14:00:09,a,UP,1,x,1,\n"    // no count
+                        "2025-03-07 14:00:10,a,UP,1,3,3,-1\n"  // no jitter
+                        "2025-03-07 14:00:11,a,UP,1,3,3,inf\n"
+                        "2025-03-07 14:00:12,a,UP,1,3,3,abc\n"
+                        "2025-03-07 14:00:13,a,UP,1,1001,3,\n"  // more than any probe sends
+                        "2025-03-07 14:00:14,a,UP,1,3\n"        // five or six fields
+                        "2025-03-07 14:00:15,a,UP,1,3,3\n"
+                        "2025-03-07 14:00:16,a,UP,1,3,3,1,x\n"  // eight
+                        "2025-03-07 14:00:17,b,UP,3,1000,999,0.001\n");
+    auto hosts = states({"a", "b"});
+    ASSERT_TRUE(restore_counters(log, hosts).has_value());
+    expect_counts(hosts[0], {7, 4, {14, 12, 0, 0, 9, 0, 8}});
+    const std::optional<double> none;
+    EXPECT_EQ(hosts[0].probes, (std::deque<ProbeSample>{
+                                   {true, 14, 1, 1, none},
+                                   {true, 12, 5, 4, 0.25},
+                                   {false, 0, 5, 0, none},
+                                   {false, 0, 1, 0, none},
+                                   {true, 9, 3, 1, none},
+                                   {false, 0, 3, 0, none},
+                                   {true, 8, 2, 1, none},
+                               }));
+    EXPECT_EQ(hosts[1].probes, (std::deque<ProbeSample>{{true, 3, 1000, 999, 0.001}}));
+
+    // The probes go with the rest of the counters.
+    reset_counters(hosts);
+    EXPECT_TRUE(hosts[0].probes.empty());
+}
+
 // A quote opened and never closed once took every row after it for one field.
 TEST(RestoreCounters, ABrokenQuoteCostsItsRowOnly) {
     TempDir dir;
@@ -394,6 +462,30 @@ TEST(CompactLog, KeepsTheFirstRecordAndTheNewestRowsWithLineFeedsAndRebuildsCoun
         EXPECT_EQ((std::filesystem::status(log).permissions() & std::filesystem::perms::owner_read),
                   std::filesystem::perms::owner_read);
     }
+}
+
+// A compaction copies each row as it was: rows of several echoes keep their fields, rows of
+// one keep theirs, and the probes are rebuilt from what is left.
+TEST(CompactLog, KeepsTheFormOfEveryRow) {
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    std::string content(HEADER);
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < LOG_KEEP_ROWS + 3; ++i) {
+        rows.push_back(i % 2 == 0 ? "2025-03-07 14:05:09,h,UP,7\n"
+                                  : "2025-03-07 14:05:09,h,UP,7,4,3,0.5\n");
+        content += rows.back();
+    }
+    write_file(log, content);
+    auto hosts = states({"h"});
+    EXPECT_TRUE(compact(log, hosts));
+    std::string expected(HEADER);
+    for (std::size_t i = 3; i < rows.size(); ++i)
+        expected += rows[i];
+    EXPECT_EQ(read_file(log), expected);
+    ASSERT_EQ(hosts[0].probes.size(), LOG_KEEP_ROWS);
+    EXPECT_EQ(hosts[0].probes.front(), (ProbeSample{true, 7, 4, 3, 0.5}));
+    EXPECT_EQ(hosts[0].probes[1], (ProbeSample{true, 7, 1, 1, std::nullopt}));
 }
 
 TEST(CompactLog, CountsRecordsNotLinesAndNeverSplitsAQuotedHost) {

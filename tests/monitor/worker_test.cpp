@@ -476,6 +476,9 @@ TEST(PingOutcome, CarriesTheResultUnderTheHostsNameAndStartTime) {
     const auto outcome = ping_outcome("h", "2025-03-07 14:05:09", ProbeResult{true, 12.5});
     EXPECT_EQ(outcome, (PingOutcome{"h", "2025-03-07 14:05:09", true, 12.5}));
     EXPECT_FALSE(ping_outcome("h", "t", ProbeResult{false, 0}).up);
+    // A probe of several echoes: its counts and reply times reach the log and the figures.
+    const auto echoes = ping_outcome("h", "t", ProbeResult{true, 13, 4, 3, {12, 13, 14.5}});
+    EXPECT_EQ(echoes, (PingOutcome{"h", "t", true, 13, 4, 3, {12, 13, 14.5}}));
 }
 
 }  // namespace

@@ -228,6 +228,19 @@ TEST(PingArguments, TimeoutInSecondsWithThreeDecimals) {
     EXPECT_EQ(ping_arguments("-bad host", 1000).back(), "-bad host");
 }
 
+// Several echoes: "-c" counts the requests, 0.2 s apart, each waiting its time-out; never "-w",
+// which would make "-c" count replies. One echo is asked for as it always was.
+TEST(PingArguments, SeveralEchoesAreCountedRequestsAFifthOfASecondApart) {
+    const std::vector<std::pair<std::uint32_t, std::vector<std::string>>> cases{
+        {0, {"-n", "-c", "1", "-W", "1.500", "--", "h"}},
+        {1, {"-n", "-c", "1", "-W", "1.500", "--", "h"}},
+        {2, {"-n", "-c", "2", "-i", "0.2", "-W", "1.500", "--", "h"}},
+        {20, {"-n", "-c", "20", "-i", "0.2", "-W", "1.500", "--", "h"}},
+    };
+    for (const auto& [echoes, expected] : cases)
+        EXPECT_EQ(ping_arguments("h", 1500, echoes), expected) << echoes;
+}
+
 // iputils reads every name after "--" as a name; a leading "-" is refused all the same, as on
 // Windows, whose ping has no "--".
 TEST(PingTakesAsOption, ALeadingDashOnly) {

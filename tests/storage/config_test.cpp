@@ -521,6 +521,60 @@ TEST(MouseSetting, OnlyFalseTurnsItOffAndOffRoundTrips) {
     EXPECT_EQ(read_file(tmp / "moxlet.json").find("mouse"), std::string::npos);
 }
 
+// Both readings take the count, brought within 1 to 20; a value that is no count is one echo
+// and never costs the file its other settings.
+TEST(Echoes, ReadWithinTheirBoundsByEitherReading) {
+    struct Case {
+        const char* member;  // "" for none
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {R"(, "echoes": 5)", 5},
+        {R"(, "echoes": 1)", 1},
+        {R"(, "echoes": 20)", 20},
+        {R"(, "echoes": 21)", 20},
+        {R"(, "echoes": 18446744073709551615)", 20},
+        {R"(, "echoes": 0)", 1},
+        {R"(, "echoes": -3)", 1},
+        {R"(, "echoes": 2.5)", 1},
+        {R"(, "echoes": "5")", 1},
+        {R"(, "echoes": null)", 1},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, c.member);
+            const Config read = parse_config(text);
+            EXPECT_EQ(read.echoes, c.expected) << text;
+            EXPECT_EQ(read.timeout_ms, 1500u) << text << " was not read as a configuration";
+            EXPECT_EQ(read.hosts.size(), 1u) << text;
+        }
+    }
+    EXPECT_EQ(default_config().echoes, 1u);
+}
+
+// One echo is left out, so that a file from before the key saves back byte for byte; any other
+// count is written after the graph width and reads back.
+TEST(Echoes, WrittenOnlyWhenNotOne) {
+    EXPECT_EQ(config_json(parse_config(EXAMPLE)), EXAMPLE);
+    std::string with_echoes = EXAMPLE;
+    with_echoes.insert(with_echoes.size() - 2, ",\n  \"echoes\": 5");
+    const Config five = parse_config(with_echoes);
+    EXPECT_EQ(five.echoes, 5u);
+    EXPECT_EQ(config_json(five), with_echoes);
+
+    Config all = config({host("a", 1, "g")}, 900, 33, "16");
+    all.echoes = 20;
+    all.check_updates = false;
+    const std::string json = config_json(all);
+    EXPECT_TRUE(
+        json.ends_with("  \"graph_width\": 33,\n  \"echoes\": 20,\n"
+                       "  \"check_updates\": false,\n  \"colors\": \"16\"\n}"))
+        << json;
+    EXPECT_EQ(parse_config(json), all);
+}
+
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
     std::string csv = hosts_csv(
         {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});

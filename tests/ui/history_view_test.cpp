@@ -129,6 +129,51 @@ TEST_F(HistoryView, FiguresFromTheRows) {
         << "the gap between ranges is unstyled";
 }
 
+// Rows of several echoes add a line of link figures under the uptime, and everything below it
+// moves down by one; the loss is in warn while some echoes came back.
+TEST_F(HistoryView, RowsOfSeveralEchoesAddLossP95AndJitter) {
+    auto echo_row = [&](std::chrono::minutes ago, bool up, double latency, std::uint32_t received,
+                        std::optional<double> jitter) {
+        HistoryEntry e{std::chrono::floor<std::chrono::seconds>(ctx.now - ago), latency, up};
+        e.echoes = EchoCounts{5, received, jitter};
+        return e;
+    };
+    // The worked example of the link figures, oldest first.
+    entries = {echo_row(minutes(40), true, 10, 5, 2.0), echo_row(minutes(30), true, 21, 3, 1.5),
+               echo_row(minutes(20), false, 0, 0, std::nullopt),
+               echo_row(minutes(10), true, 14, 5, 1.0)};
+    App app = two_hosts(HistoryRange::Last24h);
+    Screen s = render(app, 120, 40, ctx);
+    const std::vector<std::string> expected{
+        "",
+        "range: [8h]  [24h]  [7d]",
+        "",
+        "checks: 4   up: 3   down: 1",
+        "uptime: 75.00%   avg latency: 15.0 ms",
+        "loss: 35.0%   p95: 21 ms   jitter: 1.5 ms",
+        "last down: 2025-03-07 13:45:09",
+        "",
+        "timeline: ▓ up  ▓ any down  · no data",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(line(s, static_cast<int>(i) + 1), expected[i]) << "line " << i + 1 << s.dump();
+    EXPECT_EQ(line(s, 11), "now →→ 24h ago");
+    EXPECT_EQ(line(s, 13), "[←/→] change range   [Esc/h] close");
+    const Theme& t = app.theme();
+    EXPECT_EQ(s.at(x0(), row(6)).fg, t.text_dim);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 6), row(6)).fg, t.warn) << "35.0%";
+    EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 6), row(6)).bold);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 19), row(6)).fg, t.text_bright) << "21 ms";
+    // The newest slot holds the up row of ten minutes ago: the timeline is one line lower.
+    EXPECT_EQ(s.at(x0(), row(10)).symbol, "▓");
+
+    // Every echo back: the loss reads in up; no pairs of replies: no jitter.
+    entries = {echo_row(minutes(10), true, 4, 5, std::nullopt)};
+    Screen clean = render(app, 120, 40, ctx);
+    EXPECT_EQ(line(clean, 6), "loss: 0.0%   p95: 4.0 ms   jitter: —") << clean.dump();
+    EXPECT_EQ(clean.at(static_cast<std::uint16_t>(x0() + 6), row(6)).fg, t.up);
+}
+
 TEST_F(HistoryView, TimelineMarksNewestFirst) {
     set_rows({
         {minutes(10), "8.8.8.8", "UP", "10"},

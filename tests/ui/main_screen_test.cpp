@@ -1167,5 +1167,158 @@ TEST_F(MainScreen, DownBoxOnAShortScreen) {
     }
 }
 
+// Hosts probed with five echoes each, as the link figures' worked example has them:
+//   lossy   10 (5 of 5, jitter 2), 21 (3 of 5, jitter 1.5), down, 14 (5 of 5, jitter 1)
+//   clean   3 (jitter 0.2), 5 (jitter 0.4), each 5 of 5
+//   gone    down twice
+//   fresh   no probe yet
+class EchoTable : public MainScreen {
+  protected:
+    static HostState probed(const HostConfig& config, std::vector<ProbeSample> probes) {
+        std::vector<std::uint64_t> samples;
+        for (const ProbeSample& p : probes)
+            samples.push_back(p.up ? static_cast<std::uint64_t>(p.latency_ms) : 0);
+        HostState s = state(config, !probes.empty() && probes.back().up,
+                            probes.empty() ? 0 : probes.back().latency_ms, samples);
+        s.probes.assign(probes.begin(), probes.end());
+        s.probed = !probes.empty();
+        return s;
+    }
+
+    static App echo_hosts() {
+        const std::optional<double> none;
+        auto a = host("lossy"), b = host("clean"), c = host("gone"), d = host("fresh");
+        App app = app_with({
+            {a, probed(a, {{true, 10, 5, 5, 2.0},
+                           {true, 21, 5, 3, 1.5},
+                           {false, 0, 5, 0, none},
+                           {true, 14, 5, 5, 1.0}})},
+            {b, probed(b, {{true, 3, 5, 5, 0.2}, {true, 5, 5, 5, 0.4}})},
+            {c, probed(c, {{false, 0, 5, 0, none}, {false, 0, 5, 0, none}})},
+            {d, probed(d, {})},
+        });
+        app.config.echoes = 5;
+        return app;
+    }
+};
+
+// Every host sends five echoes: a Loss column stands after Latency, in warn where some echoes
+// came back and in down where none did; the graph marks a probe that lost some in warn.
+TEST_F(EchoTable, LossColumnAndWarnMarks) {
+    App app = echo_hosts();
+    Screen s = render(app, 120, 40, ctx);
+    const Theme& t = app.theme();
+    expect_cells(s, 10,
+                 {{49, 10, "Latency", t.text_dim, true},
+                  {60, 5, "Loss", t.text_dim, true},
+                  {66, 6, "Int", t.text_dim, true},
+                  {73, 9, "Uptime", t.text_dim, true},
+                  {83, 10, "Group", t.text_dim, true},
+                  {94, 20, "History", t.text_dim, true}});
+    expect_cells(s, 11, {{49, 10, "14 ms", t.text}, {60, 5, "35%", t.warn}});
+    expect_cells(s, 12, {{49, 10, "5 ms", t.text}, {60, 5, "0%", t.text_dim}});
+    expect_cells(s, 13, {{49, 10, "—", t.text}, {60, 5, "100%", t.down}});
+    expect_cells(s, 14, {{49, 10, "—", t.text}, {60, 5, "—", t.text_dim}});
+
+    // Newest leftmost: 14, the down probe, 21 with two echoes lost, then 10.
+    EXPECT_EQ(s.text(107, 11, 7), "■ _ ■ ■") << s.dump();
+    EXPECT_EQ(s.at(107, 11).fg, t.graph);
+    EXPECT_EQ(s.at(109, 11).fg, t.down);
+    EXPECT_EQ(s.at(111, 11).fg, t.warn) << "the probe that lost some echoes";
+    EXPECT_EQ(s.at(113, 11).fg, t.graph);
+    EXPECT_NE(t.warn, t.graph);
+}
+
+// One echo a probe is the table as it always was, a host that is down included; a probe that
+// lost some of several echoes, from an earlier run's log, brings the column back.
+TEST_F(EchoTable, LossColumnOnlyWhereALossCanShow) {
+    auto a = host("up"), b = host("down");
+    App one = app_with({{a, state(a, true, 4, {4, 4})}, {b, state(b, false, 0, {0, 0})}});
+    Screen plain = render(one, 120, 40, ctx);
+    EXPECT_EQ(plain.text(60, 10, 6), "Int   ") << plain.dump();
+
+    one.host_states[0].probes = {ProbeSample{true, 4, 3, 2, std::nullopt}};
+    Screen after = render(one, 120, 40, ctx);
+    EXPECT_EQ(after.text(60, 10, 5), "Loss ") << after.dump();
+    // Over the two samples the graph shows: the older one counts as one echo that came back.
+    EXPECT_EQ(after.text(60, 11, 4), "25% ");
+}
+
+// `j` turns the latency column to the median and p95 of the probes the graph shows, then to
+// their jitter and standard deviation, then back; the column widens for two figures.
+TEST_F(EchoTable, LatencyColumnShowsTheFiguresItIsTurnedTo) {
+    struct Case {
+        LatencyFigures shown;
+        std::string heading;
+        std::vector<std::string> cells;  // lossy, clean, gone, fresh
+    };
+    const std::vector<Case> cases{
+        {LatencyFigures::MedianP95, "Med · p95", {"14 · 21 ms", "4.0 · 5.0 ms", "—", "—"}},
+        {LatencyFigures::JitterDeviation, "Jit · σ", {"1.5 · 5.6 ms", "0.3 · 1.4 ms", "—", "—"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        App app = echo_hosts();
+        app.latency_figures = c.shown;
+        Screen s = render(app, 120, 40, ctx);
+        const Theme& t = app.theme();
+        expect_cells(s, 10,
+                     {{49, 14, c.heading, t.text_dim, true},
+                      {64, 5, "Loss", t.text_dim, true},
+                      {98, 16, "History", t.text_dim, true}});
+        for (std::uint16_t i = 0; i < 4; ++i)
+            expect_cells(s, static_cast<std::uint16_t>(11 + i), {{49, 14, c.cells[i], t.text}});
+    }
+    // With one echo a probe there are no pairs of replies, but the spread of the probes is
+    // there: "—" stands for the missing figure only.
+    auto h = host("single");
+    App one = app_with({{h, state(h, true, 4, {4, 6, 0, 5})}});
+    one.latency_figures = LatencyFigures::JitterDeviation;
+    Screen s = render(one, 120, 40, ctx);
+    expect_cells(s, 11, {{49, 14, "— · 1.0 ms", one.theme().text}});
+    one.latency_figures = LatencyFigures::MedianP95;
+    expect_cells(render(one, 120, 40, ctx), 11, {{49, 14, "5.0 · 6.0 ms", one.theme().text}});
+}
+
+// The help names j from the key table, with what it does; the key bar leaves it out, so that
+// the bar of a first start stays as it was.
+TEST_F(EchoTable, HelpNamesTheLatencyKey) {
+    App app = echo_hosts();
+    Screen bar = render(app, 200, 40, ctx);
+    EXPECT_FALSE(bar.find("[j]")) << bar.dump();
+    app.mode = mode::Help{};
+    Screen help = render(app, 100, 40, ctx);
+    const auto at = help.find("latency column: last, median · p95, jitter · σ");
+    ASSERT_TRUE(at) << help.dump();
+    EXPECT_EQ(help.text(static_cast<std::uint16_t>(at->first - 12), at->second, 12),
+              "j           ");
+}
+
+TEST(LossText, WholePercentsThatNeverHideALoss) {
+    const std::vector<std::pair<std::optional<double>, std::string>> cases{
+        {std::nullopt, "—"}, {0, "0%"},     {0.2, "<1%"},  {0.5, "1%"},   {35, "35%"},
+        {12.5, "13%"},       {99.4, "99%"}, {99.6, "99%"}, {100, "100%"},
+    };
+    for (const auto& [loss, text] : cases)
+        EXPECT_EQ(loss_text(loss), text) << text;
+}
+
+TEST_F(MainScreen, HistoryGraphMarksProbesThatLostSomeEchoes) {
+    const Theme theme = build_themes()[0];
+    const std::optional<double> none;
+    // Oldest first; the probes reach back three samples only.
+    const std::deque<std::uint64_t> history{7, 7, 7, 0, 7};
+    const std::deque<ProbeSample> probes{
+        {true, 7, 5, 2, none}, {false, 0, 5, 0, none}, {true, 7, 5, 5, none}};
+    Line line = history_graph(history, probes, 10, theme);
+    term::Buffer buf(term::Rect{0, 0, 10, 1});
+    line.render(buf.area(), buf);
+    EXPECT_EQ(buf.row_text(0), " ■ _ ■ ■ ■");
+    const std::vector<std::pair<std::uint16_t, Rgb>> colours{
+        {1, theme.graph}, {3, theme.down}, {5, theme.warn}, {7, theme.graph}, {9, theme.graph}};
+    for (const auto& [x, colour] : colours)
+        EXPECT_EQ(buf.cell(x, 0).fg, colour) << "x " << x;
+}
+
 }  // namespace
 }  // namespace hostlark::testing

@@ -67,7 +67,7 @@ HostConfig host(std::string name, std::string group = "", std::optional<std::str
 HostState state(const HostConfig& config, bool up, double latency_ms,
                 const std::vector<std::uint64_t>& samples);
 
-// A palette named "test" whose fourteen roles all differ, so that every colour check can tell
+// A palette named "test" whose roles all differ, so that every colour check can tell
 // roles apart (the real palettes share values between roles).
 Theme distinct_theme();
 

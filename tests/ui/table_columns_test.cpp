@@ -141,6 +141,82 @@ TEST(TableColumns, LeaveInPriorityOrderAsTheTableNarrows) {
     }
 }
 
+// With the Loss column (five cells, after Latency) and a wider Latency for two figures: Loss
+// outlasts Group and leaves before Uptime.
+TEST(TableColumns, LossStandsAfterLatencyAndLeavesAfterGroup) {
+    using enum Column;
+    struct Case {
+        std::uint16_t width;
+        ColumnChoice choice;
+        std::vector<TableColumn> expected;
+    };
+    const ColumnChoice loss{true, 10};
+    const ColumnChoice wide{true, FIGURES_LATENCY_WIDTH};
+    const std::vector<Case> cases{
+        {116,
+         loss,
+         {{Host, 18},
+          {Ip, 18},
+          {Status, 8},
+          {Latency, 10},
+          {Loss, 5},
+          {Interval, 6},
+          {Uptime, 9},
+          {Group, 10},
+          {History, 20}}},
+        {116,
+         wide,
+         {{Host, 18},
+          {Ip, 18},
+          {Status, 8},
+          {Latency, 14},
+          {Loss, 5},
+          {Interval, 6},
+          {Uptime, 9},
+          {Group, 10},
+          {History, 20}}},
+        {115,
+         wide,
+         {{Host, 18},
+          {Status, 8},
+          {Latency, 14},
+          {Loss, 5},
+          {Interval, 6},
+          {Uptime, 9},
+          {Group, 10},
+          {History, 20}}},
+        {96,
+         loss,
+         {{Host, 18},
+          {Status, 8},
+          {Latency, 10},
+          {Loss, 5},
+          {Interval, 6},
+          {Uptime, 9},
+          {Group, 10},
+          {History, 20}}},
+        {76,
+         loss,
+         {{Host, 18},
+          {Status, 8},
+          {Latency, 10},
+          {Loss, 5},
+          {Uptime, 9},
+          {Group, 10},
+          {History, 10}}},
+        {65, loss, {{Host, 18}, {Status, 8}, {Latency, 10}, {Loss, 5}, {Uptime, 9}, {Group, 10}}},
+        {64, loss, {{Host, 18}, {Status, 8}, {Latency, 10}, {Loss, 5}, {Uptime, 9}}},
+        {54, loss, {{Host, 18}, {Status, 8}, {Latency, 10}, {Loss, 5}, {Uptime, 9}}},
+        {53, loss, {{Host, 18}, {Status, 8}, {Latency, 10}, {Uptime, 9}}},
+        {47, wide, {{Host, 18}, {Status, 8}, {Latency, 14}}},
+    };
+    for (const auto& c : cases) {
+        const auto columns = table_columns(c.width, 20, c.choice);
+        EXPECT_EQ(columns, c.expected) << c.width << " wide: " << describe(columns);
+    }
+    EXPECT_STREQ(column_heading(Loss, 5), "Loss");
+}
+
 // At every width the columns keep their order and, gaps included, fit; only when Host and
 // Status are all that is left does anything reach past the edge (Status, under 9 columns).
 TEST(TableColumns, FitEveryWidthInOrder) {
@@ -168,6 +244,31 @@ TEST(TableColumns, FitEveryWidthInOrder) {
             if (width >= 9) {
                 EXPECT_LE(used, width);
             }
+        }
+    }
+}
+
+// The same holds with the Loss column and the wide Latency column.
+TEST(TableColumns, FitEveryWidthInOrderWithLoss) {
+    for (const ColumnChoice choice :
+         {ColumnChoice{true, 10}, ColumnChoice{true, 14}, ColumnChoice{false, 14}}) {
+        for (std::uint32_t width = 9; width <= 200; ++width) {
+            const auto columns = table_columns(static_cast<std::uint16_t>(width), 20, choice);
+            SCOPED_TRACE(std::to_string(width) + " wide: " + describe(columns));
+            std::uint32_t used = 0;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                used += columns[i].width + (i > 0 ? 1u : 0u);
+                if (i > 0) {
+                    EXPECT_LT(columns[i - 1].column, columns[i].column);
+                }
+                if (columns[i].column == Column::Loss) {
+                    EXPECT_TRUE(choice.loss);
+                }
+                if (columns[i].column == Column::Latency) {
+                    EXPECT_EQ(columns[i].width, choice.latency_width);
+                }
+            }
+            EXPECT_LE(used, width);
         }
     }
 }

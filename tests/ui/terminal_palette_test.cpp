@@ -48,6 +48,10 @@ TEST(TerminalPalette, RolesThatMustDifferStillDifferAtEveryDepth) {
             const Pen selected = pen(colours, t.selection_fg, t.selection_bg);
             EXPECT_NE(selected.bg, text.bg) << "the selected row on the screen";
             EXPECT_NE(selected.fg, selected.bg) << "the selected row's text";
+            for (Rgb surface : {t.background, t.selection_bg})
+                for (Rgb mark : {t.graph, t.down})
+                    EXPECT_NE(pen(colours, t.warn, surface).fg, pen(colours, mark, surface).fg)
+                        << "a probe that lost some echoes beside the other marks";
             const Pen dialog = pen(colours, t.text, t.popup_bg);
             EXPECT_NE(dialog.fg, dialog.bg) << "text in a dialog";
             EXPECT_NE(dialog.bg, text.bg) << "a dialog on the screen";

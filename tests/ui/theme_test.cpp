@@ -79,5 +79,21 @@ TEST(Theme, FourPalettesWhoseRolesDoTheirJobs) {
         << "each theme looks different";
 }
 
+// The fifteenth role marks a probe that lost some of its echoes beside the graph's marks, the
+// up and down colours: an amber (red over green over blue) that reads on the screen and is none
+// of them.
+TEST(Theme, WarnIsAnAmberApartFromTheMarksBesideIt) {
+    for (const Theme& t : build_themes()) {
+        SCOPED_TRACE(t.name);
+        EXPECT_GT(t.warn.r, t.warn.g);
+        EXPECT_GT(t.warn.g, t.warn.b);
+        EXPECT_GE(t.warn.r, 0xc0);
+        for (Rgb other : {t.graph, t.up, t.down, t.accent})
+            EXPECT_NE(t.warn, other);
+        for (Rgb surface : {t.background, t.popup_bg, t.selection_bg})
+            EXPECT_GE(contrast(t.warn, surface), 3.0);
+    }
+}
+
 }  // namespace
 }  // namespace hostlark

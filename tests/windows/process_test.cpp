@@ -172,6 +172,14 @@ TEST(PingArguments, OneRequestWithTheTimeOutInMilliseconds) {
               (std::vector<std::string>{"-n", "1", "-w", "2147483647", "h"}));
 }
 
+// "-n" is the number of echo requests, each waiting "-w" for its reply.
+TEST(PingArguments, SeveralEchoesAreTheRequestCount) {
+    EXPECT_EQ(ping_arguments("10.0.0.1", 1000, 5),
+              (std::vector<std::string>{"-n", "5", "-w", "1000", "10.0.0.1"}));
+    EXPECT_EQ(ping_arguments("10.0.0.1", 1000, 0),
+              (std::vector<std::string>{"-n", "1", "-w", "1000", "10.0.0.1"}));
+}
+
 // Windows ping reads "/" as well as "-" as the start of an option.
 TEST(PingTakesAsOption, ALeadingDashOrSlash) {
     const std::vector<std::pair<std::string, bool>> cases{

@@ -219,7 +219,8 @@ bool ping_takes_as_option(std::string_view host) {
     return !host.empty() && host.front() == '-';
 }
 
-std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {
+std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms,
+                                        std::uint32_t echoes) {
     // iputils reads "-W 0" as "wait forever", so the shortest wait is one millisecond; it
     // refuses waits beyond INT_MAX milliseconds ("bad linger time") and then fails every probe.
     constexpr std::uint64_t LONGEST_MS = INT32_MAX;
@@ -228,7 +229,12 @@ std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t tim
     std::snprintf(seconds, sizeof seconds, "%llu.%03llu",
                   static_cast<unsigned long long>(ms / 1000),
                   static_cast<unsigned long long>(ms % 1000));
-    return {"-n", "-c", "1", "-W", seconds, "--", std::string(host)};
+    // "-c" with "-W" counts requests; "-w" would make "-c" count replies and keep a host that
+    // loses some sending until the deadline. 0.2 s apart is the shortest interval iputils
+    // allows without privileges.
+    if (echoes <= 1) return {"-n", "-c", "1", "-W", seconds, "--", std::string(host)};
+    return {"-n",    "-c", std::to_string(echoes), "-i", "0.2", "-W",
+            seconds, "--", std::string(host)};
 }
 
 }  // namespace hostlark::platform

@@ -211,12 +211,14 @@ bool ping_takes_as_option(std::string_view host) {
     return !host.empty() && (host.front() == '-' || host.front() == '/');
 }
 
-// Windows ping: one echo request ("-n 1"), time-out in milliseconds ("-w"), which it takes
-// as a 32-bit count; the same bounds as on POSIX keep the two sides alike.
-std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms) {
+// Windows ping: the echo requests ("-n"), each one's time-out in milliseconds ("-w"), which it
+// takes as a 32-bit count; the same bounds as on POSIX keep the two sides alike.
+std::vector<std::string> ping_arguments(std::string_view host, std::uint64_t timeout_ms,
+                                        std::uint32_t echoes) {
     constexpr std::uint64_t LONGEST_MS = INT32_MAX;
     const std::uint64_t ms = std::clamp<std::uint64_t>(timeout_ms, 1, LONGEST_MS);
-    return {"-n", "1", "-w", std::to_string(ms), std::string(host)};
+    return {"-n", std::to_string(std::max<std::uint32_t>(echoes, 1)), "-w", std::to_string(ms),
+            std::string(host)};
 }
 
 }  // namespace hostlark::platform
