@@ -243,7 +243,18 @@ def test_the_release_build_ignores_the_test_variables(binaries):
     server = ReleaseServer(root)
     app, exe = portable_copy(root, release_binary)
     server.publish("v0.2.0", NEW_PROGRAM)
-    s = Session(exe, cols=220, extra_env=server_env(server))
+    env = server_env(server, HOSTLARK_TEST_VERSION="0.0.1")
+
+    def version_of(program, environment):
+        return subprocess.run([program, "--version"], capture_output=True, text=True,
+                              env=environment).stdout
+
+    # The test program takes the version it is given; the release build keeps its own.
+    assert version_of(binaries[0], {**os.environ, **env}) == "hostlark 0.0.1\n"
+    own = version_of(exe, dict(os.environ))
+    assert own.startswith("hostlark ") and own != "hostlark 0.0.1\n", own
+    assert version_of(exe, {**os.environ, **env}) == own
+    s = Session(exe, cols=220, extra_env=env)
     try:
         s.start()
         time.sleep(5)  # past the check's 3-second pause
