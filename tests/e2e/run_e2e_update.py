@@ -365,7 +365,8 @@ def previous_version(version):
     return ".".join(map(str, parts))
 
 
-def test_update_to_the_release_made(release_dir, version, test_binary):
+# Not a test_ function: it needs the release scripts/release made, and runs only with --release.
+def update_to_the_release_made(release_dir, version, test_binary):
     """The release as GitHub would serve it: its notes as the body, its Linux zip as the asset
     beside the others. A portable copy of this build that passes for the previous version
     announces it, checks the zip against the notes' digest, installs the program in it and is
@@ -435,9 +436,9 @@ def main():
             print("tmux is missing")
             return 2
         started = time.time()
-        test_update_to_the_release_made(os.path.abspath(sys.argv[2]), sys.argv[3],
+        update_to_the_release_made(os.path.abspath(sys.argv[2]), sys.argv[3],
                                         os.path.abspath(sys.argv[4]))
-        print(f"PASS test_update_to_the_release_made ({time.time() - started:.1f} s)")
+        print(f"PASS update_to_the_release_made ({time.time() - started:.1f} s)")
         return 0
     if len(sys.argv) != 3:
         print(__doc__)
