@@ -168,8 +168,8 @@ std::string help_text(std::string_view default_data_dir) {
     return text;
 }
 
-std::string version_text() {
-    return "hostlark " + std::string(CURRENT_VERSION) + "\n";
+std::string version_text(std::string_view version) {
+    return "hostlark " + std::string(version) + "\n";
 }
 
 }  // namespace hostlark

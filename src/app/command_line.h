@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "model/version.h"
 #include "term/color_depth.h"
 
 namespace hostlark {
@@ -48,7 +49,7 @@ CommandLine parse_command_line(std::span<const std::string> arguments);
 // --data-dir (`default_data_dir`, as UTF-8).
 std::string help_text(std::string_view default_data_dir);
 // "hostlark <version>" and a line break.
-std::string version_text();
+std::string version_text(std::string_view version = CURRENT_VERSION);
 // What follows a usage error's own line.
 inline constexpr std::string_view USAGE_HINT = "try 'hostlark --help'";
 

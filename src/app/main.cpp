@@ -3,6 +3,9 @@
 #include "platform/arguments.h"
 
 #ifdef HOSTLARK_TEST_ENDPOINTS
+#include <string>
+
+#include "model/version.h"
 #include "platform/environment.h"
 
 namespace {
@@ -18,12 +21,19 @@ hostlark::Endpoint endpoint_from_environment() {
     return endpoint;
 }
 
+// HOSTLARK_TEST_VERSION makes the test program pass for another build, so that a release made
+// from this same tree can be offered to it and installed over it as an update.
+std::string version_from_environment() {
+    auto version = hostlark::platform::environment_variable("HOSTLARK_TEST_VERSION");
+    return version ? *version : std::string(hostlark::CURRENT_VERSION);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto arguments = hostlark::platform::program_arguments(argc, argv);
     return hostlark::run_command_line(hostlark::parse_command_line(arguments),
-                                      endpoint_from_environment());
+                                      endpoint_from_environment(), version_from_environment());
 }
 
 #else

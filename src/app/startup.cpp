@@ -109,7 +109,7 @@ std::optional<term::ColorDepth> configured_depth(const Config& config,
 
 }  // namespace
 
-int run_program(const Endpoint& endpoint, const RunOptions& options) {
+int run_program(const Endpoint& endpoint, const RunOptions& options, std::string_view version) {
     // A terminal that cannot move the cursor is told of before anything else happens to it.
     const platform::TerminalEnvironment environment = platform::terminal_environment();
     if (auto detected = term::detect_color_depth(environment); !detected)
@@ -144,7 +144,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
         platform::remove_stale_temporary_files(*path);
     std::optional<std::string> update_warning;
     if (auto executable = platform::executable_path())
-        update_warning = tidy_after_update(*executable, platform::temp_directory(), CURRENT_VERSION,
+        update_warning = tidy_after_update(*executable, platform::temp_directory(), version,
                                            std::chrono::system_clock::now());
     Config config = std::move(loaded.config);
     std::vector<HostState> host_states;
@@ -177,7 +177,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     std::optional<std::thread> release_check;
     const bool checks_releases = options.update_check && config.check_updates;
     if (checks_releases) {
-        release_check = start_release_check(sender, CURRENT_VERSION, stop_flag, endpoint);
+        release_check = start_release_check(sender, std::string(version), stop_flag, endpoint);
         if (!release_check) {
             stop_probe_worker(stop_flag, *schedule);
             join_probe_worker(*worker);
@@ -223,9 +223,10 @@ int run_program(const Endpoint& endpoint, const RunOptions& options) {
     return status;
 }
 
-int run_command_line(const CommandLine& command_line, const Endpoint& endpoint) {
+int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
+                     std::string_view version) {
     if (const auto* options = std::get_if<RunOptions>(&command_line))
-        return run_program(endpoint, *options);
+        return run_program(endpoint, *options, version);
     if (const auto* error = std::get_if<UsageError>(&command_line)) {
         (void)platform::write_error_line(error->text);
         (void)platform::write_error_line(USAGE_HINT);
@@ -234,7 +235,7 @@ int run_command_line(const CommandLine& command_line, const Endpoint& endpoint) 
     // Naming the default data directory creates nothing: the help touches no data.
     const std::string text = std::holds_alternative<ShowHelp>(command_line)
                                  ? help_text(platform::path_to_utf8(default_data_dir()))
-                                 : version_text();
+                                 : version_text(version);
     if (auto written = platform::write_output(text); !written)
         return exit_with_error(written.error());
     return 0;

@@ -3,6 +3,11 @@
 portable mode, against tests/support/release_server.py on 127.0.0.1.
 
 Usage: run_e2e_update.py PATH_TO_HOSTLARK_TEST_ENDPOINTS PATH_TO_HOSTLARK
+       run_e2e_update.py --release RELEASE_DIR VERSION PATH_TO_HOSTLARK_TEST_ENDPOINTS
+
+The second form serves the release that scripts/release made in RELEASE_DIR (its notes and its
+Linux zip) and lets a portable copy of the test program, passing for the version before,
+update itself to it.
 """
 
 import hashlib
@@ -243,7 +248,18 @@ def test_the_release_build_ignores_the_test_variables(binaries):
     server = ReleaseServer(root)
     app, exe = portable_copy(root, release_binary)
     server.publish("v0.2.0", NEW_PROGRAM)
-    s = Session(exe, cols=220, extra_env=server_env(server))
+    env = server_env(server, HOSTLARK_TEST_VERSION="0.0.1")
+
+    def version_of(program, environment):
+        return subprocess.run([program, "--version"], capture_output=True, text=True,
+                              env=environment).stdout
+
+    # The test program takes the version it is given; the release build keeps its own.
+    assert version_of(binaries[0], {**os.environ, **env}) == "hostlark 0.0.1\n"
+    own = version_of(exe, dict(os.environ))
+    assert own.startswith("hostlark ") and own != "hostlark 0.0.1\n", own
+    assert version_of(exe, {**os.environ, **env}) == own
+    s = Session(exe, cols=220, extra_env=env)
     try:
         s.start()
         time.sleep(5)  # past the check's 3-second pause
@@ -341,7 +357,89 @@ def test_quitting_gives_the_terminal_back_before_the_threads_end(binaries):
         s.close()
 
 
+def previous_version(version):
+    """A version older than `version`: its last non-zero part one less."""
+    parts = [int(p) for p in version.split(".")]
+    last = max(i for i, p in enumerate(parts) if p > 0)
+    parts[last] -= 1
+    return ".".join(map(str, parts))
+
+
+# Not a test_ function: it needs the release scripts/release made, and runs only with --release.
+def update_to_the_release_made(release_dir, version, test_binary):
+    """The release as GitHub would serve it: its notes as the body, its Linux zip as the asset
+    beside the others. A portable copy of this build that passes for the previous version
+    announces it, checks the zip against the notes' digest, installs the program in it and is
+    then the new version."""
+    root = tempfile.mkdtemp(prefix="hostlark-e2e-release-")
+    server = ReleaseServer(root)
+    tmp = os.path.join(root, "tmp")
+    os.makedirs(tmp)
+    app, exe = portable_copy(root, test_binary)
+    old = previous_version(version)
+    tag = "v" + version
+    with open(os.path.join(release_dir, "release-notes.md")) as f:
+        notes = f.read()
+    shutil.copyfile(os.path.join(release_dir, ASSET), os.path.join(server.dir, "asset.zip"))
+    with zipfile.ZipFile(os.path.join(release_dir, ASSET)) as z:
+        packed_program = z.read("hostlark")
+    assets = sorted(n for n in os.listdir(release_dir) if n not in ("release-notes.md",))
+    assert ASSET in assets, assets
+    download = f"/download/{tag}/{ASSET}"
+    release = {
+        "tag_name": tag,
+        "body": notes,
+        "assets": [{"name": n, "browser_download_url": f"{server.base}/download/{tag}/{n}"}
+                   for n in assets],
+    }
+    server.route(RELEASE_PATH, {"body": json.dumps(release)})
+    server.route(download, {"file": "asset.zip"})
+    env = server_env(server, TMPDIR=tmp, HOSTLARK_TEST_VERSION=old)
+    before = subprocess.run([exe, "--version"], capture_output=True, text=True,
+                            env={**os.environ, **env}).stdout
+    assert before == f"hostlark {old}\n", before
+    s = Session(exe, cols=220, extra_env=env)
+    try:
+        s.tmux("set-option", "-wg", "alternate-screen", "off")
+        done = os.path.join(root, "done")
+        s.run_line(f'{exe}; echo $? > {done}; read line; echo "EXIT=$(cat {done})"')
+        s.wait_for(f"↑ {tag} available", timeout=20)
+        s.send("u")
+        deadline = time.time() + 60
+        while not os.path.exists(done):
+            assert time.time() < deadline, "the program did not end:\n" + s.screen()
+            time.sleep(0.05)
+        time.sleep(0.2)
+        last_frame = s.screen()
+        assert f"Updated to {tag}. Please restart." in last_frame, last_frame
+        s.send("Enter")
+        s.wait_for("EXIT=0")
+
+        with open(exe, "rb") as f:
+            assert f.read() == packed_program, "the installed program is not the release's"
+        # The release's own program: it reads no test variable and says the release's version.
+        after = subprocess.run([exe, "--version"], capture_output=True, text=True,
+                               env={**os.environ, **env}).stdout
+        assert after == f"hostlark {version}\n", after
+        paths = [r["path"] for r in server.requests()]
+        assert paths == [RELEASE_PATH, RELEASE_PATH, download], paths
+        assert os.listdir(tmp) == [], os.listdir(tmp)
+    finally:
+        s.close()
+        server.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--release":
+        if not shutil.which("tmux"):
+            print("tmux is missing")
+            return 2
+        started = time.time()
+        update_to_the_release_made(os.path.abspath(sys.argv[2]), sys.argv[3],
+                                        os.path.abspath(sys.argv[4]))
+        print(f"PASS update_to_the_release_made ({time.time() - started:.1f} s)")
+        return 0
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
