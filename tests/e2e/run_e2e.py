@@ -674,21 +674,22 @@ def test_an_import_says_what_it_did(binary):
         s.close()
 
 
+def selected_host(s):
+    """The selected host's name, read from the edit form, which is then closed."""
+    s.send("e")
+    shown = s.wait_for("Edit host")
+    s.send("Escape")
+    s.wait_for("Edit host", absent=True)
+    line = next(ln for ln in shown.splitlines() if "host (IP/name)" in ln)
+    return line.split("host (IP/name)")[1].strip(" │")
+
+
 def test_help_paging_search_and_suspend(binary):
     """The keys a user of other terminal tools reaches for: ? opens the key list, PgDn/End/Home
     move by pages and to the ends, / filters as it is typed, Ctrl+Z hands the shell back until
     fg."""
     names = [f"node{i}" for i in range(1, 31)]
     s = Session(binary, config_of(*(host(n, 60) for n in names)), cols=100, rows=24)
-
-    def edited():
-        """The name of the selected host, read from the edit form, which is then closed."""
-        s.send("e")
-        shown = s.wait_for("Edit host")
-        s.send("Escape")
-        s.wait_for("Edit host", absent=True)
-        line = next(ln for ln in shown.splitlines() if "host (IP/name)" in ln)
-        return line.split("host (IP/name)")[1].strip(" │")
 
     try:
         s.start()
@@ -701,14 +702,14 @@ def test_help_paging_search_and_suspend(binary):
         s.send("q")
         s.wait_for("this help", absent=True)
 
-        assert edited() == "node1"
+        assert selected_host(s) == "node1"
         s.send("PageDown")
-        page = edited()
+        page = selected_host(s)
         assert page not in ("node1", "node2"), page
         s.send("End")
-        assert edited() == "node30"
+        assert selected_host(s) == "node30"
         s.send("Home")
-        assert edited() == "node1"
+        assert selected_host(s) == "node1"
 
         s.send("/")
         s.type("DE2")
@@ -760,26 +761,17 @@ def test_the_mouse_selects_scrolls_and_clicks_hints(binary):
             report(0, x, y, release=True)
         time.sleep(0.2)
 
-    def selected():
-        """The selected host's name, read from the edit form, which is then closed."""
-        s.send("e")
-        shown = s.wait_for("Edit host")
-        s.send("Escape")
-        s.wait_for("Edit host", absent=True)
-        line = next(ln for ln in shown.splitlines() if "host (IP/name)" in ln)
-        return line.split("host (IP/name)")[1].strip(" │")
-
     try:
         s.start()
         s.wait_for("node1 ")
         assert flags() == "11", flags()
         click("node3 ")
-        assert selected() == "node3"
+        assert selected_host(s) == "node3"
         x, y = place("node3 ")
         report(65, x, y)  # the wheel, down two steps of three rows
         report(65, x, y)
         time.sleep(0.2)
-        assert selected() == "node9"
+        assert selected_host(s) == "node9"
         click("node5 ", double=True)
         s.wait_for("[←/→] range")
         s.send("Escape")

@@ -50,6 +50,19 @@ std::string in_archive(const std::string& name, std::string_view reader) {
     return name + " (" + std::string(reader) + ")";
 }
 
+// An open entry's bytes, from either reader.
+template <class Entry>
+platform::Result<std::string> whole_entry(Entry& entry, const std::string& where) {
+    std::string content;
+    if (auto read = entry.read([&](std::string_view piece) -> platform::Result<void> {
+            content += piece;
+            return {};
+        });
+        !read)
+        return platform::fail(where + ": " + read.error().text);
+    return content;
+}
+
 // The whole archive as the program's own reader sees it, entry by entry.
 platform::Result<std::vector<std::string>> read_with_own_reader(
     const std::filesystem::path& archive, const std::vector<ExpectedEntry>& expected) {
@@ -77,14 +90,9 @@ platform::Result<std::vector<std::string>> read_with_own_reader(
             return platform::fail(where + " is not a regular file");
         auto entry = reader->open_entry(i);
         if (!entry) return platform::fail(where + ": " + entry.error().text);
-        std::string content;
-        if (auto read = entry->read([&](std::string_view piece) -> platform::Result<void> {
-                content += piece;
-                return {};
-            });
-            !read)
-            return platform::fail(where + ": " + read.error().text);
-        contents.push_back(std::move(content));
+        auto content = whole_entry(*entry, where);
+        if (!content) return platform::fail(content.error());
+        contents.push_back(std::move(*content));
     }
     return contents;
 }
@@ -106,14 +114,9 @@ platform::Result<std::vector<std::string>> read_with_libzip(
             return platform::fail("libzip: entry " + std::to_string(i + 1) + " is " +
                                   entry->name() + ", expected " + expected[i].name);
         if (!entry->is_regular_file()) return platform::fail(where + " is not a regular file");
-        std::string content;
-        if (auto read = entry->read([&](std::string_view piece) -> platform::Result<void> {
-                content += piece;
-                return {};
-            });
-            !read)
-            return platform::fail(where + ": " + read.error().text);
-        contents.push_back(std::move(content));
+        auto content = whole_entry(*entry, where);
+        if (!content) return platform::fail(content.error());
+        contents.push_back(std::move(*content));
     }
     return contents;
 }
