@@ -154,8 +154,22 @@ class Session:
                              + self.screen())
 
     def start(self, *args):
+        """Runs the program and returns the screen once it shows the program's first frame
+        (its key bar on the alternate screen) or the program has ended. The command line
+        itself names hostlark, so its echo says nothing of the program; a slow start (a
+        sanitizer build on a busy machine) must not be read as a blank screen."""
         command = " ".join([self.binary, *args])
         self.run_line("echo MARKER-BEFORE; " + command + '; echo "EXIT=$?"')
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            shown = self.screen()
+            # The echoed command line holds "EXIT=" too, but not at the start of a line.
+            if any(line.startswith("EXIT=") for line in shown.splitlines()):
+                return shown
+            alternate = self.tmux("display-message", "-p", "-t", "0", "#{alternate_on}").strip()
+            if alternate == "1" and "quit" in shown:
+                return shown
+            time.sleep(0.05)
         return self.wait_for("hostlark")
 
     def program_pid(self):
