@@ -107,7 +107,8 @@ inline std::vector<HostState> states_for(const std::vector<std::string>& names) 
     return states;
 }
 
-// Each valid row of a host counts once, for the first host of that name.
+// Each valid row of a host counts once, for the first host of that name. A row with echo
+// fields is valid only when they are (row_echoes); one without them, whatever its latency.
 inline void check_counters(const std::vector<HostState>& states, const std::vector<Row>& rows) {
     for (std::size_t i = 0; i < states.size(); ++i) {
         const HostState& s = states[i];
@@ -117,7 +118,8 @@ inline void check_counters(const std::vector<HostState>& states, const std::vect
                          [&](const HostState& o) { return o.name == s.name; });
         if (first_of_name) {
             for (const Row& row : rows) {
-                if (field(row, 1) != s.name || !is_valid_utf8(row.raw)) continue;
+                if (field(row, 1) != s.name || !is_valid_utf8(row.raw) || !row_echoes(row.fields))
+                    continue;
                 ++checks;
                 if (field(row, 2) == "UP") ++ups;
             }
