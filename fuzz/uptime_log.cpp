@@ -92,7 +92,9 @@ void check_history(const fs::path& log, const std::vector<Row>& rows, const std:
     const WallSeconds now_s = std::chrono::floor<std::chrono::seconds>(now);
     std::vector<HistoryEntry> expected;
     for (const Row& row : rows) {
-        if (row.fields.size() < 2 || row.fields[1] != name || !is_valid_utf8(row.raw)) continue;
+        if (row.fields.size() < 2 || row.fields[1] != name || !is_valid_utf8(row.raw) ||
+            !row_echoes(row.fields))
+            continue;
         const auto civil = parse_civil(row.fields[0]);
         if (!civil) continue;
         const auto instant = instant_of(*civil, ZONE_OFFSETS[zone]);
