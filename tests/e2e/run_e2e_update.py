@@ -107,6 +107,23 @@ def portable_copy(root, binary):
     return app, exe
 
 
+def update_to_the_end(s, exe, root, tag):
+    """Runs `exe` until it announces `tag`, presses u and waits for the program to end. Returns
+    the screen with the announcement and the last frame, which stays on the screen: no alternate
+    screen, and the shell waits for a line before it prints the exit status."""
+    s.tmux("set-option", "-wg", "alternate-screen", "off")
+    done = os.path.join(root, "done")
+    s.run_line(f'{exe}; echo $? > {done}; read line; echo "EXIT=$(cat {done})"')
+    shown = s.wait_for(f"↑ {tag} available", timeout=20)
+    s.send("u")
+    deadline = time.time() + 60
+    while not os.path.exists(done):
+        assert time.time() < deadline, "the program did not end:\n" + s.screen()
+        time.sleep(0.05)
+    time.sleep(0.2)
+    return shown, s.screen()
+
+
 def test_update_in_portable_mode_replaces_the_executable(binaries):
     test_binary, _ = binaries
     root = tempfile.mkdtemp(prefix="hostlark-e2e-update-")
@@ -117,20 +134,8 @@ def test_update_in_portable_mode_replaces_the_executable(binaries):
     server.publish("v0.2.0", NEW_PROGRAM)
     s = Session(exe, cols=220, extra_env=server_env(server, TMPDIR=tmp))
     try:
-        # The last frame stays on the screen after the program has ended: no alternate screen,
-        # and the shell waits for a line before it prints the exit status.
-        s.tmux("set-option", "-wg", "alternate-screen", "off")
-        done = os.path.join(root, "done")
-        s.run_line(f'{exe}; echo $? > {done}; read line; echo "EXIT=$(cat {done})"')
-        shown = s.wait_for("↑ v0.2.0 available", timeout=20)
+        shown, last_frame = update_to_the_end(s, exe, root, "v0.2.0")
         assert "[u] update" in shown, shown
-        s.send("u")
-        deadline = time.time() + 60
-        while not os.path.exists(done):
-            assert time.time() < deadline, "the program did not end:\n" + s.screen()
-            time.sleep(0.05)
-        time.sleep(0.2)
-        last_frame = s.screen()
         assert "Update complete" in last_frame, last_frame
         assert "Updated to v0.2.0. Please restart." in last_frame, last_frame
         s.send("Enter")
@@ -400,17 +405,7 @@ def update_to_the_release_made(release_dir, version, test_binary):
     assert before == f"hostlark {old}\n", before
     s = Session(exe, cols=220, extra_env=env)
     try:
-        s.tmux("set-option", "-wg", "alternate-screen", "off")
-        done = os.path.join(root, "done")
-        s.run_line(f'{exe}; echo $? > {done}; read line; echo "EXIT=$(cat {done})"')
-        s.wait_for(f"↑ {tag} available", timeout=20)
-        s.send("u")
-        deadline = time.time() + 60
-        while not os.path.exists(done):
-            assert time.time() < deadline, "the program did not end:\n" + s.screen()
-            time.sleep(0.05)
-        time.sleep(0.2)
-        last_frame = s.screen()
+        _, last_frame = update_to_the_end(s, exe, root, tag)
         assert f"Updated to {tag}. Please restart." in last_frame, last_frame
         s.send("Enter")
         s.wait_for("EXIT=0")
