@@ -33,10 +33,16 @@ class Session:
         self.root = tempfile.mkdtemp(prefix="hostlark-smoke-")
         self.socket = os.path.join(self.root, "tmux.sock")
         self.stderr = os.path.join(self.root, "stderr")
-        command = f"{run} 2>{shlex.quote(self.stderr)} | {output_filter}"
+        self.status = os.path.join(self.root, "status")
+        # The filter reads from a process substitution, not a pipe, and the exit status goes to
+        # a file: a process that wine starts on the side (its desktop, a service) may inherit
+        # the program's output and hold the filter's input open long after the program ended,
+        # and a pipeline would wait for it. The status written to the screen could also land
+        # on the program's screen before the filter has passed on the bytes that leave it.
+        command = (f"{run} 2>{shlex.quote(self.stderr)} > >({output_filter}); "
+                   f"echo $? > {shlex.quote(self.status)}")
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "110", "-y", "32",
-                  "bash", "-c", f"echo MARKER-BEFORE; {command}; echo EXIT=${{PIPESTATUS[0]}}; "
-                  "sleep 600")
+                  "bash", "-c", f"echo MARKER-BEFORE; {command}; sleep 600")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket, *args], check=True,
@@ -56,10 +62,30 @@ class Session:
             with open(self.stderr, encoding="utf-8", errors="replace") as f:
                 errors = f.read()
         raise AssertionError(f"never saw {what}; the screen:\n{self.screen()}\n"
-                             f"standard error:\n{errors}")
+                             f"standard error:\n{errors}\nprocesses:\n{self.processes()}")
 
     def wait_for_text(self, text, timeout=60):
         self.wait_for(lambda: text in self.screen(), repr(text), timeout)
+
+    def exit_status(self):
+        try:
+            with open(self.status, encoding="utf-8") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return None
+        return int(text) if text.endswith("\n") else None
+
+    def wait_for_exit(self, timeout):
+        """The program's exit status, once it has ended and the terminal shows the shell's
+        screen again."""
+        self.wait_for(lambda: self.exit_status() is not None, "the program's end", timeout)
+        self.wait_for(lambda: "hostlark ▌" not in self.screen(), "the screen given back", 10)
+        return self.exit_status()
+
+    def processes(self):
+        """What runs on the machine, for a failure's report: which process still holds what."""
+        return subprocess.run(["ps", "-eo", "pid,ppid,pgid,etime,stat,args"],
+                              capture_output=True, text=True).stdout
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
@@ -146,9 +172,8 @@ def run_sessions(exe, wine_run, prefix):
         assert fields[1:3] == ["127.0.0.1", "UP"], rows
         s.wait_for_text("● UP")
         s.tmux("send-keys", "-t", "0", "q")
-        s.wait_for_text("EXIT=0", timeout=30)
-        shown = s.screen()
-        assert "MARKER-BEFORE" in shown and "hostlark ▌" not in shown, shown
+        assert s.wait_for_exit(timeout=30) == 0
+        assert "MARKER-BEFORE" in s.screen()
     finally:
         s.close()
 
@@ -161,14 +186,15 @@ def run_sessions(exe, wine_run, prefix):
         s.wait_for_text("Add host")
         s.tmux("send-keys", "-t", "0", "C-c")
         try:
-            s.wait_for_text("EXIT=0", timeout=15)
-        except AssertionError:
+            s.wait_for(lambda: s.exit_status() is not None, "the program's end", 15)
+        except AssertionError as lost:
             # On a heavily loaded machine wine has now and then lost the interrupt (the
             # program kept running, untouched), which a quiet machine never showed. One more
             # is sent before the test fails; two lost in a row is a failure.
-            print("smoke: the first Ctrl+C was lost, sending another", file=sys.stderr)
+            print(f"smoke: the first Ctrl+C was lost, sending another\n{lost}", file=sys.stderr)
             s.tmux("send-keys", "-t", "0", "C-c")
-            s.wait_for_text("EXIT=0", timeout=30)
+        assert s.wait_for_exit(timeout=30) == 0
+        assert "MARKER-BEFORE" in s.screen()
     finally:
         s.close()
 
