@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # The probe pool at scale: 1,000 hosts at 1-minute intervals, 200 of which never answer and
-# so hold a probe for the whole default time-out, run once with the default "parallel" (8) and
-# once with 1 (one probe at a time, as the program probed before the pool). Each run is
-# bench/scale_run (the real slots, probes, main loop and uptime log, without a terminal)
-# behind a fake ping that sends nothing anywhere: it sleeps the latency its host's name gives
+# so hold a probe for the whole default time-out, run with "parallel" 16 (what such a list
+# needs), with the default 8 and with 1 (one probe at a time, as the program probed before the
+# pool). Each run is bench/scale_run (the real slots, probes, main loop and uptime log, without
+# a terminal) behind a fake ping that sends nothing anywhere: it sleeps the latency its host's name gives
 # ("up-0042-35ms.invalid" answers after 35 ms) or, for "silent-*" names, the whole -W wait.
 #
-#   bench/scale.sh [--seconds N] [--parallel "8 1"] [SCALE_RUN_BINARY]
+#   bench/scale.sh [--seconds N] [--parallel "16 8 1"] [SCALE_RUN_BINARY]
 #
-# Targets for the default run: p99 lateness of a probe's start against its due time ≤ 1 s, no
+# Targets for the run with 16: p99 lateness of a probe's start against its due time ≤ 1 s, no
 # host probed twice at once, the program's own CPU ≤ 3 % of a core (its pings are counted
-# apart), log rows = outcomes applied. Not part of CI: a run takes about 2 × N seconds.
+# apart), log rows = outcomes applied. Not part of CI: a run takes about N seconds a setting.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=210
-runs="8 1"
+runs="16 8 1"
 binary=$root/build/bench/scale_run
 while (($#)); do
     case $1 in
