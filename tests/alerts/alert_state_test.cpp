@@ -67,13 +67,19 @@ std::string show(const std::vector<Step>& steps) {
     return text;
 }
 
+struct Case {
+    const char* what;
+    AlertRules rules;
+    std::vector<Probe> probes;
+    const char* expected;
+};
+
+void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases)
+        EXPECT_EQ(show(run(c.rules, c.probes)), c.expected) << c.what;
+}
+
 TEST(AlertState, ThresholdsOnBothSidesAndTheFirstStateNeverAlerts) {
-    struct Case {
-        const char* what;
-        AlertRules rules;
-        std::vector<Probe> probes;
-        const char* expected;
-    };
     const std::vector<Case> cases{
         {"one probe decides, as without settings",
          {},
@@ -101,19 +107,12 @@ TEST(AlertState, ThresholdsOnBothSidesAndTheFirstStateNeverAlerts) {
          {OK, FAIL, OK},
          "UP[] DOWN[] UP[] "},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(show(run(c.rules, c.probes)), c.expected) << c.what;
+    check(cases);
 }
 
 // The median over the last `down_after` probes must pass the limit, not reach it; loss counts
 // the echoes of every probe in that window, those of probes that failed too.
 TEST(AlertState, DegradedByLatencyAndByLoss) {
-    struct Case {
-        const char* what;
-        AlertRules rules;
-        std::vector<Probe> probes;
-        const char* expected;
-    };
     const std::vector<Case> cases{
         {"median of 50 and 150 is the limit itself; of 150 and 200 it passes",
          {.down_after = 2, .degraded_ms = 100.0},
@@ -140,8 +139,7 @@ TEST(AlertState, DegradedByLatencyAndByLoss) {
          {OK, slow(5000), lossy(10, 1)},
          "UP[] UP[] UP[] "},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(show(run(c.rules, c.probes)), c.expected) << c.what;
+    check(cases);
 }
 
 // More than `flap_changes` confirmed changes within an hour: one alert for the flapping, none
