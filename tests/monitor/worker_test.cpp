@@ -467,7 +467,9 @@ TEST_F(Pool, WritesBackTheNextPhaseTimeAfterEachProbe) {
 
 TEST_F(Pool, EndsWhenNobodyReceives) {
     { auto dropped = std::move(channel.second); }
-    start(schedule_of({entry("a", MonotonicClock::now(), 0, 1)}), 3);
+    // At 1 minute: a host probed back to back is handed back before its outcome is sent, so
+    // another slot could probe it once more before the failed send closes the pool.
+    start(schedule_of({entry("a", MonotonicClock::now(), 1, 1)}), 3);
     EXPECT_TRUE(ends_within_patience());
     EXPECT_EQ(probe.names(), std::vector<std::string>{"a"});
 }
