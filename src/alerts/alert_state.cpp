@@ -24,8 +24,9 @@ const char* confirmed_label(Confirmed state) {
 
 namespace {
 
-std::size_t judged_window(const AlertRules& rules) {
-    return std::max<std::uint32_t>(rules.down_after, 1);
+// A count of 0 in the rules means what 1 does: one probe decides.
+std::uint32_t at_least_one(std::uint32_t count) {
+    return std::max<std::uint32_t>(count, 1);
 }
 
 // Up or degraded, by the newest probes: a limit is passed when the figure is above it.
@@ -57,7 +58,7 @@ Judgement judge(const AlertState& before, const Observation& seen, const AlertRu
     Judgement result{before, std::nullopt};
     AlertState& state = result.state;
     state.recent.push_back(seen.sample);
-    while (state.recent.size() > judged_window(rules))
+    while (state.recent.size() > at_least_one(rules.down_after))
         state.recent.pop_front();
     forget_old_changes(state, seen.time_s);
 
@@ -71,9 +72,9 @@ Judgement judge(const AlertState& before, const Observation& seen, const AlertRu
 
     Confirmed next = state.confirmed;
     if (!seen.sample.up) {
-        if (state.failing >= std::max<std::uint32_t>(rules.down_after, 1)) next = Confirmed::Down;
+        if (state.failing >= at_least_one(rules.down_after)) next = Confirmed::Down;
     } else if (state.confirmed == Confirmed::Up || state.confirmed == Confirmed::Degraded ||
-               state.passing >= std::max<std::uint32_t>(rules.up_after, 1)) {
+               state.passing >= at_least_one(rules.up_after)) {
         next = answering_state(state.recent, rules);
     }
 
