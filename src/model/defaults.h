@@ -23,6 +23,10 @@ inline constexpr std::uint64_t MAX_PARALLEL = 64;
 // jitter. Twenty at 0.2 s apart still fit a minute's interval.
 inline constexpr std::uint32_t DEFAULT_ECHOES = 1;
 inline constexpr std::uint32_t MAX_ECHOES = 20;
+// Confirmed changes within an hour beyond which a host is flapping.
+inline constexpr std::uint32_t DEFAULT_FLAP_CHANGES = 5;
+// How long an alert command may run before it is killed.
+inline constexpr std::uint64_t DEFAULT_ALERT_TIMEOUT_S = 10;
 // The configuration's "colors": the terminal's colour depth is found from the environment.
 inline constexpr std::string_view DEFAULT_COLORS = "auto";
 

@@ -35,7 +35,28 @@ struct HostConfig {
     std::uint64_t interval_m = 0;
     std::string group;
     std::optional<std::string> alias;
+    // A muted host is judged as any other but never alerts; the file names it only when set.
+    bool mute = false;
     friend bool operator==(const HostConfig&, const HostConfig&) = default;
+};
+
+// When a host counts as down, up or degraded, and how the user hears of a change. Every
+// default keeps one probe deciding and every channel off, as before these settings.
+struct AlertSettings {
+    std::uint32_t down_after = 1;  // failed probes in a row before down is confirmed
+    std::uint32_t up_after = 1;    // good probes in a row before up is confirmed
+    // While a host fails but is not confirmed down yet, it is probed again this soon.
+    std::optional<std::uint64_t> retry_s = std::nullopt;
+    std::optional<double> degraded_ms = std::nullopt;
+    std::optional<double> degraded_loss_pct = std::nullopt;
+    // More confirmed changes within an hour than this make a host flapping.
+    std::uint32_t flap_changes = DEFAULT_FLAP_CHANGES;
+    bool bell = false;
+    bool desktop = false;
+    // A program and its arguments, run without a shell; empty for none.
+    std::vector<std::string> command = {};
+    std::uint64_t timeout_s = DEFAULT_ALERT_TIMEOUT_S;
+    friend bool operator==(const AlertSettings&, const AlertSettings&) = default;
 };
 
 struct Config {
@@ -55,6 +76,7 @@ struct Config {
     std::uint64_t parallel = DEFAULT_PARALLEL;
     // Echo requests per probe, 1 to MAX_ECHOES; the file names it only when it is not one.
     std::uint32_t echoes = DEFAULT_ECHOES;
+    AlertSettings alerts = {};
     friend bool operator==(const Config&, const Config&) = default;
 };
 
@@ -145,6 +167,18 @@ struct Done {
 using UpdateState = std::variant<update::Idle, update::Checking, update::Downloading,
                                  update::Installing, update::Failed, update::Done>;
 
+// One thing the alerting did, for the events list and the alerts file: a confirmed change, a
+// channel's result, a command that failed, a notice dropped from a full queue.
+struct AlertRecord {
+    std::string time;  // local "%Y-%m-%d %H:%M:%S"
+    std::string host;  // empty for what concerns no one host
+    std::string from;
+    std::string to;
+    std::string channel;  // "state", "bell", "terminal", "desktop", "command", "queue"
+    std::string result;
+    friend bool operator==(const AlertRecord&, const AlertRecord&) = default;
+};
+
 namespace msg {
 struct Probe {
     PingOutcome outcome;
@@ -158,9 +192,20 @@ struct NewVersion {
 struct Update {
     UpdateState state;
 };
+// What the alerting did, from its own threads.
+struct Alert {
+    AlertRecord record;
+};
+// A notice for the terminal itself (its bell, and a desktop notice where it shows one), which
+// only the UI thread writes to.
+struct TerminalNotice {
+    std::string title;
+    std::string body;
+};
 }  // namespace msg
 
-using UiMessage = std::variant<msg::Probe, msg::NewVersion, msg::Update>;
+using UiMessage =
+    std::variant<msg::Probe, msg::NewVersion, msg::Update, msg::Alert, msg::TerminalNotice>;
 
 // A 24-bit colour.
 struct Rgb {

@@ -1,4 +1,4 @@
-#include "alerts/alert_state.h"
+#include "model/alert_state.h"
 
 #include <algorithm>
 #include <span>
@@ -6,7 +6,7 @@
 
 #include "model/link_quality.h"
 
-namespace hostlark::alerts {
+namespace hostlark {
 
 const char* confirmed_label(Confirmed state) {
     switch (state) {
@@ -20,6 +20,12 @@ const char* confirmed_label(Confirmed state) {
             return "DOWN";
     }
     return "WAIT";
+}
+
+AlertRules alert_rules(const AlertSettings& settings, const HostConfig& host) {
+    return AlertRules{
+        settings.down_after,        settings.up_after,     settings.retry_s, settings.degraded_ms,
+        settings.degraded_loss_pct, settings.flap_changes, host.mute};
 }
 
 namespace {
@@ -119,4 +125,4 @@ std::string streak_label(const AlertState& state, const AlertRules& rules) {
     return {};
 }
 
-}  // namespace hostlark::alerts
+}  // namespace hostlark

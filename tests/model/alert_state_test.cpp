@@ -1,4 +1,4 @@
-#include "alerts/alert_state.h"
+#include "model/alert_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hostlark::alerts {
+namespace hostlark {
 namespace {
 
 // One probe of a case: answered (with a latency, and echoes lost when `sent` > `received`) or
@@ -187,4 +187,4 @@ TEST(AlertState, SinceIsWhenTheConfirmedStateBegan) {
 }
 
 }  // namespace
-}  // namespace hostlark::alerts
+}  // namespace hostlark

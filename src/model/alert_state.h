@@ -8,7 +8,7 @@
 
 #include "model/records.h"
 
-namespace hostlark::alerts {
+namespace hostlark {
 
 // What a host is taken to be once enough probes agree. The raw outcome of each probe stays in
 // the uptime log; this is what counts, colours and alerts read.
@@ -28,9 +28,12 @@ struct AlertRules {
     std::optional<double> degraded_ms = std::nullopt;
     std::optional<double> degraded_loss_pct = std::nullopt;
     // More confirmed changes than this within FLAP_WINDOW_S make a host flapping.
-    std::uint32_t flap_changes = 5;
+    std::uint32_t flap_changes = DEFAULT_FLAP_CHANGES;
     bool mute = false;
 };
+
+// The rules one host is judged by: the settings, with the host's own mute.
+AlertRules alert_rules(const AlertSettings& settings, const HostConfig& host);
 
 inline constexpr std::int64_t FLAP_WINDOW_S = 3600;
 
@@ -88,4 +91,4 @@ std::optional<std::uint64_t> retry_after_s(const AlertState& state, const AlertR
 // none or one probe decides.
 std::string streak_label(const AlertState& state, const AlertRules& rules);
 
-}  // namespace hostlark::alerts
+}  // namespace hostlark
