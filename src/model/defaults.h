@@ -27,6 +27,12 @@ inline constexpr std::uint32_t MAX_ECHOES = 20;
 inline constexpr std::uint32_t DEFAULT_FLAP_CHANGES = 5;
 // How long an alert command may run before it is killed.
 inline constexpr std::uint64_t DEFAULT_ALERT_TIMEOUT_S = 10;
+inline constexpr std::uint64_t MAX_ALERT_TIMEOUT_S = 3600;
+// The most probes in a row a confirmation may ask for, and the most changes an hour a host may
+// make before it is flapping: more would keep a state unconfirmed for days.
+inline constexpr std::uint64_t MAX_PROBES_IN_ROW = 1000;
+// A latency limit beyond any probe's time-out.
+inline constexpr double MAX_DEGRADED_MS = 3'600'000;
 // The configuration's "colors": the terminal's colour depth is found from the environment.
 inline constexpr std::string_view DEFAULT_COLORS = "auto";
 

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "model/defaults.h"
@@ -54,6 +56,48 @@ void append_member(std::string& out, std::string_view indent, std::string_view k
     out += ": ";
 }
 
+// A limit as JSON writes a number: whole ones without a fraction, others with the digits that
+// read back as the same value.
+std::string number_text(double value) {
+    if (value == static_cast<double>(static_cast<std::int64_t>(value)))
+        return std::to_string(static_cast<std::int64_t>(value));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// Each alert setting only when it is not its default, so that a file from before them saves
+// back unchanged.
+void append_alerts(std::string& out, const AlertSettings& alerts) {
+    const AlertSettings defaults;
+    auto member = [&](std::string_view key, const std::string& value) {
+        out += ",\n";
+        append_member(out, "  ", key);
+        out += value;
+    };
+    if (alerts.down_after != defaults.down_after)
+        member("down_after", std::to_string(alerts.down_after));
+    if (alerts.up_after != defaults.up_after) member("up_after", std::to_string(alerts.up_after));
+    if (alerts.retry_s) member("retry_s", std::to_string(*alerts.retry_s));
+    if (alerts.degraded_ms) member("degraded_ms", number_text(*alerts.degraded_ms));
+    if (alerts.degraded_loss_pct)
+        member("degraded_loss_pct", number_text(*alerts.degraded_loss_pct));
+    if (alerts.flap_changes != defaults.flap_changes)
+        member("flap_changes", std::to_string(alerts.flap_changes));
+    if (alerts.bell) member("alert_bell", "true");
+    if (alerts.desktop) member("alert_desktop", "true");
+    if (!alerts.command.empty()) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < alerts.command.size(); ++i) {
+            if (i > 0) list += ", ";
+            append_json_string(list, alerts.command[i]);
+        }
+        member("alert_command", list + "]");
+    }
+    if (alerts.timeout_s != defaults.timeout_s)
+        member("alert_timeout_s", std::to_string(alerts.timeout_s));
+}
+
 }  // namespace
 
 std::string config_json(const Config& config) {
@@ -78,6 +122,11 @@ std::string config_json(const Config& config) {
                 out += ",\n";
                 append_member(out, "      ", "alias");
                 append_json_string(out, *host.alias);
+            }
+            if (host.mute) {
+                out += ",\n";
+                append_member(out, "      ", "mute");
+                out += "true";
             }
             out += "\n    }";
             if (i + 1 < config.hosts.size()) out += ",";
@@ -121,6 +170,7 @@ std::string config_json(const Config& config) {
         append_member(out, "  ", "mouse");
         out += "false";
     }
+    append_alerts(out, config.alerts);
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

@@ -95,6 +95,67 @@ std::uint32_t echoes_of(const Json& root) {
     return DEFAULT_ECHOES;
 }
 
+// A count of probes in a row, 1 to MAX_PROBES_IN_ROW; anything else keeps the default.
+std::uint32_t probes_in_row_of(const Json& root, const char* key, std::uint32_t fallback) {
+    const Json* value = member(root, key);
+    if (value == nullptr || !value->is_number_unsigned()) return fallback;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(value->get<std::uint64_t>(), 1, MAX_PROBES_IN_ROW));
+}
+
+// A limit that is a finite number from 0 to `most`; none leaves its check off.
+std::optional<double> limit_of(const Json& root, const char* key, double most) {
+    const Json* value = member(root, key);
+    if (value == nullptr || !value->is_number()) return std::nullopt;
+    const double limit = value->get<double>();
+    if (!(limit >= 0 && limit <= most)) return std::nullopt;
+    return limit;
+}
+
+bool flag_of(const Json& root, const char* key) {
+    const Json* value = member(root, key);
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+// The command is a list of a program and its arguments: a text would need a shell to split
+// it, and a shell would read a host's name as syntax. Anything but a list of texts with a
+// program first runs nothing.
+std::vector<std::string> command_of(const Json& root) {
+    const Json* value = member(root, "alert_command");
+    if (value == nullptr || !value->is_array() || value->empty()) return {};
+    std::vector<std::string> command;
+    for (const Json& part : *value) {
+        if (!part.is_string()) return {};
+        command.push_back(part.get<std::string>());
+    }
+    if (command.front().empty()) return {};
+    return command;
+}
+
+// Every alert setting on its own: one that is wrong keeps its default and never costs the
+// file its hosts.
+AlertSettings alerts_of(const Json& root) {
+    AlertSettings alerts;
+    alerts.down_after = probes_in_row_of(root, "down_after", alerts.down_after);
+    alerts.up_after = probes_in_row_of(root, "up_after", alerts.up_after);
+    if (const Json* retry = member(root, "retry_s");
+        retry && retry->is_number_unsigned() && retry->get<std::uint64_t>() >= 1)
+        alerts.retry_s = retry->get<std::uint64_t>();
+    alerts.degraded_ms = limit_of(root, "degraded_ms", MAX_DEGRADED_MS);
+    alerts.degraded_loss_pct = limit_of(root, "degraded_loss_pct", 100);
+    if (const Json* flaps = member(root, "flap_changes"); flaps && flaps->is_number_unsigned())
+        alerts.flap_changes = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(flaps->get<std::uint64_t>(), 1, MAX_PROBES_IN_ROW));
+    alerts.bell = flag_of(root, "alert_bell");
+    alerts.desktop = flag_of(root, "alert_desktop");
+    alerts.command = command_of(root);
+    if (const Json* limit = member(root, "alert_timeout_s");
+        limit && limit->is_number_unsigned() && limit->get<std::uint64_t>() >= 1)
+        alerts.timeout_s =
+            std::min<std::uint64_t>(limit->get<std::uint64_t>(), MAX_ALERT_TIMEOUT_S);
+    return alerts;
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -112,6 +173,7 @@ std::optional<HostConfig> strict_host(const Json& value) {
         else if (!alias->is_null())
             return std::nullopt;
     }
+    host.mute = flag_of(value, "mute");
     return host;
 }
 
@@ -162,6 +224,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
         config.parallel = *slots;
     }
     config.echoes = echoes_of(root);
+    config.alerts = alerts_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -190,11 +253,13 @@ HostConfig lenient_host(const Json& object) {
     const Json* name = member(object, "name");
     const Json* group = member(object, "group");
     const Json* alias = member(object, "alias");
-    return new_host_config(
+    HostConfig host = new_host_config(
         name && name->is_string() ? name->get<std::string>() : std::string(),
         lenient_interval(object),
         group && group->is_string() ? group->get<std::string>() : std::string(DEFAULT_GROUP),
         alias && alias->is_string() ? std::optional(alias->get<std::string>()) : std::nullopt);
+    host.mute = flag_of(object, "mute");
+    return host;
 }
 
 Config lenient_config(const Json& root) {
@@ -221,6 +286,7 @@ Config lenient_config(const Json& root) {
     config.check_updates = check_updates_of(root);
     config.mouse = mouse_of(root);
     config.echoes = echoes_of(root);
+    config.alerts = alerts_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

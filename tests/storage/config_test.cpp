@@ -575,6 +575,88 @@ TEST(Echoes, WrittenOnlyWhenNotOne) {
     EXPECT_EQ(parse_config(json), all);
 }
 
+// Each alert setting is read on its own by either reading: a wrong one keeps its default and
+// never costs the file its hosts or its other settings.
+TEST(AlertSettings, ReadEachOnItsOwnByEitherReading) {
+    struct Case {
+        const char* member;
+        AlertSettings expected;
+    };
+    auto with = [](auto change) {
+        AlertSettings settings;
+        change(settings);
+        return settings;
+    };
+    const Case cases[] = {
+        {"", AlertSettings{}},
+        {R"(, "down_after": 3, "up_after": 2)", with([](auto& a) {
+             a.down_after = 3;
+             a.up_after = 2;
+         })},
+        {R"(, "down_after": 0, "up_after": 5000)", with([](auto& a) { a.up_after = 1000; })},
+        {R"(, "down_after": -2, "up_after": "3")", AlertSettings{}},
+        {R"(, "retry_s": 10)", with([](auto& a) { a.retry_s = 10; })},
+        {R"(, "retry_s": 0)", AlertSettings{}},
+        {R"(, "degraded_ms": 150.5, "degraded_loss_pct": 20)", with([](auto& a) {
+             a.degraded_ms = 150.5;
+             a.degraded_loss_pct = 20.0;
+         })},
+        {R"(, "degraded_ms": -1, "degraded_loss_pct": 101)", AlertSettings{}},
+        {R"(, "flap_changes": 8)", with([](auto& a) { a.flap_changes = 8; })},
+        {R"(, "alert_bell": true, "alert_desktop": true)", with([](auto& a) {
+             a.bell = true;
+             a.desktop = true;
+         })},
+        {R"(, "alert_bell": "yes", "alert_desktop": 1)", AlertSettings{}},
+        {R"(, "alert_command": ["/usr/local/bin/page", "--to", "ops"], "alert_timeout_s": 30)",
+         with([](auto& a) {
+             a.command = {"/usr/local/bin/page", "--to", "ops"};
+             a.timeout_s = 30;
+         })},
+        // A text would need a shell to split it, so it runs nothing.
+        {R"(, "alert_command": "/usr/local/bin/page --to ops")", AlertSettings{}},
+        {R"(, "alert_command": ["/bin/page", 3])", AlertSettings{}},
+        {R"(, "alert_command": ["", "x"])", AlertSettings{}},
+        {R"(, "alert_command": [], "alert_timeout_s": 0)", AlertSettings{}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, c.member);
+            const Config read = parse_config(text);
+            EXPECT_EQ(read.alerts, c.expected) << text;
+            EXPECT_EQ(read.timeout_ms, 1500u) << text << " was not read as a configuration";
+            EXPECT_EQ(read.hosts.size(), 1u) << text;
+        }
+    }
+}
+
+// Defaults and unmuted hosts are left out, so a file from before the settings saves back byte
+// for byte; every other value is written and reads back the same.
+TEST(AlertSettings, WrittenOnlyWhenSetAndRoundTrip) {
+    EXPECT_EQ(config_json(parse_config(EXAMPLE)), EXAMPLE);
+    Config all = config({host("a", 1, "g"), host("b", 2, "g")});
+    all.hosts[1].mute = true;
+    all.alerts.down_after = 3;
+    all.alerts.up_after = 2;
+    all.alerts.retry_s = 15;
+    all.alerts.degraded_ms = 250;
+    all.alerts.degraded_loss_pct = 12.5;
+    all.alerts.flap_changes = 4;
+    all.alerts.bell = true;
+    all.alerts.desktop = true;
+    all.alerts.command = {"/opt/page \"ops\"", "$(touch x)"};
+    all.alerts.timeout_s = 20;
+    const std::string json = config_json(all);
+    EXPECT_NE(json.find("\"group\": \"g\",\n      \"mute\": true\n"), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"mute\"", json.find("\"mute\"") + 1), std::string::npos) << json;
+    EXPECT_NE(json.find(R"j("alert_command": ["/opt/page \"ops\"", "$(touch x)"])j"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"degraded_loss_pct\": 12.5,"), std::string::npos) << json;
+    EXPECT_EQ(parse_config(json), all);
+}
+
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
     std::string csv = hosts_csv(
         {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});
