@@ -130,6 +130,16 @@ ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts,
     return schedule;
 }
 
+namespace {
+
+// Whether a host is probed the same way: muting it changes what the user hears, not its probes.
+bool same_probe(HostConfig a, const HostConfig& b) {
+    a.mute = b.mute;
+    return a == b;
+}
+
+}  // namespace
+
 std::vector<ScheduleEntry> merge_schedule(std::vector<ScheduleEntry> old,
                                           const std::vector<HostConfig>& hosts,
                                           MonotonicClock::time_point now,
@@ -145,9 +155,11 @@ std::vector<ScheduleEntry> merge_schedule(std::vector<ScheduleEntry> old,
     entries.reserve(hosts.size());
     for (const auto& host : hosts) {
         auto found = by_name.find(host.name);
-        if (found != by_name.end() && !taken[found->second] && old[found->second].host == host) {
+        if (found != by_name.end() && !taken[found->second] &&
+            same_probe(old[found->second].host, host)) {
             taken[found->second] = true;
             entries.push_back(std::move(old[found->second]));
+            entries.back().host = host;
         } else {
             entries.push_back({host, now, now, ++last_generation, false});
         }
@@ -177,16 +189,22 @@ std::optional<std::size_t> next_to_probe(const std::vector<ScheduleEntry>& entri
 }
 
 void finish_probe(std::vector<ScheduleEntry>& entries, std::vector<std::string>& in_flight,
-                  const std::string& name, std::uint64_t generation,
-                  MonotonicClock::time_point now) {
+                  const std::string& name, std::uint64_t generation, MonotonicClock::time_point now,
+                  const std::optional<Observation>& seen, const AlertSettings& alerts) {
     if (auto it = std::find(in_flight.begin(), in_flight.end(), name); it != in_flight.end())
         in_flight.erase(it);
     for (auto& entry : entries) {
         if (entry.host.name != name) continue;
         entry.probing = false;
-        if (entry.generation == generation)
-            entry.next_due =
-                next_phase_after(entry.phase, interval_seconds(entry.host.interval_m), now);
+        if (entry.generation != generation) return;
+        entry.next_due =
+            next_phase_after(entry.phase, interval_seconds(entry.host.interval_m), now);
+        if (seen) {
+            const AlertRules rules = alert_rules(alerts, entry.host);
+            entry.alert = judge(entry.alert, *seen, rules).state;
+            if (auto retry = retry_after_s(entry.alert, rules))
+                entry.next_due = std::min(entry.next_due, saturating_add(now, *retry));
+        }
         return;
     }
 }

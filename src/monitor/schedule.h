@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/alert_state.h"
 #include "model/records.h"
 
 namespace hostlark {
@@ -30,6 +31,9 @@ struct ScheduleEntry {
     std::uint64_t generation = 0;
     // A probe of this name is running: the host is not probed again until it ends.
     bool probing = false;
+    // The host as its outcomes judge it, so far as it decides when a failing host is probed
+    // again; the screen keeps its own, from the same outcomes.
+    AlertState alert = {};
 };
 
 // Shared between the UI thread (puts a new host list in place, asks whether an outcome is
@@ -60,6 +64,8 @@ struct ProbeScheduleData {
     std::vector<std::unique_ptr<SlotWait>> slot_waits;
     // Set when an outcome found nobody to receive it: every slot ends.
     bool closed = false;
+    // How soon a failing host is probed again, and when it counts as confirmed down.
+    AlertSettings alerts = {};
 };
 using ProbeSchedule = std::shared_ptr<ProbeScheduleData>;
 
@@ -91,9 +97,10 @@ std::vector<ScheduleEntry> build_schedule(const std::vector<HostConfig>& hosts,
 ProbeSchedule make_schedule(const std::vector<HostConfig>& hosts, MonotonicClock::time_point start);
 
 // The list after a change of the host list at `now`, in the new list's order. A host whose
-// settings are unchanged keeps its entry, times and generation; a new or changed one is due
-// at `now` with its phase there and a new generation. Hosts no longer listed are dropped, and
-// with them their due probes. An entry is marked probing when its name is in `in_flight`.
+// settings are unchanged (its mute aside, which no probe reads) keeps its entry, times and
+// generation; a new or changed one is due at `now` with its phase there and a new generation. Hosts
+// no longer listed are dropped, and with them their due probes. An entry is marked probing when its
+// name is in `in_flight`.
 std::vector<ScheduleEntry> merge_schedule(std::vector<ScheduleEntry> old,
                                           const std::vector<HostConfig>& hosts,
                                           MonotonicClock::time_point now,
@@ -111,9 +118,11 @@ std::optional<std::size_t> next_to_probe(const std::vector<ScheduleEntry>& entri
 // `in_flight` and its entry, if any, is no longer probing; the entry takes its next phase time
 // as due only when it is still the one probed (same generation), so that an edited host keeps
 // the immediate probe its edit gave it.
+// With `seen`, the probe's outcome, the entry's judgement takes it, and a host that fails but
+// is not confirmed down yet is due again after the retry time when that comes sooner.
 void finish_probe(std::vector<ScheduleEntry>& entries, std::vector<std::string>& in_flight,
-                  const std::string& name, std::uint64_t generation,
-                  MonotonicClock::time_point now);
+                  const std::string& name, std::uint64_t generation, MonotonicClock::time_point now,
+                  const std::optional<Observation>& seen = {}, const AlertSettings& alerts = {});
 
 // Whether an outcome of `name` probed for `generation` is still for the host's settings now;
 // false for a host deleted or changed since its probe began.

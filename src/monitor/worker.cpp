@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "model/link_quality.h"
 #include "platform/local_time.h"
 #include "platform/thread.h"
 
@@ -71,13 +72,18 @@ void slot_loop(Slot slot) {
         std::string timestamp = platform::local_timestamp_now();
         const ProbeResult result = slot.probe(host);
 
+        PingOutcome outcome = ping_outcome(host.name, std::move(timestamp), result);
+        const Observation seen{std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count(),
+                               probe_sample(outcome)};
         lock.lock();
-        finish_probe(s.entries, s.in_flight, host.name, generation, MonotonicClock::now());
+        finish_probe(s.entries, s.in_flight, host.name, generation, MonotonicClock::now(), seen,
+                     s.alerts);
         // Quitting drops what was still being probed: nobody would apply it.
         if (slot.stop->requested() || s.closed) break;
         lock.unlock();
-        const bool sent = slot.sender.send(
-            msg::Probe{ping_outcome(host.name, std::move(timestamp), result), generation});
+        const bool sent = slot.sender.send(msg::Probe{std::move(outcome), generation});
         if (!sent) {
             // Nobody receives any more: the whole pool ends.
             {

@@ -311,6 +311,43 @@ TEST(FinishProbe, WritesTheNextPhaseTimeBackOnlyForTheGenerationProbed) {
     }
 }
 
+// A failing host not yet confirmed down comes back after the retry time, not its interval;
+// once confirmed down, or answering again, it keeps its interval.
+TEST(FinishProbe, RetriesAFailingHostUntilItIsConfirmedDown) {
+    AlertSettings alerts;
+    alerts.down_after = 3;
+    alerts.retry_s = 10;
+    std::vector<ScheduleEntry> entries{{{"a", 5, "", std::nullopt}, T0, T0, 1, true}};
+    std::vector<std::string> in_flight;
+    auto probe = [&](bool up, MonotonicClock::time_point end) {
+        entries[0].probing = true;
+        in_flight = {"a"};
+        const ProbeSample sample{up, up ? 5.0 : 0.0, 1, up ? 1u : 0u};
+        finish_probe(entries, in_flight, "a", 1, end, Observation{0, sample}, alerts);
+        return entries[0].next_due;
+    };
+    EXPECT_EQ(probe(true, T0 + seconds(1)), T0 + seconds(300)) << "up keeps its interval";
+    EXPECT_EQ(probe(false, T0 + seconds(301)), T0 + seconds(311)) << "first failure";
+    EXPECT_EQ(probe(false, T0 + seconds(312)), T0 + seconds(322)) << "second failure";
+    EXPECT_EQ(probe(false, T0 + seconds(323)), T0 + seconds(600)) << "confirmed down";
+    EXPECT_EQ(probe(false, T0 + seconds(601)), T0 + seconds(900)) << "still down";
+    EXPECT_EQ(probe(true, T0 + seconds(901)), T0 + seconds(1200)) << "answering again";
+
+    // Without a retry time every probe keeps the interval.
+    alerts.retry_s.reset();
+    entries[0].alert = {};
+    EXPECT_EQ(probe(false, T0 + seconds(1201)), T0 + seconds(1500));
+}
+
+TEST(MergeSchedule, MutingAHostKeepsItsEntry) {
+    auto schedule = make_schedule(hosts({{"a", 1}}), T0);
+    HostConfig muted = schedule->entries[0].host;
+    muted.mute = true;
+    replace_schedule(*schedule, {muted});
+    EXPECT_TRUE(outcome_is_current(*schedule, "a", 1));
+    EXPECT_TRUE(schedule->entries[0].host.mute);
+}
+
 TEST(OutcomeIsCurrent, OnlyForTheHostsEntryOfTheSameGeneration) {
     auto schedule = make_schedule(hosts({{"a", 1}, {"b", 1}}), T0);
     EXPECT_TRUE(outcome_is_current(*schedule, "a", 1));
