@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/link_quality.h"
+#include "model/records.h"
 
 namespace hostlark {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "model/records.h"
+#include "model/defaults.h"
+#include "model/probe_sample.h"
 
 namespace hostlark {
 
@@ -31,9 +32,6 @@ struct AlertRules {
     std::uint32_t flap_changes = DEFAULT_FLAP_CHANGES;
     bool mute = false;
 };
-
-// The rules one host is judged by: the settings, with the host's own mute.
-AlertRules alert_rules(const AlertSettings& settings, const HostConfig& host);
 
 inline constexpr std::int64_t FLAP_WINDOW_S = 3600;
 

@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "model/alert_state.h"
 #include "model/defaults.h"
+#include "model/probe_sample.h"
 
 namespace hostlark {
 
@@ -59,6 +61,9 @@ struct AlertSettings {
     friend bool operator==(const AlertSettings&, const AlertSettings&) = default;
 };
 
+// The rules one host is judged by: the settings, with the host's own mute.
+AlertRules alert_rules(const AlertSettings& settings, const HostConfig& host);
+
 struct Config {
     std::vector<HostConfig> hosts;
     std::uint64_t timeout_ms = DEFAULT_TIMEOUT_MS;
@@ -93,20 +98,6 @@ struct PingOutcome {
     friend bool operator==(const PingOutcome&, const PingOutcome&) = default;
 };
 
-// What one probe came to, as the link figures read it.
-struct ProbeSample {
-    bool up = false;
-    double latency_ms = 0;  // the median of its replies' times; 0 when down
-    std::uint32_t sent = 1;
-    std::uint32_t received = 0;
-    // The mean absolute difference of consecutive replies' times, over received - 1 pairs;
-    // none when fewer than two replies came or one of them gave no time.
-    std::optional<double> jitter_ms = std::nullopt;
-    // Some echoes came back and some did not.
-    bool partly_lost() const { return received > 0 && received < sent; }
-    friend bool operator==(const ProbeSample&, const ProbeSample&) = default;
-};
-
 // The runtime state of one configured host; entry i of App::host_states belongs to host i.
 struct HostState {
     std::string name;
@@ -125,13 +116,19 @@ struct HostState {
     bool probed = false;
     // The last outcome the log holds from before this run, shown as such until the first probe.
     std::optional<bool> earlier_up;
+    // What the probes of this run confirm; `up` and `probed` follow it, so that a host failing
+    // fewer probes in a row than a confirmation needs is neither counted nor shown as down.
+    AlertState alert = {};
+    // Whether the newest probe was answered, whatever is confirmed.
+    bool last_up = false;
 };
 
 HostState new_host_state(const HostConfig& host);
 double uptime_percent(const HostState& state);
 
 // What is known of a host now. The header, the down box, the group headers and the sorting all
-// count by this one rule: a host no probe of this run has answered for is neither up nor down.
+// count by this one rule: a host no probe of this run has confirmed is neither up nor down; a
+// degraded one is up.
 enum class HostStatus { Pending, Up, Down };
 inline HostStatus host_status(const HostState& state) {
     if (!state.probed) return HostStatus::Pending;

@@ -174,15 +174,31 @@ std::string latency_text(double latency_ms) {
     return std::to_string(whole_milliseconds(latency_ms)) + " ms";
 }
 
-Line status_cell(const HostState& h, const Theme& theme) {
+Line status_cell(const HostState& h, const AlertSettings& alerts, const Theme& theme) {
+    // A streak that has not confirmed a change yet is shown in the colour of what is confirmed.
+    const std::string streak = streak_label(h.alert, alert_rules(alerts, HostConfig{}));
+    auto state = [&](const char* label, Rgb colour) {
+        if (!streak.empty()) return Line({Span{"● ", fg(colour)}, Span{streak, fg(colour)}});
+        return Line({Span{"● ", fg(colour)}, Span{label, fg_bold(colour)}});
+    };
+    switch (h.alert.confirmed) {
+        case Confirmed::Degraded:
+            return state("DEGRADED", theme.warn);
+        case Confirmed::Up:
+        case Confirmed::Down:
+        case Confirmed::Pending:
+            break;
+    }
     switch (host_status(h)) {
         case HostStatus::Up:
-            return Line({Span{"● ", fg(theme.up)}, Span{"UP", fg_bold(theme.up)}});
+            return state("UP", theme.up);
         case HostStatus::Down:
-            return Line({Span{"● ", fg(theme.down)}, Span{"DOWN", fg_bold(theme.down)}});
+            return state("DOWN", theme.down);
         case HostStatus::Pending:
             break;
     }
+    if (!streak.empty())
+        return Line({Span{PENDING_SYMBOL, fg(theme.text_dim)}, Span{streak, fg(theme.warn)}});
     // What the log last said, dimmed: it is from before this run.
     if (h.earlier_up)
         return Line({Span{"● ", fg(theme.text_dim)},
@@ -193,8 +209,10 @@ Line status_cell(const HostState& h, const Theme& theme) {
 // What a host row draws from beyond the host itself.
 struct RowContext {
     const Theme& theme;
+    const AlertSettings& alerts;
     LatencyFigures latency;
     std::size_t window;  // the probes the figures run over
+    bool muted = false;
 };
 
 Line latency_cell(const HostState& h, const LinkFigures& f, const RowContext& ctx) {
@@ -211,9 +229,9 @@ Line latency_cell(const HostState& h, const LinkFigures& f, const RowContext& ct
             return Line(figure_text(f.jitter_ms) + " · " + figure_text(f.stddev_ms) + " ms",
                         fg(theme.text));
     }
-    return Line(
-        host_status(h) == HostStatus::Up ? latency_text(h.latency_ms) : std::string(EM_DASH),
-        fg(theme.text));
+    return Line(host_status(h) == HostStatus::Up && h.last_up ? latency_text(h.latency_ms)
+                                                              : std::string(EM_DASH),
+                fg(theme.text));
 }
 
 Line loss_cell(const LinkFigures& f, const Theme& theme) {
@@ -227,12 +245,17 @@ Line host_cell(const HostState& h, const TableColumn& column, const RowContext& 
                const std::optional<LinkFigures>& figures) {
     const Theme& theme = ctx.theme;
     switch (column.column) {
-        case Column::Host:
-            return Line(std::string(host_label(h)), fg(theme.text_bright));
+        case Column::Host: {
+            Line line({Span{std::string(host_label(h)), fg(theme.text_bright)}});
+            // Said after the name, where a narrow column cuts them first.
+            if (h.alert.flapping) line.spans.push_back(Span{" flapping", fg(theme.warn)});
+            if (ctx.muted) line.spans.push_back(Span{" muted", fg(theme.text_dim)});
+            return line;
+        }
         case Column::Ip:
             return Line(h.alias ? h.name : std::string(), fg(theme.text_dim));
         case Column::Status:
-            return status_cell(h, theme);
+            return status_cell(h, ctx.alerts, theme);
         case Column::Latency:
             return latency_cell(h, figures.value_or(LinkFigures{}), ctx);
         case Column::Loss:
@@ -253,7 +276,9 @@ Line host_cell(const HostState& h, const TableColumn& column, const RowContext& 
 Row host_row(const App& app, std::size_t i, const std::vector<TableColumn>& columns) {
     const Theme& theme = app.theme();
     const HostState& h = app.host_states[i];
-    const RowContext ctx{theme, app.latency_figures, figure_window(app.config.graph_width)};
+    const RowContext ctx{theme, app.config.alerts, app.latency_figures,
+                         figure_window(app.config.graph_width),
+                         i < app.config.hosts.size() && app.config.hosts[i].mute};
     // Worked out only where a column shows them.
     std::optional<LinkFigures> figures;
     const bool wanted =
@@ -337,6 +362,10 @@ TableFrame draw_host_table(term::Rect area, term::Buffer& buf, const App& app,
     ColumnChoice choice;
     choice.loss = app.config.echoes > 1 || std::ranges::any_of(app.host_states, any_partly_lost);
     if (app.latency_figures != LatencyFigures::Last) choice.latency_width = FIGURES_LATENCY_WIDTH;
+    const AlertSettings& alerts = app.config.alerts;
+    if (alerts.down_after > 1 || alerts.up_after > 1 || alerts.degraded_ms ||
+        alerts.degraded_loss_pct)
+        choice.status_width = ALERT_STATUS_WIDTH;
     const std::vector<TableColumn> columns =
         table_columns(inner.intersection(buf.area()).width, graph_width, choice);
     Table table;

@@ -38,7 +38,9 @@ std::vector<TableColumn> table_columns(std::uint16_t width, std::uint16_t graph_
                                        ColumnChoice choice) {
     std::vector<TableColumn> columns;
     for (const Wanted& w : FIXED) {
-        if (w.column == Column::Latency) {
+        if (w.column == Column::Status) {
+            columns.push_back(TableColumn{w.column, choice.status_width});
+        } else if (w.column == Column::Latency) {
             columns.push_back(TableColumn{w.column, choice.latency_width});
             if (choice.loss) columns.push_back(TableColumn{Column::Loss, LOSS_WIDTH});
         } else {

@@ -19,11 +19,15 @@ inline constexpr std::uint16_t MIN_GRAPH_WIDTH = 5;
 
 // The width of the Latency column when it shows two figures ("1234 · 2345 ms").
 inline constexpr std::uint16_t FIGURES_LATENCY_WIDTH = 14;
+// "● DOWN? 1/3", "● DEGRADED".
+inline constexpr std::uint16_t ALERT_STATUS_WIDTH = 11;
 
 // What the table shows beyond its usual columns.
 struct ColumnChoice {
     bool loss = false;  // the Loss column, after Latency
     std::uint16_t latency_width = 10;
+    // Room for "DEGRADED" or an unconfirmed streak ("DOWN? 1/3") where the settings can show one.
+    std::uint16_t status_width = 8;
 };
 
 // Which columns a table `width` cells wide shows, and how wide each is, with a History graph

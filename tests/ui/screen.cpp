@@ -76,6 +76,8 @@ HostState state(const HostConfig& config, bool up, double latency_ms,
     HostState s = new_host_state(config);
     s.up = up;
     s.probed = true;
+    s.last_up = up;
+    s.alert.confirmed = up ? Confirmed::Up : Confirmed::Down;
     s.latency_ms = latency_ms;
     for (std::uint64_t sample : samples) {
         s.history.push_back(sample);
