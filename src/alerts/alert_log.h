@@ -15,8 +15,9 @@
 namespace hostlark::alerts {
 
 inline constexpr std::string_view ALERT_LOG_HEADER = "Time,Host,From,To,Channel,Result";
-// Past either bound the file is rewritten with its newest ALERT_LOG_KEEP_ROWS rows: the
-// events of weeks, which is all anyone reads it for, and the rewrite happens rarely.
+// Past either bound the file is rewritten with its newest ALERT_LOG_KEEP_ROWS rows, or fewer
+// when those take more than half the bytes: the events of weeks, which is all anyone reads it
+// for, and a rewrite that comes rarely even when rows are long.
 inline constexpr std::size_t ALERT_LOG_MOST_ROWS = 2000;
 inline constexpr std::uint64_t ALERT_LOG_MOST_BYTES = 1024 * 1024;
 inline constexpr std::size_t ALERT_LOG_KEEP_ROWS = 1000;
