@@ -136,10 +136,11 @@ TEST(RunCommand, ATimeOutKillsTheWholeProcessGroup) {
         std::string body;
     };
     const std::vector<Case> cases{
-        {"sleeping", "(sleep 1; touch \"$2\") & echo $! > \"$1\"; sleep 60"},
+        {"sleeping", "(sleep 1; touch \"$2\"; sleep 60) & echo $! > \"$1\"; sleep 60"},
         {"with its error stream closed",
-         "exec 2>&-; (sleep 1; touch \"$2\") & echo $! > \"$1\"; sleep 60"},
-        {"ignoring SIGTERM", "trap '' TERM; (sleep 1; touch \"$2\") & echo $! > \"$1\"; wait"},
+         "exec 2>&-; (sleep 1; touch \"$2\"; sleep 60) & echo $! > \"$1\"; sleep 60"},
+        {"ignoring SIGTERM",
+         "trap '' TERM; (sleep 1; touch \"$2\"; sleep 60) & echo $! > \"$1\"; wait"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
