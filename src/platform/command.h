@@ -13,7 +13,7 @@ namespace hostlark::platform {
 struct CommandEnd {
     enum class Kind { Exited, Signalled, TimedOut };
     Kind kind = Kind::Exited;
-    int exit_code = 0;  // when it exited
+    int exit_code = 0;  // when it exited; the signal's number when one ended it
     // The first line of what it wrote to standard error, without its line end, cut to a
     // few hundred bytes; empty when it wrote none.
     std::string first_error_line;
@@ -27,7 +27,9 @@ using EnvironmentPairs = std::vector<std::pair<std::string, std::string>>;
 // is never searched. `environment` is added to the program's own environment, overriding a
 // variable of the same name. Standard input is the null device and standard output is
 // dropped. Past `time_limit` it is killed with everything it started (its process group; on
-// Windows its job) and reported as timed out.
+// Windows its job) and reported as timed out. Its end is that of the program itself: what it
+// started and left running when it ended in time is left alone, and what that writes to
+// standard error afterwards is not read.
 // Windows refuses batch files (.bat, .cmd), which cmd.exe would parse with the variables
 // expanded in, and says so in the failure.
 Result<CommandEnd> run_command(const std::vector<std::string>& command,

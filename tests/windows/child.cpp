@@ -2,6 +2,8 @@
 // from the command line, one per line to standard output, then acts on the first one:
 //   exit:N       ends with exit code N
 //   flood:N      writes N bytes to standard error and then N to standard output
+//   fail:TEXT    writes TEXT and a second line to standard error, CRLF after each, and ends
+//                with exit code 9
 //   handle:H     says whether H (a number) is an open handle in this process
 //   stdin        says how many bytes standard input held
 //   console      tries to take the console as the program does and says what came of it,
@@ -11,6 +13,8 @@
 //   sleep        never ends
 //   spawn:FILE   starts a copy of itself that sleeps and shares its outputs, writes that
 //                copy's process id to FILE, and never ends
+//   leave:FILE   starts that sleeping copy and writes its process id to FILE, writes
+//                "leaving" to standard error and ends with exit code 4
 //   quiet:FILE   writes its process id to FILE, closes its standard output and error, and
 //                ends with 0 after 20 seconds
 //   console:FILE writes to FILE the ids of the processes attached to its console, one per
@@ -78,6 +82,10 @@ int main() {
         std::fwrite(block.data(), 1, block.size(), stdout);
         return 0;
     }
+    if (first.rfind("fail:", 0) == 0) {
+        std::fprintf(stderr, "%s\r\nsecond line\r\n", first.c_str() + 5);
+        return 9;
+    }
     if (first.rfind("handle:", 0) == 0) {
         auto handle = reinterpret_cast<HANDLE>(std::strtoull(first.c_str() + 7, nullptr, 10));
         DWORD flags = 0;
@@ -85,7 +93,8 @@ int main() {
         return 0;
     }
     if (first == "sleep") ::Sleep(INFINITE);
-    if (first.rfind("spawn:", 0) == 0) {
+    // A copy of this program that sleeps and shares its outputs, its id written to `pid_path`.
+    const auto start_sleeper = [](const char* pid_path) {
         wchar_t self[MAX_PATH];
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         std::wstring line = L"\"" + std::wstring(self) + L"\" sleep";
@@ -95,11 +104,20 @@ int main() {
         if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                               &startup, &info))
             return 101;
-        std::FILE* pid_file = std::fopen(first.c_str() + 6, "w");
+        std::FILE* pid_file = std::fopen(pid_path, "w");
         if (pid_file == nullptr) return 102;
         std::fprintf(pid_file, "%lu\n", info.dwProcessId);
         std::fclose(pid_file);
+        return 0;
+    };
+    if (first.rfind("spawn:", 0) == 0) {
+        if (const int failed = start_sleeper(first.c_str() + 6)) return failed;
         ::Sleep(INFINITE);
+    }
+    if (first.rfind("leave:", 0) == 0) {
+        if (const int failed = start_sleeper(first.c_str() + 6)) return failed;
+        std::fprintf(stderr, "leaving\n");
+        return 4;
     }
     if (first == "console") {
         auto raw = hostlark::platform::enable_raw_mode();

@@ -14,50 +14,19 @@
 #include <thread>
 #include <utility>
 
-#include "platform/posix/fd.h"
+#include "platform/posix/spawn.h"
 
 extern char** environ;
 
 namespace hostlark::platform {
 namespace {
 
-using Fd = posix::UniqueFd;
-
-struct Pipe {
-    Fd read;
-    Fd write;
-};
-
-std::optional<Pipe> make_pipe() {
-    int fds[2];
-    // CLOEXEC: no other child started meanwhile may inherit these ends.
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    return Pipe{Fd(fds[0]), Fd(fds[1])};
-}
-
-class SpawnActions {
-  public:
-    SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnActions() {
-        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-
-    bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_;
-    bool ok_ = false;
-};
-
-bool reap(pid_t pid, int& status) {
-    for (;;) {
-        if (::waitpid(pid, &status, 0) == pid) return true;
-        if (errno != EINTR) return false;
-    }
-}
+using posix::close_others_in_child;
+using posix::make_pipe;
+using posix::reap;
+using posix::set_up_child;
+using posix::SpawnActions;
+using posix::SpawnAttributes;
 
 enum class Waited { Ended, Failed, TimedOut };
 
@@ -78,38 +47,6 @@ Waited reap_by(pid_t pid, int& status,
         pause =
             std::min<std::chrono::steady_clock::duration>(pause * 2, std::chrono::milliseconds(10));
     }
-}
-
-class SpawnAttributes {
-  public:
-    SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
-    ~SpawnAttributes() {
-        if (ok_) ::posix_spawnattr_destroy(&attr_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    bool ok() const { return ok_; }
-    posix_spawnattr_t* get() { return &attr_; }
-
-  private:
-    posix_spawnattr_t attr_;
-    bool ok_ = false;
-};
-
-// The child leads a process group of its own, so that a deadline ends whatever it started
-// too; it gets every signal back with its default action, whatever mask the calling thread
-// runs with.
-bool set_up_child(SpawnAttributes& attributes) {
-    auto* attr = attributes.get();
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    return ::posix_spawnattr_setflags(
-               attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-           ::posix_spawnattr_setpgroup(attr, 0) == 0 &&
-           ::posix_spawnattr_setsigmask(attr, &none) == 0 &&
-           ::posix_spawnattr_setsigdefault(attr, &all) == 0;
 }
 
 enum class Drained { Done, Failed, TimedOut };
@@ -171,10 +108,8 @@ std::optional<ProcessOutput> run_captured(const std::string& program,
         ::posix_spawn_file_actions_adddup2(fa, out_pipe->write.get(), STDOUT_FILENO) != 0 ||
         ::posix_spawn_file_actions_adddup2(fa, err_pipe->write.get(), STDERR_FILENO) != 0)
         return std::nullopt;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors other libraries opened without CLOEXEC must not reach ping either.
-    if (::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1) != 0) return std::nullopt;
-#endif
+    if (!close_others_in_child(actions)) return std::nullopt;
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);

@@ -10,43 +10,16 @@
 #include <vector>
 
 #include "platform/windows/program_lookup.h"
+#include "platform/windows/spawn.h"
 #include "platform/windows/win32.h"
 
 namespace hostlark::platform {
 namespace {
 
+using windows::InheritOnly;
+using windows::make_job;
 using windows::to_utf16;
 using windows::UniqueHandle;
-
-// The attribute list that limits what the child inherits to the handles named in it.
-class InheritOnly {
-  public:
-    explicit InheritOnly(std::array<HANDLE, 3> handles) : handles_(handles) {
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        storage_.resize(size);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-        list_ = list;
-        if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                         handles_.data(), sizeof(HANDLE) * handles_.size(), nullptr,
-                                         nullptr)) {
-            ::DeleteProcThreadAttributeList(list_);
-            list_ = nullptr;
-        }
-    }
-    InheritOnly(const InheritOnly&) = delete;
-    InheritOnly& operator=(const InheritOnly&) = delete;
-    ~InheritOnly() {
-        if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
-
-  private:
-    std::array<HANDLE, 3> handles_;
-    std::vector<char> storage_;
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
 
 struct Pipe {
     UniqueHandle read;
@@ -105,19 +78,6 @@ class PipeReader {
     bool ok_ = false;
     std::thread thread_;
 };
-
-// A job that the child and everything it starts belong to, so that a time limit ends them
-// all, and that ends whatever is left when it closes.
-UniqueHandle make_job() {
-    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
-    if (!job) return job;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                   sizeof limits))
-        job.reset();
-    return job;
-}
 
 }  // namespace
 

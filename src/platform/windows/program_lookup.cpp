@@ -48,13 +48,30 @@ std::vector<std::filesystem::path> path_folders() {
     return folders;
 }
 
+// `program` as a file name to look for, with ".exe" when it has no extension; nothing when it
+// names a folder too, and is to be taken as it is.
+std::optional<std::filesystem::path> bare_name(std::string_view program) {
+    std::filesystem::path name(windows::to_utf16(program));
+    if (name.has_parent_path() || name.has_root_path()) return std::nullopt;
+    if (!name.has_extension()) name += L".exe";
+    return name;
+}
+
+std::optional<std::filesystem::path> first_in(const std::vector<std::filesystem::path>& folders,
+                                              const std::filesystem::path& name) {
+    for (const auto& dir : folders) {
+        if (dir.empty() || !dir.is_absolute()) continue;
+        if (is_file(dir / name)) return dir / name;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_program(
     std::string_view program, const std::vector<std::filesystem::path>& system_subfolders) {
-    std::filesystem::path name(windows::to_utf16(program));
-    if (name.has_parent_path() || name.has_root_path()) return name;
-    if (!name.has_extension()) name += L".exe";
+    const auto name = bare_name(program);
+    if (!name) return std::filesystem::path(windows::to_utf16(program));
 
     const std::filesystem::path system(system_folder(system32_folder));
     std::vector<std::filesystem::path> folders{system};
@@ -64,11 +81,13 @@ std::optional<std::filesystem::path> find_program(
     folders.emplace_back(system_folder(windows_folder));
     for (auto& folder : path_folders())
         folders.push_back(std::move(folder));
-    for (const auto& dir : folders) {
-        if (dir.empty() || !dir.is_absolute()) continue;
-        if (is_file(dir / name)) return dir / name;
-    }
-    return std::nullopt;
+    return first_in(folders, *name);
+}
+
+std::optional<std::filesystem::path> find_on_path(std::string_view program) {
+    const auto name = bare_name(program);
+    if (!name) return std::filesystem::path(windows::to_utf16(program));
+    return first_in(path_folders(), *name);
 }
 
 }  // namespace hostlark::platform

@@ -18,4 +18,10 @@ namespace hostlark::platform {
 std::optional<std::filesystem::path> find_program(
     std::string_view program, const std::vector<std::filesystem::path>& system_subfolders = {});
 
+// Where a program named without a folder is found on the absolute folders of PATH alone, in
+// their order, ".exe" added when it has no extension: a user's command means the program their
+// PATH names, not a system one of the same name. A name with a folder is returned as it is.
+// Nothing when not found.
+std::optional<std::filesystem::path> find_on_path(std::string_view program);
+
 }  // namespace hostlark::platform
