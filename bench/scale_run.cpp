@@ -145,6 +145,7 @@ struct HeadlessTerminal {
         ++frames;
         return {};
     }
+    platform::Result<void> write_notice(std::string_view) { return {}; }
     platform::Result<std::optional<term::Event>> next_event(std::chrono::milliseconds timeout,
                                                             platform::WakeEventObject* wake) {
         const auto now = std::chrono::steady_clock::now();

@@ -155,6 +155,13 @@ void edit_host(App& app, const std::string& old_name, const HostForm& form,
     persist(app, schedule, paths);
 }
 
+void toggle_mute(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
+    if (app.selected >= app.config.hosts.size()) return;
+    HostConfig& host = app.config.hosts[app.selected];
+    host.mute = !host.mute;
+    persist(app, schedule, paths);
+}
+
 void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& paths) {
     std::size_t count = app.host_states.size();
     if (count < 2 || app.selected >= count) return;

@@ -24,6 +24,8 @@ void add_host(App& app, const HostForm& form, ProbeScheduleData& schedule, const
 void edit_host(App& app, const std::string& old_name, const HostForm& form,
                ProbeScheduleData& schedule, const DataPaths& paths);
 void delete_selected(App& app, ProbeScheduleData& schedule, const DataPaths& paths);
+// Mutes the selected host's alerts, or unmutes them, and saves the list.
+void toggle_mute(App& app, ProbeScheduleData& schedule, const DataPaths& paths);
 
 // Merges the hosts of a CSV file by name: a new name is added, a known one updated in place
 // as by an edit, a row that cannot be taken is left out. Then saves and replaces the schedule

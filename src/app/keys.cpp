@@ -130,6 +130,18 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         case Command::LatencyFigures:
             app.latency_figures = next_latency_figures(app.latency_figures);
             break;
+        case Command::Mute:
+            toggle_mute(app, ctx.schedule, ctx.paths);
+            break;
+        case Command::TestAlert:
+            if (ctx.test_alert)
+                ctx.test_alert();
+            else
+                app.status = StatusMessage{"Alerts", "alerts are not running", true};
+            break;
+        case Command::Events:
+            app.mode = mode::Events{};
+            break;
         case Command::Theme:
             if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
             break;
@@ -267,6 +279,40 @@ void history_key(App& app, mode::History& h, const KeyEvent& k) {
     }
 }
 
+// The events list scrolls as the help does; its own key closes it too.
+void events_key(App& app, mode::Events& events, const KeyEvent& k) {
+    if (ui::action_for(ui::main_keys(), k) == ui::Command::Events) {
+        app.mode = mode::Normal{};
+        return;
+    }
+    const auto command = ui::action_for(ui::help_keys(), k);
+    if (!command) return;
+    const std::size_t page = app.table_page > 1 ? app.table_page - 1 : 1;
+    switch (*command) {
+        case ui::HelpCommand::Up:
+            events.scroll = events.scroll > 0 ? events.scroll - 1 : 0;
+            break;
+        case ui::HelpCommand::Down:
+            ++events.scroll;
+            break;
+        case ui::HelpCommand::PageUp:
+            events.scroll = events.scroll > page ? events.scroll - page : 0;
+            break;
+        case ui::HelpCommand::PageDown:
+            events.scroll += page;
+            break;
+        case ui::HelpCommand::First:
+            events.scroll = 0;
+            break;
+        case ui::HelpCommand::Last:
+            events.scroll = app.alert_events.size();
+            break;
+        case ui::HelpCommand::Close:
+            app.mode = mode::Normal{};
+            break;
+    }
+}
+
 // The help scrolls by lines; the frame keeps the scroll within what there is to show.
 void help_key(App& app, mode::Help& help, const KeyEvent& k) {
     const auto command = ui::action_for(ui::help_keys(), k);
@@ -397,6 +443,8 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         help_key(app, *help, k);
     } else if (auto* search = std::get_if<mode::Search>(&app.mode)) {
         search_key(app, *search, k);
+    } else if (auto* events = std::get_if<mode::Events>(&app.mode)) {
+        events_key(app, *events, k);
     }
     return false;
 }

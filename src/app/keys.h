@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "alerts/notice.h"
 #include "model/app.h"
 #include "model/ui_channel.h"
 #include "monitor/schedule.h"
@@ -26,6 +27,9 @@ struct KeyContext {
     // Stops the program as Ctrl+Z does in a shell, the terminal given back until it continues;
     // none where there is no job control.
     std::function<void()> suspend = {};
+    // What the alerting is handed: a host's confirmed change, and the user's test alert.
+    std::function<void(alerts::HostChange)> post_alert = {};
+    std::function<void()> test_alert = {};
 };
 
 // Handles one key press in the current mode. Returns true when the user asked to quit.

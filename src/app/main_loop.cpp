@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/alert_changes.h"
 #include "model/view.h"
 
 namespace hostlark {
@@ -22,12 +23,19 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
     return quit;
 }
 
-bool apply_message(App& app, UiMessage message, ProbeScheduleData& schedule,
-                   const std::filesystem::path& log_path) {
+bool apply_message(App& app, UiMessage message, KeyContext& keys) {
     if (auto* probe = std::get_if<msg::Probe>(&message)) {
         // A host edited or deleted while its probe ran: the outcome is of settings gone.
-        if (outcome_is_current(schedule, probe->outcome.name, probe->generation))
-            apply_outcome(app, probe->outcome, log_path);
+        if (!outcome_is_current(keys.schedule, probe->outcome.name, probe->generation))
+            return false;
+        auto alert = apply_outcome(app, probe->outcome, keys.paths.uptime_log_path);
+        if (alert && keys.post_alert)
+            keys.post_alert(host_change(app, *alert, probe->outcome.timestamp));
+    } else if (auto* record = std::get_if<msg::Alert>(&message)) {
+        app.alert_events.push_front(std::move(record->record));
+        if (app.alert_events.size() > MAX_ALERT_EVENTS) app.alert_events.pop_back();
+    } else if (auto* notice = std::get_if<msg::TerminalNotice>(&message)) {
+        app.terminal_notices.push_back(std::move(*notice));
     } else if (auto* version = std::get_if<msg::NewVersion>(&message)) {
         app.available_version = std::move(version->version);
     } else if (auto* update = std::get_if<msg::Update>(&message)) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "alerts/channels.h"
 #include "app/history_source.h"
 #include "app/keys.h"
 #include "app/mouse.h"
@@ -40,10 +41,9 @@ struct LoopHandles {
 bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 
 // Applies one background message. A probe outcome counts only while the schedule still has
-// the host with the settings it was probed for. Returns true for a finished update, which
-// ends the program.
-bool apply_message(App& app, UiMessage message, ProbeScheduleData& schedule,
-                   const std::filesystem::path& log_path);
+// the host with the settings it was probed for; a confirmed change it brings goes to the
+// alerting. Returns true for a finished update, which ends the program.
+bool apply_message(App& app, UiMessage message, KeyContext& keys);
 
 DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& history,
                          std::chrono::system_clock::time_point now);
@@ -99,6 +99,8 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
                 app.table_page = result.table_page;
                 if (auto* help = std::get_if<mode::Help>(&app.mode))
                     help->scroll = result.help_scroll;
+                if (auto* events = std::get_if<mode::Events>(&app.mode))
+                    events->scroll = result.help_scroll;
                 hotspots = std::move(result.hotspots);
             },
             terminal_palette(app.theme()));
@@ -124,13 +126,16 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
 
         while (auto message = h.receiver.try_recv()) {
             inputs.app_changed = true;
-            if (apply_message(app, std::move(*message), h.keys.schedule,
-                              h.keys.paths.uptime_log_path)) {
+            if (apply_message(app, std::move(*message), h.keys)) {
                 // The last frame shows the finished update; its error is moot.
                 (void)draw(draw_context(app, h.keys, history, h.now()));
                 return {};
             }
         }
+        // A terminal that cannot take a notice still shows the change in the table.
+        for (const msg::TerminalNotice& notice : app.terminal_notices)
+            (void)terminal.write_notice(alerts::terminal_notice_bytes(notice.title, notice.body));
+        app.terminal_notices.clear();
 
         if (compaction.due(h.now()) &&
             compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally))

@@ -17,7 +17,8 @@ void wheel(App& app, long steps, KeyContext& keys) {
         std::holds_alternative<mode::Search>(app.mode)) {
         move_selection_by(app, steps * WHEEL_ROWS);
         keep_selection_visible(app);
-    } else if (std::holds_alternative<mode::Help>(app.mode)) {
+    } else if (std::holds_alternative<mode::Help>(app.mode) ||
+               std::holds_alternative<mode::Events>(app.mode)) {
         for (long i = 0; i < WHEEL_ROWS; ++i)
             (void)press(app, term::key(code), keys);
     } else if (std::holds_alternative<mode::SortPicker>(app.mode) ||

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <variant>
 
+#include "alerts/alert_log.h"
+#include "alerts/alerter.h"
 #include "app/editing.h"
 #include "app/main_loop.h"
 #include "app/update_starter.h"
@@ -22,6 +25,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
+#include "platform/local_time.h"
 #include "platform/paths.h"
 #include "storage/config.h"
 #include "storage/data_paths.h"
@@ -140,7 +144,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     term::Terminal& terminal = *opened;
 
     // What a run that died between writing a file and renaming it left behind.
-    for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path})
+    for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path,
+                             &paths.alerts_log_path})
         platform::remove_stale_temporary_files(*path);
     std::optional<std::string> update_warning;
     if (auto executable = platform::executable_path())
@@ -158,8 +163,28 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     }
 
     ProbeSchedule schedule = make_schedule(config.hosts, MonotonicClock::now());
+    schedule->alerts = config.alerts;
     auto stop_flag = platform::make_stop();
     auto [sender, receiver] = platform::Channel<UiMessage>::make();
+    const std::filesystem::path& alerts_path = paths.alerts_log_path;
+    std::deque<AlertRecord> earlier_events;
+    if (auto earlier = alerts::read_recent_alerts(alerts_path, MAX_ALERT_EVENTS)) {
+        for (auto& record : *earlier)
+            earlier_events.push_front(std::move(record));
+    }
+    // Its records reach the screen through the channel, as probe outcomes do.
+    alerts::Alerter alerter(config.alerts, alerts::real_alerter_parts(alerts_path),
+                            [sender](alerts::Report report) {
+                                std::visit(
+                                    [&](auto&& value) {
+                                        using T = std::decay_t<decltype(value)>;
+                                        if constexpr (std::is_same_v<T, AlertRecord>)
+                                            (void)sender.send(msg::Alert{std::move(value)});
+                                        else
+                                            (void)sender.send(std::move(value));
+                                    },
+                                    std::move(report));
+                            });
 
     const std::uint64_t timeout_ms = config.timeout_ms;
     const std::uint32_t echoes = config.echoes;
@@ -191,6 +216,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     report_config_problem(app, loaded, paths.config_path);
     if (colors_notice && !app.config_notice) app.config_notice = std::move(colors_notice);
     app.update_warning = std::move(update_warning);
+    app.alert_events = std::move(earlier_events);
     UpdateSetup update_setup{endpoint};
     update_setup.stop = stop_flag;
     KeyContext keys{*schedule,
@@ -199,7 +225,9 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
                     [] { return portable_dir(); },
                     platform::profile_dir,
                     update_starter(update_setup),
-                    platform::suspend_process};
+                    platform::suspend_process,
+                    [&alerter](alerts::HostChange change) { alerter.post(std::move(change)); },
+                    [&alerter] { alerter.send_test(platform::local_timestamp_now()); }};
     LoopHandles handles{keys, receiver, stop_flag};
     platform::Result<void> result = run_main_loop(terminal, app, handles);
     save_view(app, paths);

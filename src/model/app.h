@@ -75,11 +75,15 @@ struct Help {
 struct Search {
     std::size_t cursor = CURSOR_AT_END;
 };
+// The alert events list over the screen, newest first.
+struct Events {
+    std::size_t scroll = 0;
+};
 }  // namespace mode
 
 using Mode = std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker,
                           mode::GroupFilter, mode::ImportCsv, mode::ExportCsv, mode::History,
-                          mode::ConfirmDelete, mode::Help, mode::Search>;
+                          mode::ConfirmDelete, mode::Help, mode::Search, mode::Events>;
 
 // A one-line report of what happened, with a title that names it ("Configuration").
 struct StatusMessage {
@@ -114,6 +118,9 @@ enum class LatencyFigures { Last, MedianP95, JitterDeviation };
 LatencyFigures next_latency_figures(LatencyFigures shown);
 
 // All mutable user-interface state; owned by the UI thread.
+// The most alert events the list keeps in memory; the alerts file keeps more.
+inline constexpr std::size_t MAX_ALERT_EVENTS = 200;
+
 struct App {
     Config config;
     std::vector<HostState> host_states;  // entry i belongs to config.hosts[i]
@@ -161,6 +168,10 @@ struct App {
     // Whether start-up asked for the latest release (not with --no-update-check or
     // "check_updates": false); the help says which.
     bool checks_releases = true;
+    // What the alerting did, newest first, MAX_ALERT_EVENTS at most.
+    std::deque<AlertRecord> alert_events;
+    // Notices for the terminal itself, written by the loop after the frame they came with.
+    std::vector<msg::TerminalNotice> terminal_notices;
 
     const Theme& theme() const { return themes[theme_index]; }
 };

@@ -14,6 +14,7 @@ constexpr std::string_view CONFIG_FILE = "moxlet.json";
 constexpr std::string_view HOSTS_CSV_FILE = "hosts.csv";
 constexpr std::string_view UPTIME_LOG_FILE = "uptime-log.csv";
 constexpr std::string_view LOCK_FILE = "hostlark.lock";
+constexpr std::string_view ALERTS_LOG_FILE = "alerts.csv";
 constexpr std::string_view DATA_SUBDIR = "hostlark";
 // Build output folders hold throwaway binaries that must never become portable installs.
 constexpr std::string_view BUILD_DIR_NAME = "target";
@@ -48,7 +49,7 @@ std::optional<std::filesystem::path> portable_dir() {
 
 DataPaths data_paths_in(const std::filesystem::path& data_dir) {
     return DataPaths{data_dir / CONFIG_FILE, data_dir / HOSTS_CSV_FILE, data_dir / UPTIME_LOG_FILE,
-                     data_dir / LOCK_FILE};
+                     data_dir / LOCK_FILE, data_dir / ALERTS_LOG_FILE};
 }
 
 std::filesystem::path default_data_dir() {

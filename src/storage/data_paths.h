@@ -11,6 +11,8 @@ struct DataPaths {
     std::filesystem::path uptime_log_path;
     // Held by the program that uses the directory, so that a second one cannot.
     std::filesystem::path lock_path;
+    // What the alerting did: confirmed changes and every channel's result.
+    std::filesystem::path alerts_log_path = {};
 };
 
 // The executable's directory when portable mode applies; asks the file system on every call.

@@ -224,4 +224,8 @@ platform::Result<void> Terminal::read_keys() {
     return {};
 }
 
+platform::Result<void> Terminal::write_notice(std::string_view bytes) {
+    return platform::write_console(bytes);
+}
+
 }  // namespace hostlark::term

@@ -38,6 +38,10 @@ class Terminal {
     // at the first error.
     platform::Result<void> restore();
 
+    // Writes bytes that draw nothing (a bell, a desktop notice's control sequence) as they are,
+    // between frames.
+    platform::Result<void> write_notice(std::string_view bytes);
+
     // Adapts to the console's current size (a new size makes the next frame a full redraw).
     platform::Result<void> autoresize();
 

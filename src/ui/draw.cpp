@@ -1,6 +1,7 @@
 #include "ui/draw.h"
 
 #include "ui/dialogs.h"
+#include "ui/events_view.h"
 #include "ui/help_view.h"
 #include "ui/history_view.h"
 #include "ui/hotspots.h"
@@ -26,6 +27,8 @@ FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& 
         // Over the history view when it was opened there.
         if (help->back) ui::draw_history_view(frame, app, *help->back, ctx);
         result.help_scroll = ui::draw_help(frame, app, *help);
+    } else if (const auto* events = std::get_if<mode::Events>(&app.mode)) {
+        result.help_scroll = ui::draw_events(frame, app, *events);
     } else {
         entries = ui::draw_mode_dialog(frame, app);
     }

@@ -48,7 +48,8 @@ struct Hotspot {
 struct FrameResult {
     std::size_t table_offset = 0;  // for App::table_offset
     std::size_t table_page = 0;    // for App::table_page
-    std::size_t help_scroll = 0;   // for mode::Help::scroll, while the help is open
+    // For mode::Help::scroll or mode::Events::scroll, while the help or the events list is open.
+    std::size_t help_scroll = 0;
     // Where a click acts, for the mouse until the next frame.
     std::vector<Hotspot> hotspots = {};
     friend bool operator==(const FrameResult&, const FrameResult&) = default;

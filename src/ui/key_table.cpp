@@ -83,6 +83,9 @@ const std::vector<Binding<Command>>& main_keys() {
          {ch("j"), ch("J")},
          "j",
          "latency column: last, median · p95, jitter · σ"},
+        {C::Mute, {ch("m"), ch("M")}, "m", "mute or unmute the selected host's alerts"},
+        {C::TestAlert, {ch("n"), ch("N")}, "n", "send a test alert through every channel on"},
+        {C::Events, {ch("l"), ch("L")}, "l", "the alert events list"},
         // Handled before any screen's keys, so that it works in dialogs too.
         {C::Suspend,
          {ctrl("z")},

@@ -13,6 +13,7 @@ using term::char_key;
 using term::key;
 using term::KeyCode;
 using term::KeyEvent;
+using testing::read_file;
 using testing::TempDir;
 
 // Modes compared by kind, whatever their payloads hold.
@@ -117,6 +118,37 @@ TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
         EXPECT_TRUE(same_kind(app.mode, c.opens)) << c.key.text;
     }
     EXPECT_FALSE(quit);
+}
+
+// m mutes the selected host and saves it, a second m unmutes; n hands a test alert to the
+// alerting, or says it is not running; l opens the events list and closes it again.
+TEST_F(KeysTest, AlertKeysMuteTestAndListEvents) {
+    app.selected = 1;
+    press({char_key("m")});
+    EXPECT_TRUE(app.config.hosts[1].mute);
+    EXPECT_FALSE(app.config.hosts[0].mute);
+    EXPECT_NE(read_file(ctx.paths.config_path).find("\"mute\": true"), std::string::npos);
+    press({char_key("M")});
+    EXPECT_FALSE(app.config.hosts[1].mute);
+    EXPECT_EQ(read_file(ctx.paths.config_path).find("mute"), std::string::npos);
+
+    press({char_key("n")});
+    EXPECT_EQ(status().text, "alerts are not running");
+    app.status.reset();
+    int tests_sent = 0;
+    ctx.test_alert = [&] { ++tests_sent; };
+    press({char_key("n")});
+    EXPECT_EQ(tests_sent, 1);
+    EXPECT_FALSE(app.status.has_value());
+
+    press({char_key("l")});
+    mode<mode::Events>();
+    press({term::key(term::KeyCode::Down)});
+    EXPECT_EQ(mode<mode::Events>().scroll, 1u);
+    press({char_key("l")});
+    mode<mode::Normal>();
+    press({char_key("l"), term::key(term::KeyCode::Esc)});
+    mode<mode::Normal>();
 }
 
 TEST_F(KeysTest, QuitKeys) {

@@ -29,6 +29,12 @@ struct FakeTerminal {
     std::vector<std::chrono::milliseconds> waits;
     std::vector<platform::WakeEventObject*> wakes;
     std::vector<term::Palette> palettes;  // one for each frame drawn
+    std::vector<std::string> notices;     // what was written between frames
+
+    platform::Result<void> write_notice(std::string_view bytes) {
+        notices.emplace_back(bytes);
+        return {};
+    }
 
     platform::Result<void> draw(const std::function<void(term::Buffer&)>& render,
                                 const term::Palette& palette) {

@@ -40,7 +40,7 @@ struct UpdateKeyTest : ::testing::Test {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             while (auto m = channel.second.try_recv())
-                apply_message(app, std::move(*m), keys.schedule, keys.paths.uptime_log_path);
+                apply_message(app, std::move(*m), keys);
             const bool ended = std::holds_alternative<update::Failed>(app.update_state) ||
                                std::holds_alternative<update::Done>(app.update_state);
             if (ended && !setup.running->load()) return;

@@ -1032,6 +1032,146 @@ def test_data_dir_and_config_options_move_the_files(binary):
     finally:
         s.close()
 
+# Down for the hosts listed in the file $FAKEPING_DOWN_FILE names, read at every call, so that
+# a test can take a host down and bring it back; a fifth of a second a call keeps a host of
+# interval 0 from being probed in a tight loop.
+SWITCHED_PING = r"""#!/bin/sh
+for a do host=$a; done
+sleep 0.2
+echo "$*" >> "$FAKEPING_CALLS"
+if grep -qx -- "$host" "$FAKEPING_DOWN_FILE" 2>/dev/null; then
+  echo "Request timed out."; exit 1
+fi
+echo "PING $host ($host) 56(84) bytes of data."
+echo "64 bytes from $host: icmp_seq=1 ttl=64 time=12.3 ms"
+exit 0
+"""
+
+FAKE_NOTIFY_SEND = r"""#!/bin/sh
+printf '%s|' "$@" >> "$NOTIFY_CALLS"
+echo >> "$NOTIFY_CALLS"
+"""
+
+# Writes what it was given, one line a run; the name of a file in the current directory is
+# given as the host, which the hook must never take for anything but text.
+ALERT_HOOK = r"""#!/bin/sh
+echo "run|$#|$HOSTLARK_HOST|$HOSTLARK_DISPLAY_NAME|$HOSTLARK_GROUP|$HOSTLARK_STATE|$HOSTLARK_PREVIOUS_STATE|$HOSTLARK_LATENCY_MS|$HOSTLARK_LOSS_PCT|$HOSTLARK_SINCE|$HOSTLARK_TIME" >> "$HOOK_CALLS"
+"""
+
+
+def test_a_confirmed_change_alerts_once_on_every_channel(binary):
+    name = "web$(touch PWNED)"
+    s = Session(binary, ping_script=SWITCHED_PING)
+    try:
+        down_file = os.path.join(s.root, "down")
+        notify_calls = os.path.join(s.root, "notify-calls")
+        hook_calls = os.path.join(s.root, "hook-calls")
+        for script, file_name in ((FAKE_NOTIFY_SEND, "notify-send"), (ALERT_HOOK, "hook")):
+            path = os.path.join(s.bin, file_name)
+            with open(path, "w") as f:
+                f.write(script)
+            os.chmod(path, 0o755)
+        config = config_of(host(name, interval=0, group="lab", alias="Web"))
+        config.update({"down_after": 3, "up_after": 2, "alert_bell": True,
+                       "alert_desktop": True,
+                       "alert_command": [os.path.join(s.bin, "hook"), "one arg; rm -rf ~"],
+                       "alert_timeout_s": 5})
+        os.makedirs(s.data)
+        with open(os.path.join(s.data, "moxlet.json"), "w") as f:
+            json.dump(config, f)
+        s.run_line(f"export FAKEPING_DOWN_FILE={down_file} NOTIFY_CALLS={notify_calls}"
+                   f" HOOK_CALLS={hook_calls}; cd {s.root}")
+
+        def lines(path):
+            if not os.path.exists(path):
+                return []
+            with open(path, encoding="utf-8") as f:
+                return f.read().splitlines()
+
+        def bell():
+            return s.tmux("display-message", "-p", "-t", "0", "#{window_bell_flag}").strip()
+
+        def clear_bell():
+            # Leaving the window and coming back clears its alert flags.
+            s.tmux("select-window", "-t", "1")
+            s.tmux("select-window", "-t", "0")
+
+        s.tmux("new-window", "-d")
+        s.start()
+        s.wait_for("UP? 1/2", timeout=10)
+        s.wait_for("● UP ", timeout=10)
+        # The first confirmed state is no change anyone missed.
+        time.sleep(3)
+        assert lines(notify_calls) == [] and lines(hook_calls) == [], lines(hook_calls)
+        assert bell() == "0"
+
+        with open(down_file, "w") as f:
+            f.write(name + "\n")
+        s.wait_for("DOWN? 1/3", timeout=10)
+        s.wait_for("● DOWN ", timeout=10)
+        deadline = time.time() + 15
+        while time.time() < deadline and (not lines(hook_calls) or not lines(notify_calls)):
+            time.sleep(0.1)
+        time.sleep(2)  # nothing more comes
+        assert bell() == "1", "no bell"
+        notices = lines(notify_calls)
+        assert len(notices) == 1, notices
+        assert "Web" in notices[0] and "DOWN" in notices[0] and notices[0].count("|") >= 3, notices
+        runs = lines(hook_calls)
+        assert len(runs) == 1, runs
+        fields = runs[0].split("|")
+        assert fields[:7] == ["run", "1", name, "Web", "lab", "DOWN", "UP"], fields
+        assert fields[7] == "" and fields[8] == "100", fields
+        assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", fields[10]), fields
+        assert not os.path.exists(os.path.join(s.root, "PWNED")), "the host name ran as a command"
+
+        clear_bell()
+        assert bell() == "0"
+        os.remove(down_file)
+        s.wait_for("UP? 1/2", timeout=10)
+        s.wait_for("● UP ", timeout=10)
+        deadline = time.time() + 15
+        while time.time() < deadline and len(lines(hook_calls)) < 2:
+            time.sleep(0.1)
+        time.sleep(2)
+        assert bell() == "1", "no bell for the recovery"
+        assert len(lines(notify_calls)) == 2, lines(notify_calls)
+        runs = lines(hook_calls)
+        assert len(runs) == 2, runs
+        fields = runs[1].split("|")
+        assert fields[:7] == ["run", "1", name, "Web", "lab", "UP", "DOWN"], fields
+        assert fields[7] == "12.3", fields
+
+        # The events list has both changes and every channel's result; so has alerts.csv.
+        s.send("l")
+        shown = s.wait_for("Alert events")
+        assert "DOWN → UP" in shown and "UP → DOWN" in shown, shown
+        assert "exit 0" in shown, shown
+        s.send("Escape")
+        log = s.file("alerts.csv").splitlines()
+        assert log[0] == "Time,Host,From,To,Channel,Result", log
+        assert sum(",command,exit 0" in row for row in log) == 2, log
+
+        # Muted, it alerts no more; the test alert goes through every channel that is on.
+        s.send("m")
+        s.wait_for("muted")
+        assert s.config()["hosts"][0]["mute"] is True
+        with open(down_file, "w") as f:
+            f.write(name + "\n")
+        s.wait_for("● DOWN ", timeout=10)
+        time.sleep(3)
+        assert len(lines(hook_calls)) == 2 and len(lines(notify_calls)) == 2
+        s.send("n")
+        deadline = time.time() + 10
+        while time.time() < deadline and len(lines(hook_calls)) < 3:
+            time.sleep(0.1)
+        assert lines(hook_calls)[2].split("|")[5] == "TEST", lines(hook_calls)
+        assert len(lines(notify_calls)) == 3, lines(notify_calls)
+        s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
 
 def main():
     if len(sys.argv) != 2:
@@ -1041,7 +1181,9 @@ def main():
         print("tmux is missing")
         return 2
     binary = os.path.abspath(sys.argv[1])
-    tests = [(n, f) for n, f in globals().items() if n.startswith("test_") and callable(f)]
+    only = os.environ.get("E2E_ONLY", "")
+    tests = [(n, f) for n, f in globals().items()
+             if n.startswith("test_") and callable(f) and only in n]
     passed = failed = 0
     for name, fn in tests:
         started = time.time()

@@ -1,5 +1,6 @@
 #include "monitor/host_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -87,6 +88,35 @@ TEST_F(ApplyOutcome, UpDownUpGivesTwoThirds) {
 }
 
 // The footer shows the App's log failure; the outcome counts whether or not its row is written.
+// The host counts as what its probes confirm: a failure short of `down_after` leaves it up and
+// says nothing; the confirming one is told once, and never for a muted host. The log keeps
+// every probe.
+TEST_F(ApplyOutcome, TheConfirmedStateIsShownAndItsChangesReturned) {
+    app.config.hosts = {{"a", 1, "", {}}, {"b", 1, "", {}}, {"a", 1, "", {}}};
+    app.config.alerts.down_after = 2;
+    auto step = [&](bool up, std::int64_t t) {
+        return apply_outcome(app, PingOutcome{"a", "2025-03-07 14:05:09", up, up ? 12.0 : 0.0}, log,
+                             t);
+    };
+    EXPECT_EQ(step(true, 0), std::nullopt) << "the first confirmed state";
+    EXPECT_EQ(host_status(a()), HostStatus::Up);
+    EXPECT_EQ(step(false, 60), std::nullopt);
+    EXPECT_EQ(host_status(a()), HostStatus::Up) << "one failure confirms nothing";
+    EXPECT_FALSE(a().last_up);
+    const auto down = step(false, 120);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->host, 0u);
+    EXPECT_EQ(down->event, (AlertEvent{StateChanged{Confirmed::Up, Confirmed::Down}}));
+    EXPECT_EQ(host_status(a()), HostStatus::Down);
+
+    app.config.hosts[0].mute = true;
+    EXPECT_EQ(step(true, 180), std::nullopt) << "muted";
+    EXPECT_EQ(host_status(a()), HostStatus::Up);
+    EXPECT_EQ(a().checks, 4u);
+    const std::string rows = read_file(log);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << rows;
+}
+
 TEST_F(ApplyOutcome, ARowTheLogDidNotTakeWaitsInTheAppWithItsReason) {
     log = dir / "data" / "uptime-log.csv";
     apply("a", true, 14, "2025-03-07 14:05:09");

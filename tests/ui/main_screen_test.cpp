@@ -1322,3 +1322,76 @@ TEST_F(MainScreen, HistoryGraphMarksProbesThatLostSomeEchoes) {
 
 }  // namespace
 }  // namespace hostlark::testing
+
+namespace hostlark::testing {
+namespace {
+
+using namespace hostlark::ui;
+
+// With confirmations asked for, a row shows what its probes confirm and the streak towards a
+// change in that state's colour; the header counts by the confirmed state.
+TEST(ConfirmedStates, StatusColumnShowsStreaksDegradedAndMarks) {
+    UtcZone zone;
+    const DrawContext ctx{fixed_now(), false, {}};
+    auto a = host("a"), b = host("b"), c = host("c"), d = host("d");
+    HostState failing = state(a, true, 12, {12, 0});
+    failing.alert.failing = 1;
+    failing.last_up = false;
+    HostState degraded = state(b, true, 400, {400});
+    degraded.alert.confirmed = Confirmed::Degraded;
+    HostState coming = state(c, false, 0, {5});
+    coming.probed = false;
+    coming.alert = AlertState{};
+    coming.alert.passing = 1;
+    HostState flapping = state(d, false, 0, {0});
+    flapping.alert.flapping = true;
+    App app = app_with({{a, failing}, {b, degraded}, {c, coming}, {d, flapping}});
+    app.config.hosts[3].mute = true;
+    app.config.alerts.down_after = 3;
+    app.config.alerts.up_after = 2;
+    const Theme& t = app.theme();
+
+    Screen s = render(app, 120, 40, ctx);
+    auto cell_of = [&](std::string_view text) {
+        auto at = s.find(text);
+        EXPECT_TRUE(at.has_value()) << text << "\n" << s.dump();
+        return at.value_or(std::pair<std::uint16_t, std::uint16_t>{0, 0});
+    };
+    const auto [fx, fy] = cell_of("DOWN? 1/3");
+    EXPECT_EQ(s.at(fx, fy).fg, t.up) << "still confirmed up";
+    EXPECT_EQ(s.text(fx + 10, fy, 5), "—    ") << "no latency for the failed probe";
+    const auto [gx, gy] = cell_of("DEGRADED");
+    EXPECT_EQ(s.at(gx, gy).fg, t.warn);
+    const auto [ux, uy] = cell_of("UP? 1/2");
+    EXPECT_EQ(s.at(ux, uy).fg, t.warn);
+    EXPECT_EQ(s.text(ux - 2, uy, 2), "○ ") << "pending until confirmed";
+    const auto [mx, my] = cell_of("d flapping muted");
+    EXPECT_EQ(s.at(mx + 2, my).fg, t.warn);
+    EXPECT_EQ(s.at(mx + 11, my).fg, t.text_dim);
+    EXPECT_TRUE(cell_of("● 2 up   ● 1 down").first > 0);
+}
+
+TEST(EventsList, ShowsTheNewestFirstAndSaysWhenThereAreNone) {
+    UtcZone zone;
+    const DrawContext ctx{fixed_now(), false, {}};
+    auto a = host("web");
+    App app = app_with({{a, state(a, true, 12, {12})}});
+    app.mode = mode::Events{};
+    Screen empty = render(app, 120, 40, ctx);
+    EXPECT_TRUE(empty.find("Alert events").has_value()) << empty.dump();
+    EXPECT_TRUE(empty.find("No alert events yet.").has_value()) << empty.dump();
+
+    app.alert_events = {
+        AlertRecord{"2025-03-07 14:06:00", "web", "DOWN", "UP", "command", "exit 3: no route"},
+        AlertRecord{"2025-03-07 14:05:00", "web", "UP", "DOWN", "state", ""},
+    };
+    Screen s = render(app, 120, 40, ctx);
+    const auto newest = s.find("DOWN → UP  command  exit 3: no route");
+    const auto older = s.find("UP → DOWN  state");
+    ASSERT_TRUE(newest && older) << s.dump();
+    EXPECT_LT(newest->second, older->second);
+    EXPECT_EQ(s.at(newest->first + 7, newest->second).fg, app.theme().up);
+}
+
+}  // namespace
+}  // namespace hostlark::testing
