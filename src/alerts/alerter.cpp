@@ -167,7 +167,7 @@ class Service {
 
     void deliver(const Notice& notice, const AlertSettings& settings) {
         bool any = false;
-        if (settings.bell) {
+        if (settings.bell || (settings.desktop && state_.parts.desktop_rings_bell)) {
             any = true;
             state_.sink(msg::TerminalNotice{notice.title, notice.body});
             emit(notice_record(notice, "terminal", "sent"));

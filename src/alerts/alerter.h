@@ -36,6 +36,9 @@ struct AlerterParts {
     DesktopNotifier notify_desktop = nullptr;
     std::filesystem::path log_path = {};  // empty: records go to no file
     std::chrono::steady_clock::duration group_window = GROUP_WINDOW;
+    // A desktop notice that only flashes a window (Windows) comes with the terminal's bell, as
+    // if the bell were on too.
+    bool desktop_rings_bell = false;
 };
 
 // The system's own: platform::run_command, and notify-send on POSIX (found on PATH) or the

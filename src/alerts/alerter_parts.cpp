@@ -83,6 +83,7 @@ AlerterParts real_alerter_parts(std::filesystem::path log_path) {
     parts.notify_desktop = notify_send;
 #else
     parts.notify_desktop = flash_window;
+    parts.desktop_rings_bell = true;
 #endif
     parts.log_path = std::move(log_path);
     return parts;

@@ -192,6 +192,25 @@ TEST(Alerter, AChangeIsRecordedAndDeliveredThroughEveryChannelThatIsOn) {
     EXPECT_EQ(read_recent_alerts(dir / "alerts.csv", 100).value(), records);
 }
 
+// Where a desktop notice only flashes a window, the bell comes with it though the bell is off;
+// elsewhere the desktop notice alone rings nothing.
+TEST(Alerter, ADesktopNoticeThatOnlyFlashesRingsTheBellToo) {
+    for (const bool rings : {false, true}) {
+        FakeRunner runner;
+        Reports reports;
+        AlertSettings settings;
+        settings.desktop = true;
+        {
+            AlerterParts parts = fake_parts(runner, milliseconds(0));
+            parts.desktop_rings_bell = rings;
+            Alerter alerter(settings, std::move(parts), reports.sink());
+            alerter.post(down("web1"));
+            ASSERT_TRUE(reports.wait_for_records("desktop", 1));
+        }
+        EXPECT_EQ(reports.notices().size(), rings ? 1u : 0u) << rings;
+    }
+}
+
 TEST(Alerter, ChangesOfOneGroupWithinTheWindowRunTheCommandOnce) {
     FakeRunner runner;
     Reports reports;
