@@ -279,71 +279,55 @@ void history_key(App& app, mode::History& h, const KeyEvent& k) {
     }
 }
 
-// The events list scrolls as the help does; its own key closes it too.
-void events_key(App& app, mode::Events& events, const KeyEvent& k) {
-    if (ui::action_for(ui::main_keys(), k) == ui::Command::Events) {
-        app.mode = mode::Normal{};
-        return;
-    }
-    const auto command = ui::action_for(ui::help_keys(), k);
-    if (!command) return;
-    const std::size_t page = app.table_page > 1 ? app.table_page - 1 : 1;
-    switch (*command) {
+// A list over the screen scrolls by lines, `page` at a time; the frame keeps the scroll
+// within what there is to show, so `last` only needs to be far enough. False for the key that
+// closes it.
+bool scroll_list(std::size_t& scroll, ui::HelpCommand command, std::size_t page, std::size_t last) {
+    switch (command) {
         case ui::HelpCommand::Up:
-            events.scroll = events.scroll > 0 ? events.scroll - 1 : 0;
+            scroll = scroll > 0 ? scroll - 1 : 0;
             break;
         case ui::HelpCommand::Down:
-            ++events.scroll;
+            ++scroll;
             break;
         case ui::HelpCommand::PageUp:
-            events.scroll = events.scroll > page ? events.scroll - page : 0;
+            scroll = scroll > page ? scroll - page : 0;
             break;
         case ui::HelpCommand::PageDown:
-            events.scroll += page;
+            scroll += page;
             break;
         case ui::HelpCommand::First:
-            events.scroll = 0;
+            scroll = 0;
             break;
         case ui::HelpCommand::Last:
-            events.scroll = app.alert_events.size();
+            scroll = last;
             break;
         case ui::HelpCommand::Close:
-            app.mode = mode::Normal{};
-            break;
+            return false;
     }
+    return true;
 }
 
-// The help scrolls by lines; the frame keeps the scroll within what there is to show.
+std::size_t list_page(const App& app) {
+    return app.table_page > 1 ? app.table_page - 1 : 1;
+}
+
 void help_key(App& app, mode::Help& help, const KeyEvent& k) {
     const auto command = ui::action_for(ui::help_keys(), k);
-    if (!command) return;
-    const std::size_t page = app.table_page > 1 ? app.table_page - 1 : 1;
-    switch (*command) {
-        case ui::HelpCommand::Up:
-            help.scroll = help.scroll > 0 ? help.scroll - 1 : 0;
-            break;
-        case ui::HelpCommand::Down:
-            ++help.scroll;
-            break;
-        case ui::HelpCommand::PageUp:
-            help.scroll = help.scroll > page ? help.scroll - page : 0;
-            break;
-        case ui::HelpCommand::PageDown:
-            help.scroll += page;
-            break;
-        case ui::HelpCommand::First:
-            help.scroll = 0;
-            break;
-        case ui::HelpCommand::Last:
-            help.scroll = ui::help_line_count();
-            break;
-        case ui::HelpCommand::Close:
-            if (help.back)
-                app.mode = *help.back;
-            else
-                app.mode = mode::Normal{};
-            break;
-    }
+    if (!command || scroll_list(help.scroll, *command, list_page(app), ui::help_line_count()))
+        return;
+    if (help.back)
+        app.mode = *help.back;
+    else
+        app.mode = mode::Normal{};
+}
+
+// The events list scrolls as the help does; its own key closes it too.
+void events_key(App& app, mode::Events& events, const KeyEvent& k) {
+    const auto command = ui::action_for(ui::help_keys(), k);
+    if (ui::action_for(ui::main_keys(), k) == ui::Command::Events ||
+        (command && !scroll_list(events.scroll, *command, list_page(app), app.alert_events.size())))
+        app.mode = mode::Normal{};
 }
 
 // The search line filters as it is typed; Enter keeps the filter, Esc takes it back.
