@@ -9,6 +9,7 @@
 #include "text/csv.h"
 #include "text/csv_record_counter.h"
 #include "text/csv_scanner.h"
+#include "text/newest_records.h"
 
 namespace hostlark::alerts {
 namespace {
@@ -66,38 +67,20 @@ platform::Result<void> AlertLog::append(const std::vector<AlertRecord>& records)
 }
 
 platform::Result<void> AlertLog::compact() {
-    std::string header;
-    std::deque<std::string> newest;
-    std::uint64_t newest_bytes = 0;
-    std::size_t seen = 0;
     // Whole records: a quoted line break stays within its record.
-    auto keep = [&](std::string_view raw, bool) {
-        std::string record = std::string(raw) + '\n';
-        if (seen++ == 0) {
-            header = std::move(record);
-            return;
-        }
-        newest_bytes += record.size();
-        newest.push_back(std::move(record));
-        while (!newest.empty() && (newest.size() > ALERT_LOG_KEEP_ROWS ||
-                                   header.size() + newest_bytes > ALERT_LOG_MOST_BYTES / 2)) {
-            newest_bytes -= newest.front().size();
-            newest.pop_front();
-        }
-    };
+    csv::NewestRecords kept(ALERT_LOG_KEEP_ROWS, ALERT_LOG_MOST_BYTES / 2);
+    auto keep = [&](std::string_view raw, bool) { kept.add(raw); };
     csv::RecordStream stream;
     auto read = platform::read_file_pieces(
         path_, [&](std::string_view piece) { stream.feed(piece, keep); });
     if (!read) return platform::fail(about(path_, read.error()));
     stream.finish(keep);
 
-    std::string content = std::move(header);
-    for (const std::string& record : newest)
-        content += record;
+    const std::string content = kept.content();
     stamp_.reset();
     auto written = platform::write_file_atomically(path_, content, PATIENCE);
     if (!written) return platform::fail(about(path_, written.error()));
-    records_ = newest.size() + 1;
+    records_ = kept.kept() + 1;
     stamp_ = platform::file_stamp(path_);
     return {};
 }

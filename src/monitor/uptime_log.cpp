@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "text/csv.h"
 #include "text/csv_record_counter.h"
+#include "text/newest_records.h"
 #include "text/number.h"
 #include "text/utf8.h"
 
@@ -287,24 +288,8 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     // a broken row is kept as the one line it was read as. The file is streamed, so that a
     // log that has grown large is brought back as well; only the newest records that fit
     // both bounds are held.
-    std::string first;
-    std::deque<std::string> newest;
-    std::uint64_t newest_bytes = 0;
-    std::size_t seen = 0;
-    auto keep = [&](std::string_view raw, bool) {
-        std::string record = std::string(raw) + '\n';
-        if (seen++ == 0) {
-            first = std::move(record);
-            return;
-        }
-        newest_bytes += record.size();
-        newest.push_back(std::move(record));
-        while (!newest.empty() &&
-               (newest.size() > LOG_KEEP_ROWS || first.size() + newest_bytes > LOG_KEEP_BYTES)) {
-            newest_bytes -= newest.front().size();
-            newest.pop_front();
-        }
-    };
+    csv::NewestRecords kept(LOG_KEEP_ROWS, LOG_KEEP_BYTES);
+    auto keep = [&](std::string_view raw, bool) { kept.add(raw); };
     csv::RecordStream stream;
     if (!platform::read_file_pieces(log_path,
                                     [&](std::string_view piece) { stream.feed(piece, keep); }))
@@ -312,15 +297,12 @@ bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& 
     stream.finish(keep);
     // The file changed since it was counted: counted and tried again at the next check. A
     // file that keeps every record (its first alone is over the bound) is left as it is.
-    if (seen != records) {
+    if (kept.seen() != records) {
         tally = LogTally{};
         return false;
     }
-    if (newest.size() + 1 == seen) return false;
-    std::string content = std::move(first);
-    content.reserve(content.size() + newest_bytes);
-    for (const std::string& record : newest)
-        content += record;
+    if (kept.kept() + 1 == kept.seen()) return false;
+    const std::string content = kept.content();
     if (!platform::write_file_atomically(log_path, content, LOG_WRITE_PATIENCE)) return false;
     tally_written_file(log_path, content, tally);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "ui/segments.h"
 #include "widgets/block.h"
@@ -65,6 +66,39 @@ term::Rect draw_dialog_frame(term::Buffer& buf, term::Rect area, std::string tit
     heading.align = Alignment::Center;
     Block{fg(border), rgb(theme.popup_bg), std::move(heading)}.render(area, buf);
     return Block::inner(area);
+}
+
+std::size_t draw_list_dialog(term::Buffer& buf, const std::string& title,
+                             const std::vector<Line>& lines, const Line& hint, std::size_t scroll,
+                             std::uint16_t width_percent, std::uint16_t height_percent,
+                             const Theme& theme) {
+    std::vector<Line> sizing = lines;
+    sizing.push_back(hint);
+    const term::Rect area =
+        dialog_rect(width_percent, height_percent, needed_size(title, sizing), buf.area());
+    const term::Rect inner = draw_dialog_frame(buf, area, title, theme.border, theme);
+    if (inner.height == 0) return 0;
+
+    // The last row is the hint; the lines scroll above it.
+    const std::size_t rows = inner.height > 1 ? inner.height - 1u : inner.height;
+    const std::size_t most = lines.size() > rows ? lines.size() - rows : 0;
+    const std::size_t first = std::min(scroll, most);
+    std::vector<Line> shown(
+        lines.begin() + static_cast<std::ptrdiff_t>(first),
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + rows)));
+    render_lines(shown, inner, buf);
+    if (inner.height > 1) {
+        Line foot = hint;
+        if (most > 0)
+            foot.spans.push_back(Span{"   " + std::to_string(first + 1) + "–" +
+                                          std::to_string(first + shown.size()) + " of " +
+                                          std::to_string(lines.size()),
+                                      fg(theme.text_dim)});
+        foot.render(
+            term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
+            buf);
+    }
+    return first;
 }
 
 }  // namespace hostlark::ui

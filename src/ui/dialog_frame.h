@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ term::Rect dialog_rect(std::uint16_t width_percent, std::uint16_t height_percent
 // Clears `area` and draws a dialog's panel over it: rounded border in `border`, `popup_bg`
 // behind, `title` centred on the top border. Returns the inside.
 term::Rect draw_dialog_frame(term::Buffer& buf, term::Rect area, std::string title, Rgb border,
+                             const Theme& theme);
+
+// A dialog of `lines` that scroll above a `hint` on its last row, which also says which lines
+// show when not all fit. Scrolled to `scroll` as far as there is more to show; returns the
+// scroll drawn, for the loop to keep.
+std::size_t draw_list_dialog(term::Buffer& buf, const std::string& title,
+                             const std::vector<Line>& lines, const Line& hint, std::size_t scroll,
+                             std::uint16_t width_percent, std::uint16_t height_percent,
                              const Theme& theme);
 
 }  // namespace hostlark::ui

@@ -39,25 +39,7 @@ std::size_t draw_events(term::Buffer& buf, const App& app, const mode::Events& e
         lines.push_back(event_line(record, theme));
     if (lines.empty()) lines.emplace_back("No alert events yet.", fg(theme.text_dim));
     const Line hint("[↑↓ PgUp PgDn] scroll   [Esc/l] close", fg(theme.text_dim));
-
-    std::vector<Line> sizing = lines;
-    sizing.push_back(hint);
-    const term::Rect area = dialog_rect(60, 100, needed_size("Alert events", sizing), buf.area());
-    const term::Rect inner = draw_dialog_frame(buf, area, "Alert events", theme.border, theme);
-    if (inner.height == 0) return 0;
-
-    const std::size_t rows = inner.height > 1 ? inner.height - 1u : inner.height;
-    const std::size_t most = lines.size() > rows ? lines.size() - rows : 0;
-    const std::size_t scroll = std::min(events.scroll, most);
-    std::vector<Line> shown(
-        lines.begin() + static_cast<std::ptrdiff_t>(scroll),
-        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), scroll + rows)));
-    render_lines(shown, inner, buf);
-    if (inner.height > 1)
-        hint.render(
-            term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
-            buf);
-    return scroll;
+    return draw_list_dialog(buf, "Alert events", lines, hint, events.scroll, 60, 100, theme);
 }
 
 }  // namespace hostlark::ui

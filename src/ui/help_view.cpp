@@ -74,33 +74,7 @@ std::size_t draw_help(term::Buffer& buf, const App& app, const mode::Help& help)
     const Theme& theme = app.theme();
     const std::vector<Line> lines = help_lines(theme, app.checks_releases, app.config.mouse);
     const Line hint("[↑↓ PgUp PgDn] scroll   [Esc] close", fg(theme.text_dim));
-
-    std::vector<Line> sizing = lines;
-    sizing.push_back(hint);
-    const term::Rect area = dialog_rect(60, 80, needed_size("Help", sizing), buf.area());
-    const term::Rect inner = draw_dialog_frame(buf, area, "Help", theme.border, theme);
-    if (inner.height == 0) return 0;
-
-    // The last row is the hint; the lines scroll above it.
-    const std::size_t rows = inner.height > 1 ? inner.height - 1u : inner.height;
-    const std::size_t most = lines.size() > rows ? lines.size() - rows : 0;
-    const std::size_t scroll = std::min(help.scroll, most);
-    std::vector<Line> shown(
-        lines.begin() + static_cast<std::ptrdiff_t>(scroll),
-        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), scroll + rows)));
-    render_lines(shown, inner, buf);
-    if (inner.height > 1) {
-        Line foot = hint;
-        if (most > 0)
-            foot.spans.push_back(Span{"   " + std::to_string(scroll + 1) + "–" +
-                                          std::to_string(scroll + shown.size()) + " of " +
-                                          std::to_string(lines.size()),
-                                      fg(theme.text_dim)});
-        foot.render(
-            term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
-            buf);
-    }
-    return scroll;
+    return draw_list_dialog(buf, "Help", lines, hint, help.scroll, 60, 80, theme);
 }
 
 }  // namespace hostlark::ui
