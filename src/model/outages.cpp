@@ -46,7 +46,6 @@ seconds monitoring_gap(std::uint64_t interval_s) {
 std::vector<Outage> find_outages(const std::vector<HistoryEntry>& rows, const OutageRules& rules,
                                  WallSeconds now) {
     const seconds gap = monitoring_gap(rules.interval_s);
-    const std::uint64_t confirmed_after = std::max<std::uint32_t>(rules.down_after, 1);
     std::vector<Outage> found;
     std::optional<Outage> run;
     // Only an up probe of the same stretch of monitoring bounds the start of a run.
@@ -77,7 +76,7 @@ std::vector<Outage> find_outages(const std::vector<HistoryEntry>& rows, const Ou
     }
     if (run) close(now - *previous > gap ? OutageEnd::NotMonitored : OutageEnd::Ongoing);
     for (auto& outage : found)
-        outage.blip = outage.probes < confirmed_after;
+        outage.blip = outage.probes < rules.down_after;
     std::reverse(found.begin(), found.end());
     return found;
 }
@@ -98,16 +97,12 @@ DurationBounds duration_bounds(const Outage& outage) {
 std::string format_duration(seconds length, Rounding rounding) {
     constexpr std::int64_t MINUTE = 60, HOUR = 3600, DAY = 86400;
     std::int64_t s = std::max<std::int64_t>(length.count(), 0);
-    // The unit of the smaller part shown; rounding up may carry into a larger tier, whose
-    // own unit then applies (3599 s up is 1h 00m, 86399 s up is 1d 0h).
-    auto unit_of = [&](std::int64_t v) { return v < MINUTE ? 1 : v < DAY ? MINUTE : HOUR; };
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::int64_t unit = unit_of(s);
-        const std::int64_t rest = s % unit;
-        if (rest == 0) break;
-        s -= rest;
-        if (rounding == Rounding::Up) s += unit;
-    }
+    // The unit of the smaller part shown. A round up that reaches the next tier lands on its
+    // boundary (3599 s up is 3600 s), which that tier's unit divides as well.
+    const std::int64_t unit = s < MINUTE ? 1 : s < DAY ? MINUTE : HOUR;
+    const std::int64_t rest = s % unit;
+    s -= rest;
+    if (rounding == Rounding::Up && rest > 0) s += unit;
     if (s < MINUTE) return std::to_string(s) + "s";
     if (s < HOUR) return std::to_string(s / MINUTE) + "m";
     if (s < DAY) {
