@@ -23,8 +23,8 @@ const char* outage_end_label(OutageEnd end);
 
 // One run of down outcomes of one host.
 struct Outage {
-    WallSeconds first_down;
-    WallSeconds last_down;
+    WallSeconds first_down{};
+    WallSeconds last_down{};
     // The up probe just before the run; none when the host's rows, or the probing after a
     // time hostlark was not running, begin with it (an open start).
     std::optional<WallSeconds> last_up = std::nullopt;
