@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/history.h"
+
+namespace hostlark {
+
+// Probes only sample a host, so an outage is known no better than the probes around it: it
+// began after the last up probe before its first down one and ended after its last down probe
+// but no later than the first up probe after it.
+enum class OutageEnd {
+    Recovered,     // an up probe followed
+    Ongoing,       // the newest row is down and hostlark has kept probing since
+    NotMonitored,  // hostlark stopped probing before an up probe came
+};
+// "recovered", "ongoing", "not monitored".
+const char* outage_end_label(OutageEnd end);
+
+// One run of down outcomes of one host.
+struct Outage {
+    WallSeconds first_down{};
+    WallSeconds last_down{};
+    // The up probe just before the run; none when the host's rows, or the probing after a
+    // time hostlark was not running, begin with it (an open start).
+    std::optional<WallSeconds> last_up = std::nullopt;
+    // The up probe that ended it; only of a recovered outage.
+    std::optional<WallSeconds> first_up = std::nullopt;
+    std::uint64_t probes = 0;  // down probes in the run
+    // Fewer down probes than the host needs to count as down: never confirmed, so neither
+    // alerted nor listed unless asked for. A run still below the threshold is one as well.
+    bool blip = false;
+    OutageEnd ended = OutageEnd::Ongoing;
+    friend bool operator==(const Outage&, const Outage&) = default;
+};
+
+struct OutageRules {
+    std::uint64_t interval_s = 0;  // the host's probe interval (0: probed without pause)
+    std::uint32_t down_after = 1;  // failed probes in a row before the host counts as down
+};
+
+// How long rows of a host may lie apart while hostlark was running: max(2 × interval,
+// interval + 60 s). One probe may be skipped (the previous one was still running) or begin
+// late (every probe slot busy) without it; a longer silence means hostlark was not running or
+// the computer slept, and nothing is known of the host in between.
+std::chrono::seconds monitoring_gap(std::uint64_t interval_s);
+
+// The outages in a host's rows (oldest first), newest first. A gap longer than
+// monitoring_gap between two rows ends a run there as not monitored and opens the start of
+// the next; an unfinished run is not monitored as well once `now` is that far past its last
+// row.
+std::vector<Outage> find_outages(const std::vector<HistoryEntry>& rows, const OutageRules& rules,
+                                 WallSeconds now);
+
+enum class Blips { Hidden, Shown };
+std::vector<Outage> shown_outages(std::vector<Outage> outages, Blips blips = Blips::Hidden);
+
+// What the probes prove of an outage's length. The host may have come back right after its
+// last down probe, so only the span of the down probes is certain; it may have gone down
+// right after the last up probe and come back right before the first up one. No longest
+// without both (open start, ongoing, not monitored).
+struct DurationBounds {
+    std::chrono::seconds shortest{0};
+    std::optional<std::chrono::seconds> longest = std::nullopt;
+    friend bool operator==(const DurationBounds&, const DurationBounds&) = default;
+};
+DurationBounds duration_bounds(const Outage& outage);
+
+// "45s", "12m", "3h 05m", "2d 4h": the largest unit and the next. What the shown units leave
+// out is dropped, or with Rounding::Up added on, so that an upper bound is never understated.
+enum class Rounding { Down, Up };
+std::string format_duration(std::chrono::seconds length, Rounding rounding = Rounding::Down);
+
+// The bounds as the user reads them: "12m, at most 14m"; "at most 2m" of a single down probe;
+// "at least 12m, ongoing", "at least 12m, open start", "at least 3h 05m, not monitored".
+std::string outage_length_text(const Outage& outage);
+
+// One host's outages for the export.
+struct HostOutages {
+    std::string host;
+    std::string group;
+    std::vector<Outage> outages;
+};
+
+// CSV text with a header line: host, group, start (the first down probe), end (the up probe
+// that ended it; empty if none), ended_how (outage_end_label), shortest_s, longest_s (empty
+// if unbounded), probes, blip (yes/no). Times in local time as the uptime log writes them.
+std::string outages_csv(const std::vector<HostOutages>& hosts);
+
+}  // namespace hostlark
