@@ -229,9 +229,9 @@ Line latency_cell(const HostState& h, const LinkFigures& f, const RowContext& ct
             return Line(figure_text(f.jitter_ms) + " · " + figure_text(f.stddev_ms) + " ms",
                         fg(theme.text));
     }
-    return Line(host_status(h) == HostStatus::Up && h.last_up ? latency_text(h.latency_ms)
-                                                              : std::string(EM_DASH),
-                fg(theme.text));
+    // The newest probe's time whenever it was answered, confirmed or not: a streak towards up
+    // has a latency to show.
+    return Line(h.last_up ? latency_text(h.latency_ms) : std::string(EM_DASH), fg(theme.text));
 }
 
 Line loss_cell(const LinkFigures& f, const Theme& theme) {

@@ -1339,8 +1339,9 @@ TEST(ConfirmedStates, StatusColumnShowsStreaksDegradedAndMarks) {
     failing.last_up = false;
     HostState degraded = state(b, true, 400, {400});
     degraded.alert.confirmed = Confirmed::Degraded;
-    HostState coming = state(c, false, 0, {5});
+    HostState coming = state(c, false, 5, {5});
     coming.probed = false;
+    coming.last_up = true;
     coming.alert = AlertState{};
     coming.alert.passing = 1;
     HostState flapping = state(d, false, 0, {0});
@@ -1365,6 +1366,7 @@ TEST(ConfirmedStates, StatusColumnShowsStreaksDegradedAndMarks) {
     const auto [ux, uy] = cell_of("UP? 1/2");
     EXPECT_EQ(s.at(ux, uy).fg, t.warn);
     EXPECT_EQ(s.text(ux - 2, uy, 2), "○ ") << "pending until confirmed";
+    EXPECT_EQ(s.text(ux + 10, uy, 5), "5 ms ") << "the answered probe's latency";
     const auto [mx, my] = cell_of("d flapping muted");
     EXPECT_EQ(s.at(mx + 2, my).fg, t.warn);
     EXPECT_EQ(s.at(mx + 11, my).fg, t.text_dim);
