@@ -338,34 +338,33 @@ TEST(RollupRetention, TheFileIsRewrittenWithoutOldHoursAndWithRepeatsMerged) {
     TempDir dir;
     const auto path = dir / "uptime-hours.csv";
     const auto now = utc("2026-03-07 14:25:00");
+    const auto first = retention_start(now, 30);
     RollupSet a, b;
-    RollupSet a, b, all;
     add_probe(a, "web", first - 1h, up(1));
     add_probe(a, "web", first, up(2));
     add_probe(b, "web", first, down());
     add_probe(b, "db", now - 1h, up(3));
     ASSERT_TRUE(append_ended_hours(path, a, now));
-
-    merge_rollups(all, a);
+    ASSERT_TRUE(append_ended_hours(path, b, now));
     auto trimmed = trim_rollup_file(path, now, 30);
     ASSERT_TRUE(trimmed);
     EXPECT_TRUE(*trimmed);
     RollupSet expected;
     add_probe(expected, "web", first, up(2));
     add_probe(expected, "web", first, down());
+    add_probe(expected, "db", now - 1h, up(3));
     const auto db_hour = utc("2026-03-07 13:00:00");
     EXPECT_EQ(read_file(path), rollup_header() +
                                    rollup_row("db", db_hour, expected.hosts.at("db").at(db_hour)) +
                                    rollup_row("web", first, expected.hosts.at("web").at(first)));
-                  rollup_row("web", first, expected.hosts.at("web").at(first)));
-                  // Nothing left to drop or merge: the file stays as it is.
-                  trimmed = trim_rollup_file(path, now, 30);
-                  ASSERT_TRUE(trimmed);
-                  EXPECT_FALSE(*trimmed);
-                  // A missing file is nothing to trim.
-                  trimmed = trim_rollup_file(dir / "none.csv", now, 30);
-                  ASSERT_TRUE(trimmed);
-                  EXPECT_FALSE(*trimmed);
+    // Nothing left to drop or merge: the file stays as it is.
+    trimmed = trim_rollup_file(path, now, 30);
+    ASSERT_TRUE(trimmed);
+    EXPECT_FALSE(*trimmed);
+    // A missing file is nothing to trim.
+    trimmed = trim_rollup_file(dir / "none.csv", now, 30);
+    ASSERT_TRUE(trimmed);
+    EXPECT_FALSE(*trimmed);
 }
 
 TEST(Rollup, ADeletedHostStaysUntilDroppedAndARenameMovesItsHours) {
