@@ -15,6 +15,7 @@ namespace {
 
 using std::chrono::seconds;
 using namespace std::chrono_literals;
+using testing::ScopedTimeZone;
 
 const WallSeconds T0{std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} + 10h};
 
@@ -259,21 +260,6 @@ TEST(Outages, LengthText) {
     for (const auto& c : cases)
         EXPECT_EQ(outage_length_text(outage(c.outage)), c.text) << c.text;
 }
-
-// Local time follows TZ for the guard's lifetime.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const std::string& tz) : env_(std::in_place, "TZ", tz) { ::tzset(); }
-    ~ScopedTimeZone() {
-        env_.reset();
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<testing::ScopedEnv> env_;
-};
 
 TEST(Outages, AcrossLocalMidnight) {
     ScopedTimeZone tz("XYZ-10");  // ten hours east of UTC

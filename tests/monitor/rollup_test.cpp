@@ -18,23 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::read_file;
+using testing::ScopedTimeZone;
 using testing::TempDir;
 using testing::write_file;
-
-// Local time follows TZ for the guard's lifetime.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const std::string& tz) : env_(std::in_place, "TZ", tz) { ::tzset(); }
-    ~ScopedTimeZone() {
-        env_.reset();
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<testing::ScopedEnv> env_;
-};
 
 bool have_berlin() {
     return std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin");

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -71,6 +72,15 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() {
     set_env(name_, old_);
+}
+
+ScopedTimeZone::ScopedTimeZone(const std::string& tz) : env_(std::in_place, "TZ", tz) {
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    env_.reset();
+    ::tzset();
 }
 
 namespace {

@@ -41,6 +41,18 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+// Local time follows TZ for the guard's lifetime.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const std::string& tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<ScopedEnv> env_;
+};
+
 // Puts `dir` first on PATH for the guard's lifetime.
 class PathPrefix {
   public:
