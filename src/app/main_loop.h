@@ -138,7 +138,8 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
         app.terminal_notices.clear();
 
         if (compaction.due(h.now()) &&
-            compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally))
+            compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally,
+                        log_bounds(app.config.log_keep_rows)))
             inputs.app_changed = true;
     }
 }

@@ -27,6 +27,11 @@ inline constexpr std::uint32_t MAX_ECHOES = 20;
 inline constexpr std::uint32_t DEFAULT_FLAP_CHANGES = 5;
 // How long an alert command may run before it is killed.
 inline constexpr std::uint64_t DEFAULT_ALERT_TIMEOUT_S = 10;
+// The uptime log's rows after a compaction, and the range a user may set it to: the most keeps
+// a log of short rows under a hundred MiB and the longest within a GiB.
+inline constexpr std::uint64_t DEFAULT_LOG_KEEP_ROWS = 10000;
+inline constexpr std::uint64_t MIN_LOG_KEEP_ROWS = 100;
+inline constexpr std::uint64_t MAX_LOG_KEEP_ROWS = 1'000'000;
 inline constexpr std::uint64_t MAX_ALERT_TIMEOUT_S = 3600;
 // The most probes in a row a confirmation may ask for, and the most changes an hour a host may
 // make before it is flapping: more would keep a state unconfirmed for days.

@@ -82,6 +82,8 @@ struct Config {
     // Echo requests per probe, 1 to MAX_ECHOES; the file names it only when it is not one.
     std::uint32_t echoes = DEFAULT_ECHOES;
     AlertSettings alerts = {};
+    // Rows the uptime log keeps at a compaction; the file names it only when not the default.
+    std::uint64_t log_keep_rows = DEFAULT_LOG_KEEP_ROWS;
     friend bool operator==(const Config&, const Config&) = default;
 };
 

@@ -1,5 +1,6 @@
 #include "monitor/uptime_log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -276,19 +277,24 @@ void reset_counters(std::vector<HostState>& host_states) {
     }
 }
 
+LogBounds log_bounds(std::uint64_t rows) {
+    rows = std::clamp<std::uint64_t>(rows, MIN_LOG_KEEP_ROWS, MAX_LOG_KEEP_ROWS);
+    return LogBounds{static_cast<std::size_t>(rows), LOG_KEEP_BYTES * rows / LOG_KEEP_ROWS};
+}
+
 bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states,
-                 LogTally& tally) {
+                 LogTally& tally, const LogBounds& bounds) {
     // The check runs every few seconds and nearly always ends here, without reading the file.
     const auto size = log_size(log_path, tally);
     if (!size) return false;
     const std::size_t records = size->records;
-    if (records <= LOG_KEEP_ROWS + 1 && size->bytes <= LOG_KEEP_BYTES) return false;
+    if (records <= bounds.rows + 1 && size->bytes <= bounds.bytes) return false;
 
     // Whole records, each ended by one LF: a quoted line break stays inside its record, and
     // a broken row is kept as the one line it was read as. The file is streamed, so that a
     // log that has grown large is brought back as well; only the newest records that fit
     // both bounds are held.
-    csv::NewestRecords kept(LOG_KEEP_ROWS, LOG_KEEP_BYTES);
+    csv::NewestRecords kept(bounds.rows, bounds.bytes);
     auto keep = [&](std::string_view raw, bool) { kept.add(raw); };
     csv::RecordStream stream;
     if (!platform::read_file_pieces(log_path,

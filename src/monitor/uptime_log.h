@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/app.h"
+#include "model/defaults.h"
 #include "model/history.h"
 #include "model/records.h"
 #include "platform/result.h"
@@ -18,7 +19,7 @@
 
 namespace hostlark {
 
-inline constexpr std::size_t LOG_KEEP_ROWS = 10000;
+inline constexpr std::size_t LOG_KEEP_ROWS = DEFAULT_LOG_KEEP_ROWS;
 // The most bytes a compaction leaves: 10000 rows of the longest host names fit, so only rows
 // no host of this program writes make the rows fewer.
 inline constexpr std::uint64_t LOG_KEEP_BYTES = 8 * 1024 * 1024;
@@ -102,11 +103,19 @@ platform::Result<void> restore_counters(const std::filesystem::path& log_path,
 
 void reset_counters(std::vector<HostState>& host_states);
 
-// Keeps the first record and the newest LOG_KEEP_ROWS records when there are more (or fewer,
-// to stay within LOG_KEEP_BYTES), then rebuilds the counters. Whether it must is told by
+// How much of the log a compaction keeps.
+struct LogBounds {
+    std::size_t rows = LOG_KEEP_ROWS;
+    std::uint64_t bytes = LOG_KEEP_BYTES;
+};
+// The bounds for `rows` rows: the bytes grow with the rows, as many a row as the default allows.
+LogBounds log_bounds(std::uint64_t rows);
+
+// Keeps the first record and the newest `bounds.rows` records when there are more (or fewer,
+// to stay within `bounds.bytes`), then rebuilds the counters. Whether it must is told by
 // `tally` (see log_size), which then holds the rewritten log. Every failure is dropped. True
 // when it rewrote the log and so may have changed the counters.
 bool compact_log(const std::filesystem::path& log_path, std::vector<HostState>& host_states,
-                 LogTally& tally);
+                 LogTally& tally, const LogBounds& bounds = {});
 
 }  // namespace hostlark

@@ -171,6 +171,11 @@ std::string config_json(const Config& config) {
         out += "false";
     }
     append_alerts(out, config.alerts);
+    if (config.log_keep_rows != DEFAULT_LOG_KEEP_ROWS) {
+        out += ",\n";
+        append_member(out, "  ", "log_keep_rows");
+        out += std::to_string(config.log_keep_rows);
+    }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

@@ -156,6 +156,14 @@ AlertSettings alerts_of(const Json& root) {
     return alerts;
 }
 
+// A count of rows within its range; anything else, or no key, is the default.
+std::uint64_t log_keep_rows_of(const Json& root) {
+    const Json* value = member(root, "log_keep_rows");
+    if (value == nullptr || !value->is_number_unsigned()) return DEFAULT_LOG_KEEP_ROWS;
+    return std::clamp<std::uint64_t>(value->get<std::uint64_t>(), MIN_LOG_KEEP_ROWS,
+                                     MAX_LOG_KEEP_ROWS);
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -225,6 +233,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     }
     config.echoes = echoes_of(root);
     config.alerts = alerts_of(root);
+    config.log_keep_rows = log_keep_rows_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -287,6 +296,7 @@ Config lenient_config(const Json& root) {
     config.mouse = mouse_of(root);
     config.echoes = echoes_of(root);
     config.alerts = alerts_of(root);
+    config.log_keep_rows = log_keep_rows_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

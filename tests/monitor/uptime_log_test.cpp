@@ -1,5 +1,6 @@
 #include "monitor/uptime_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -461,6 +462,34 @@ TEST(CompactLog, KeepsTheFirstRecordAndTheNewestRowsWithLineFeedsAndRebuildsCoun
         EXPECT_TRUE(hosts[1].up);  // status is not the log's business
         EXPECT_EQ((std::filesystem::status(log).permissions() & std::filesystem::perms::owner_read),
                   std::filesystem::perms::owner_read);
+    }
+}
+
+// The kept rows follow the setting, within its range, and the byte bound grows with them: the
+// default is the bounds as they always were.
+TEST(CompactLog, KeepsAsManyRowsAsTheSettingSays) {
+    EXPECT_EQ(log_bounds(DEFAULT_LOG_KEEP_ROWS).rows, LOG_KEEP_ROWS);
+    EXPECT_EQ(log_bounds(DEFAULT_LOG_KEEP_ROWS).bytes, LOG_KEEP_BYTES);
+    EXPECT_EQ(log_bounds(20000).bytes, 2 * LOG_KEEP_BYTES);
+    EXPECT_EQ(log_bounds(5).rows, MIN_LOG_KEEP_ROWS);
+    EXPECT_EQ(log_bounds(1ull << 40).rows, MAX_LOG_KEEP_ROWS);
+
+    TempDir dir;
+    const auto log = dir / "uptime-log.csv";
+    struct Case {
+        std::uint64_t setting;
+        std::size_t rows;
+        std::size_t rows_after;
+    };
+    for (const Case& c :
+         {Case{100, 250, 100}, Case{20000, 15000, 15000}, Case{20000, 20005, 20000}}) {
+        SCOPED_TRACE(c.setting);
+        write_file(log, make_log(c.rows));
+        auto hosts = states({"h0"});
+        LogTally tally;
+        EXPECT_EQ(compact_log(log, hosts, tally, log_bounds(c.setting)), c.rows_after < c.rows);
+        const std::string kept = read_file(log);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), static_cast<long>(c.rows_after + 1));
     }
 }
 

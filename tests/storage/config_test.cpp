@@ -657,6 +657,34 @@ TEST(AlertSettings, WrittenOnlyWhenSetAndRoundTrip) {
     EXPECT_EQ(parse_config(json), all);
 }
 
+// The raw log's kept rows: a count brought within its range by either reading, a value that is
+// no count the default; written only when not the default.
+TEST(LogKeepRows, ReadWithinItsRangeAndWrittenOnlyWhenSet) {
+    const std::pair<const char*, std::uint64_t> cases[] = {
+        {"", 10000},
+        {R"(, "log_keep_rows": 50000)", 50000},
+        {R"(, "log_keep_rows": 10)", 100},
+        {R"(, "log_keep_rows": 99999999999)", 1000000},
+        {R"(, "log_keep_rows": -1)", 10000},
+        {R"(, "log_keep_rows": "50000")", 10000},
+    };
+    for (const auto& [member, expected] : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, member);
+            const Config read = parse_config(text);
+            EXPECT_EQ(read.log_keep_rows, expected) << text;
+            EXPECT_EQ(read.hosts.size(), 1u) << text;
+        }
+    }
+    EXPECT_EQ(config_json(parse_config(EXAMPLE)).find("log_keep_rows"), std::string::npos);
+    Config more = config({host("a", 1, "g")});
+    more.log_keep_rows = 50000;
+    const std::string json = config_json(more);
+    EXPECT_NE(json.find("\"log_keep_rows\": 50000"), std::string::npos) << json;
+    EXPECT_EQ(parse_config(json), more);
+}
+
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
     std::string csv = hosts_csv(
         {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});
