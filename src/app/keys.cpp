@@ -68,6 +68,25 @@ void open_group_filter(App& app) {
 
 // A page moves by the rows the table showed, less one, so that a row of the last page stays in
 // sight; before the first frame, by one.
+// The test alert goes out through whatever is on; the box says where to look, or that nothing
+// would carry it.
+void send_test_alert(App& app, KeyContext& ctx) {
+    const AlertSettings& alerts = app.config.alerts;
+    if (!ctx.test_alert) {
+        app.status = StatusMessage{"Alerts", "alerts are not running", true};
+        return;
+    }
+    ctx.test_alert();
+    if (!alerts.bell && !alerts.desktop && alerts.command.empty())
+        app.status = StatusMessage{"Alerts",
+                                   "no alert channel is on: alert_bell, alert_desktop or "
+                                   "alert_command in the configuration turns one on",
+                                   true};
+    else
+        app.status =
+            StatusMessage{"Alerts", "test alert sent; l lists what each channel did", false};
+}
+
 long page_rows(const App& app) {
     return app.table_page > 1 ? static_cast<long>(app.table_page) - 1 : 1;
 }
@@ -134,10 +153,7 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
             toggle_mute(app, ctx.schedule, ctx.paths);
             break;
         case Command::TestAlert:
-            if (ctx.test_alert)
-                ctx.test_alert();
-            else
-                app.status = StatusMessage{"Alerts", "alerts are not running", true};
+            send_test_alert(app, ctx);
             break;
         case Command::Events:
             app.mode = mode::Events{};

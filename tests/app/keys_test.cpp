@@ -139,7 +139,14 @@ TEST_F(KeysTest, AlertKeysMuteTestAndListEvents) {
     ctx.test_alert = [&] { ++tests_sent; };
     press({char_key("n")});
     EXPECT_EQ(tests_sent, 1);
-    EXPECT_FALSE(app.status.has_value());
+    EXPECT_TRUE(status().failure) << "no channel is on";
+    EXPECT_NE(status().text.find("no alert channel is on"), std::string::npos);
+    app.config.alerts.bell = true;
+    press({char_key("n")});
+    EXPECT_EQ(tests_sent, 2);
+    EXPECT_EQ(status(),
+              (StatusMessage{"Alerts", "test alert sent; l lists what each channel did", false}));
+    app.status.reset();
 
     press({char_key("l")});
     mode<mode::Events>();
