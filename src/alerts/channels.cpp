@@ -54,17 +54,27 @@ std::string clean_notice_text(std::string_view text, std::size_t most_bytes) {
     return clean;
 }
 
-std::string terminal_notice_bytes(std::string_view title, std::string_view body) {
-    std::string clean_title = clean_notice_text(title, MOST_TITLE_BYTES);
+TerminalNoticeForm terminal_notice_form(std::string_view term, bool vte) {
+    if (vte || term.starts_with("foot") || term.starts_with("rxvt"))
+        return TerminalNoticeForm::Osc777;
+    return TerminalNoticeForm::Osc9;
+}
+
+std::string terminal_notice_bytes(std::string_view title, std::string_view body,
+                                  TerminalNoticeForm form) {
+    const std::string clean_title = clean_notice_text(title, MOST_TITLE_BYTES);
     const std::string clean_body = clean_notice_text(body, MOST_BODY_BYTES);
     std::string out;
-    // The OSC 777 title ends at its first ';', where the body begins.
-    std::string field_title = clean_title;
-    std::replace(field_title.begin(), field_title.end(), ';', ',');
-    out += "\x1b]777;notify;" + field_title + ";" + clean_body + "\x1b\\";
-    out += "\x1b]9;hostlark: " + clean_title;
-    if (!clean_body.empty()) out += ": " + clean_body;
-    out += "\a";
+    if (form == TerminalNoticeForm::Osc777) {
+        // The OSC 777 title ends at its first ';', where the body begins.
+        std::string field_title = clean_title;
+        std::replace(field_title.begin(), field_title.end(), ';', ',');
+        out += "\x1b]777;notify;" + field_title + ";" + clean_body + "\x1b\\";
+    } else {
+        out += "\x1b]9;hostlark: " + clean_title;
+        if (!clean_body.empty()) out += ": " + clean_body;
+        out += "\a";
+    }
     out += bell_bytes();
     return out;
 }

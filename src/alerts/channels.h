@@ -22,10 +22,19 @@ inline constexpr std::size_t MOST_BODY_BYTES = 400;
 // tabs turned into spaces, cut on a character boundary to at most `most_bytes` with "…".
 std::string clean_notice_text(std::string_view text, std::size_t most_bytes);
 
-// What the UI thread writes to the terminal for a notice: OSC 777 (notify), OSC 9, and a bell
-// for terminals that show neither. The OSC 9 text always starts with "hostlark: ", as some
-// terminals read "9;<digits>;" as a command of their own (ConEmu's progress bar).
-std::string terminal_notice_bytes(std::string_view title, std::string_view body);
+// How a terminal is asked to show a desktop notice. One form only: a terminal that reads both
+// (WezTerm) would show every notice twice.
+enum class TerminalNoticeForm { Osc9, Osc777 };
+// OSC 777 for the terminals that read only that one (VTE's, foot, urxvt), OSC 9 for the others
+// (Windows Terminal, kitty, WezTerm, iTerm2); one that reads neither ignores it and rings the
+// bell that comes with it.
+TerminalNoticeForm terminal_notice_form(std::string_view term, bool vte);
+
+// What the UI thread writes to the terminal for a notice: the notice in `form`, then a bell.
+// The OSC 9 text always starts with "hostlark: ", as some terminals read "9;<digits>;" as a
+// command of their own (ConEmu's progress bar).
+std::string terminal_notice_bytes(std::string_view title, std::string_view body,
+                                  TerminalNoticeForm form);
 std::string bell_bytes();
 
 // The arguments of notify-send after its name. The body is escaped for the markup that

@@ -33,6 +33,8 @@ struct LoopHandles {
     UiReceiver& receiver;
     StopFlag stop_flag;
     WallClockNow now = [] { return std::chrono::system_clock::now(); };
+    // How the terminal is asked to show an alert's desktop notice.
+    alerts::TerminalNoticeForm notice_form = alerts::TerminalNoticeForm::Osc9;
 };
 
 // The event step of a pass: an Esc closes an open update dialog and goes no further; other
@@ -134,7 +136,8 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
         }
         // A terminal that cannot take a notice still shows the change in the table.
         for (const msg::TerminalNotice& notice : app.terminal_notices)
-            (void)terminal.write_notice(alerts::terminal_notice_bytes(notice.title, notice.body));
+            (void)terminal.write_notice(
+                alerts::terminal_notice_bytes(notice.title, notice.body, h.notice_form));
         app.terminal_notices.clear();
 
         if (compaction.due(h.now()) &&

@@ -13,6 +13,7 @@
 
 #include "alerts/alert_log.h"
 #include "alerts/alerter.h"
+#include "alerts/channels.h"
 #include "app/editing.h"
 #include "app/main_loop.h"
 #include "app/update_starter.h"
@@ -229,6 +230,8 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
                     [&alerter](alerts::HostChange change) { alerter.post(std::move(change)); },
                     [&alerter] { alerter.send_test(platform::local_timestamp_now()); }};
     LoopHandles handles{keys, receiver, stop_flag};
+    handles.notice_form = alerts::terminal_notice_form(
+        environment.term.value_or(""), platform::environment_variable("VTE_VERSION").has_value());
     platform::Result<void> result = run_main_loop(terminal, app, handles);
     save_view(app, paths);
 

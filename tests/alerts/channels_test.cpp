@@ -20,26 +20,37 @@ bool has_control(std::string_view text) {
     return false;
 }
 
-// The OSC sequences of terminal_notice_bytes taken apart at their terminators; what lies
-// between them must be plain text.
+// The notice in each form taken apart at its terminator, and what follows it, which must be
+// the bell alone.
 struct TerminalParts {
-    std::string osc777, osc9, rest;
+    std::string osc777, osc9, rest777, rest9;
 };
-TerminalParts split_terminal(const std::string& bytes) {
+TerminalParts split_terminal(std::string_view title, std::string_view body) {
     TerminalParts parts;
+    const std::string bytes777 = terminal_notice_bytes(title, body, TerminalNoticeForm::Osc777);
     const std::string start777 = "\x1b]777;notify;";
-    EXPECT_EQ(bytes.rfind(start777, 0), 0u);
-    const auto end777 = bytes.find("\x1b\\");
+    EXPECT_EQ(bytes777.rfind(start777, 0), 0u);
+    const auto end777 = bytes777.find("\x1b\\");
     EXPECT_NE(end777, std::string::npos);
-    parts.osc777 = bytes.substr(start777.size(), end777 - start777.size());
+    parts.osc777 = bytes777.substr(start777.size(), end777 - start777.size());
+    parts.rest777 = bytes777.substr(end777 + 2);
+    const std::string bytes9 = terminal_notice_bytes(title, body, TerminalNoticeForm::Osc9);
     const std::string start9 = "\x1b]9;";
-    const auto after777 = end777 + 2;
-    EXPECT_EQ(bytes.compare(after777, start9.size(), start9), 0);
-    const auto end9 = bytes.find('\a', after777);
+    EXPECT_EQ(bytes9.rfind(start9, 0), 0u);
+    const auto end9 = bytes9.find('\a');
     EXPECT_NE(end9, std::string::npos);
-    parts.osc9 = bytes.substr(after777 + start9.size(), end9 - after777 - start9.size());
-    parts.rest = bytes.substr(end9 + 1);
+    parts.osc9 = bytes9.substr(start9.size(), end9 - start9.size());
+    parts.rest9 = bytes9.substr(end9 + 1);
     return parts;
+}
+
+TEST(TerminalNotice, OneFormForEachTerminal) {
+    EXPECT_EQ(terminal_notice_form("xterm-256color", true), TerminalNoticeForm::Osc777);
+    EXPECT_EQ(terminal_notice_form("foot", false), TerminalNoticeForm::Osc777);
+    EXPECT_EQ(terminal_notice_form("foot-extra", false), TerminalNoticeForm::Osc777);
+    EXPECT_EQ(terminal_notice_form("rxvt-unicode-256color", false), TerminalNoticeForm::Osc777);
+    for (const char* term : {"xterm-kitty", "wezterm", "xterm-256color", "tmux-256color", ""})
+        EXPECT_EQ(terminal_notice_form(term, false), TerminalNoticeForm::Osc9) << term;
 }
 
 TEST(TerminalNotice, HostileTextCannotEndOrStartASequence) {
@@ -65,11 +76,11 @@ TEST(TerminalNotice, HostileTextCannotEndOrStartASequence) {
          "hostlark: 4;3 hosts"},
     };
     for (const Case& c : cases) {
-        const std::string bytes = terminal_notice_bytes(c.title, c.body);
-        const TerminalParts parts = split_terminal(bytes);
+        const TerminalParts parts = split_terminal(c.title, c.body);
         EXPECT_EQ(parts.osc777, c.osc777) << c.what;
         EXPECT_EQ(parts.osc9, c.osc9) << c.what;
-        EXPECT_EQ(parts.rest, bell_bytes()) << c.what;
+        EXPECT_EQ(parts.rest777, bell_bytes()) << c.what;
+        EXPECT_EQ(parts.rest9, bell_bytes()) << c.what;
         EXPECT_FALSE(has_control(parts.osc777)) << c.what;
         EXPECT_FALSE(has_control(parts.osc9)) << c.what;
     }
@@ -87,7 +98,7 @@ TEST(TerminalNotice, LongTextIsCutOnACharacterBoundary) {
     EXPECT_EQ(clean_notice_text("exactly11!!", 11), "exactly11!!");
     EXPECT_EQ(clean_notice_text("twelve bytes", 11), "twelve b\u2026");
 
-    const TerminalParts parts = split_terminal(terminal_notice_bytes(title, title + title));
+    const TerminalParts parts = split_terminal(title, title + title);
     EXPECT_TRUE(is_valid_utf8(parts.osc777));
     EXPECT_LE(parts.osc777.size(), MOST_TITLE_BYTES + 1 + MOST_BODY_BYTES);
 }
