@@ -32,6 +32,10 @@ inline constexpr std::uint64_t DEFAULT_ALERT_TIMEOUT_S = 10;
 inline constexpr std::uint64_t DEFAULT_LOG_KEEP_ROWS = 10000;
 inline constexpr std::uint64_t MIN_LOG_KEEP_ROWS = 100;
 inline constexpr std::uint64_t MAX_LOG_KEEP_ROWS = 1'000'000;
+// How long the hourly and daily roll-ups of the probes are kept.
+inline constexpr int DEFAULT_HISTORY_DAYS = 400;
+inline constexpr int MIN_HISTORY_DAYS = 1;
+inline constexpr int MAX_HISTORY_DAYS = 3660;
 inline constexpr std::uint64_t MAX_ALERT_TIMEOUT_S = 3600;
 // The most probes in a row a confirmation may ask for, and the most changes an hour a host may
 // make before it is flapping: more would keep a state unconfirmed for days.

@@ -84,6 +84,8 @@ struct Config {
     AlertSettings alerts = {};
     // Rows the uptime log keeps at a compaction; the file names it only when not the default.
     std::uint64_t log_keep_rows = DEFAULT_LOG_KEEP_ROWS;
+    // Days the roll-ups are kept; the file names it only when not the default.
+    int history_days = DEFAULT_HISTORY_DAYS;
     friend bool operator==(const Config&, const Config&) = default;
 };
 

@@ -1,9 +1,9 @@
 #include "monitor/rollup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +19,7 @@
 namespace hostlark {
 namespace {
 
+using std::chrono::days;
 using std::chrono::hours;
 using std::chrono::seconds;
 
@@ -32,17 +33,8 @@ constexpr std::chrono::milliseconds ROLLUP_WRITE_PATIENCE{250};
 // row in an hour the clock showed twice still counts as following the row before it.
 constexpr long long OVERLAP_SLACK_S = 600;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-    return a > std::numeric_limits<std::uint32_t>::max() - b
-               ? std::numeric_limits<std::uint32_t>::max()
-               : a + b;
-}
+// Enough for a few rows however long their host names.
+constexpr std::size_t FILE_END_BYTES = 16384;
 
 std::uint64_t bucket_total(const Rollup& r) {
     std::uint64_t total = 0;
@@ -51,7 +43,7 @@ std::uint64_t bucket_total(const Rollup& r) {
     return total;
 }
 
-// The counts a row can hold for one host's hour; anything else is a broken or torn row.
+// The counts a row can hold for one host's period; anything else is a broken or torn row.
 bool consistent(const Rollup& r) {
     if (r.up > r.probes || r.received > r.sent || r.sent < r.probes) return false;
     if (bucket_total(r) != r.up) return false;
@@ -78,142 +70,100 @@ std::optional<Rollup> parse_counts(const std::vector<std::string>& fields) {
     return r;
 }
 
+// A row of the file, read whole: its host, period and counts.
+struct RollupRow {
+    std::string host;
+    WallSeconds start;
+    Rollup rollup;
+};
+std::optional<RollupRow> parse_row(std::string_view raw, RollupPeriod period,
+                                   std::vector<std::string>& fields) {
+    split_csv_fields(raw, fields);
+    if (fields.size() != ROLLUP_FIELDS || !is_valid_utf8(fields[1])) return std::nullopt;
+    const auto start = parse_period_text(fields[0], period);
+    if (!start) return std::nullopt;
+    auto counts = parse_counts(fields);
+    if (!counts) return std::nullopt;
+    return RollupRow{fields[1], *start, *counts};
+}
+
+std::size_t period_text_size(RollupPeriod period) {
+    return period == RollupPeriod::Day ? 10 : 17;
+}
+
+// Rows of other hosts are passed over by their bytes, before the row is split into fields:
+// the history view of one host reads a file of every host's periods.
+bool may_be_host(std::string_view raw, RollupPeriod period, std::string_view encoded_host) {
+    const std::size_t at = period_text_size(period) + 1;
+    if (raw.size() <= at) return false;
+    // A quoted field another program wrote may spell the name otherwise: read it whole.
+    if (raw[at] == '"') return true;
+    return raw.substr(at, encoded_host.size()) == encoded_host &&
+           raw.size() > at + encoded_host.size() && raw[at + encoded_host.size()] == ',';
+}
+
+// The rows of `set`'s periods before `before`, oldest period first, so that a file's first
+// row is its oldest.
 std::string rows_of(const RollupSet& set, WallSeconds before) {
+    std::vector<std::tuple<WallSeconds, const std::string*, const Rollup*>> rows;
+    for (const auto& [host, periods] : set.hosts)
+        for (const auto& [start, rollup] : periods)
+            if (start < before) rows.emplace_back(start, &host, &rollup);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
     std::string out;
-    for (const auto& [host, hours_of_host] : set.hosts)
-        for (const auto& [hour, rollup] : hours_of_host)
-            if (hour < before) out += rollup_row(host, hour, rollup);
+    for (const auto& [start, host, rollup] : rows)
+        out += rollup_row(*host, start, *rollup, set.period);
     return out;
+}
+
+platform::Error in_file(const std::filesystem::path& path, const platform::Error& error) {
+    return platform::Error(path.string() + ": " + error.text, error.code);
+}
+
+platform::Result<void> append_rows(const std::filesystem::path& path, const std::string& rows,
+                                   RollupPeriod period) {
+    if (rows.empty()) return {};
+    const std::string header = rollup_header(period);
+    if (auto created = platform::create_new_file(path, header); !created)
+        return platform::fail(in_file(path, created.error()));
+    if (auto appended = platform::append_line(path, rows, header, ROLLUP_WRITE_PATIENCE); !appended)
+        return platform::fail(in_file(path, appended.error()));
+    return {};
+}
+
+// The periods of the rows that read in `text`, in file order. A piece from the middle of the
+// file starts inside a row: only lines after its first line break count there.
+std::vector<WallSeconds> periods_in(std::string_view text, RollupPeriod period, bool from_start) {
+    std::vector<WallSeconds> found;
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    if (!from_start) {
+        const auto first_break = text.find('\n');
+        pos = first_break == std::string_view::npos ? text.size() : first_break + 1;
+    }
+    bool header = from_start;
+    while (pos < text.size()) {
+        const auto end = text.find('\n', pos);
+        // A line the piece cut off, or one still being written.
+        if (end == std::string_view::npos) break;
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (std::exchange(header, false) || line.empty()) continue;
+        if (auto row = parse_row(line, period, fields))
+            found.push_back(row->start);
+        else
+            found.push_back(WallSeconds::min());
+    }
+    return found;
 }
 
 }  // namespace
 
-WallSeconds hour_start(WallSeconds at) {
-    return std::chrono::floor<hours>(at);
-}
-
-std::size_t latency_bucket(std::uint64_t whole_ms) {
-    const auto it = std::lower_bound(LATENCY_BOUNDS_MS.begin(), LATENCY_BOUNDS_MS.end(), whole_ms);
-    return static_cast<std::size_t>(it - LATENCY_BOUNDS_MS.begin());
-}
-
-void add_probe(RollupSet& set, std::string_view host, WallSeconds at, const ProbeSample& probe) {
-    auto it = set.hosts.find(host);
-    if (it == set.hosts.end())
-        it = set.hosts.emplace(std::string(host), std::map<WallSeconds, Rollup>{}).first;
-    Rollup one;
-    one.probes = 1;
-    // As the log reads a probe back: at least one echo, an up probe at least one reply.
-    one.sent = std::max<std::uint32_t>(probe.sent, 1);
-    if (probe.up) {
-        one.up = 1;
-        one.received = std::clamp<std::uint64_t>(probe.received, 1, one.sent);
-        const std::uint64_t ms = whole_milliseconds(probe.latency_ms);
-        one.latency_sum_ms = one.min_ms = one.max_ms = ms;
-        one.buckets[latency_bucket(ms)] = 1;
-    }
-    merge_rollup(it->second[hour_start(at)], one);
-}
-
-void merge_rollup(Rollup& into, const Rollup& from) {
-    if (from.up > 0) {
-        into.min_ms = into.up > 0 ? std::min(into.min_ms, from.min_ms) : from.min_ms;
-        into.max_ms = into.up > 0 ? std::max(into.max_ms, from.max_ms) : from.max_ms;
-    }
-    into.probes = saturating_add(into.probes, from.probes);
-    into.up = saturating_add(into.up, from.up);
-    into.sent = saturating_add(into.sent, from.sent);
-    into.received = saturating_add(into.received, from.received);
-    into.latency_sum_ms = saturating_add(into.latency_sum_ms, from.latency_sum_ms);
-    for (std::size_t i = 0; i < LATENCY_BUCKETS; ++i)
-        into.buckets[i] = saturating_add(into.buckets[i], from.buckets[i]);
-}
-
-void merge_rollups(RollupSet& into, const RollupSet& from) {
-    for (const auto& [host, hours_of_host] : from.hosts) {
-        auto& target = into.hosts[host];
-        for (const auto& [hour, rollup] : hours_of_host)
-            merge_rollup(target[hour], rollup);
-    }
-}
-
-Rollup rollup_over(const RollupSet& set, std::string_view host, WallSeconds from, WallSeconds to) {
-    Rollup total;
-    const auto it = set.hosts.find(host);
-    if (it == set.hosts.end()) return total;
-    for (auto h = it->second.lower_bound(from); h != it->second.end() && h->first < to; ++h)
-        merge_rollup(total, h->second);
-    return total;
-}
-
-std::optional<double> estimate_percentile(const Rollup& rollup, unsigned percent) {
-    const std::uint64_t n = bucket_total(rollup);
-    if (n == 0) return std::nullopt;
-    const auto rank = std::max<std::uint64_t>(
-        1, static_cast<std::uint64_t>(
-               std::ceil(static_cast<double>(percent) / 100.0 * static_cast<double>(n))));
-    std::uint64_t seen = 0;
-    std::size_t bucket = 0;
-    for (; bucket < LATENCY_BUCKETS; ++bucket) {
-        seen += rollup.buckets[bucket];
-        if (seen >= rank) break;
-    }
-    const auto lo = static_cast<double>(rollup.min_ms);
-    const auto hi = static_cast<double>(rollup.max_ms);
-    if (bucket >= LATENCY_BOUNDS_MS.size()) return hi;
-    // The geometric middle of the whole milliseconds the bucket holds.
-    const double first = bucket == 0 ? 1.0 : LATENCY_BOUNDS_MS[bucket - 1] + 1.0;
-    const double middle = std::sqrt(first * LATENCY_BOUNDS_MS[bucket]);
-    return std::clamp(middle, lo, hi);
-}
-
-RollupFigures rollup_figures(const Rollup& r) {
-    RollupFigures f;
-    f.probes = r.probes;
-    if (r.probes > 0)
-        f.uptime_percent = static_cast<double>(r.up) * 100.0 / static_cast<double>(r.probes);
-    if (r.sent > 0)
-        f.loss_percent =
-            static_cast<double>(r.sent - r.received) * 100.0 / static_cast<double>(r.sent);
-    if (r.up > 0) f.mean_ms = static_cast<double>(r.latency_sum_ms) / static_cast<double>(r.up);
-    f.median_ms = estimate_percentile(r, 50);
-    f.p95_ms = estimate_percentile(r, 95);
-    return f;
-}
-
-WallSeconds retention_start(WallSeconds now, int history_days) {
-    return hour_start(now) - hours(24) * std::max(history_days, 0);
-}
-
-bool drop_hours_before(RollupSet& set, WallSeconds first_kept) {
-    bool dropped = false;
-    for (auto it = set.hosts.begin(); it != set.hosts.end();) {
-        auto& hours_of_host = it->second;
-        const auto keep = hours_of_host.lower_bound(first_kept);
-        dropped |= keep != hours_of_host.begin();
-        hours_of_host.erase(hours_of_host.begin(), keep);
-        it = hours_of_host.empty() ? set.hosts.erase(it) : std::next(it);
-    }
-    return dropped;
-}
-
-void drop_host(RollupSet& set, std::string_view host) {
-    if (auto it = set.hosts.find(host); it != set.hosts.end()) set.hosts.erase(it);
-}
-
-void rename_host(RollupSet& set, std::string_view from, std::string_view to) {
-    if (from == to) return;
-    auto it = set.hosts.find(from);
-    if (it == set.hosts.end()) return;
-    auto moved = std::move(it->second);
-    set.hosts.erase(it);
-    auto& target = set.hosts[std::string(to)];
-    for (const auto& [hour, rollup] : moved)
-        merge_rollup(target[hour], rollup);
-}
-
-std::string rollup_header() {
-    std::string header = "Hour,Host,Probes,Up,Sent,Received,LatencySumMs,MinMs,MaxMs";
+std::string rollup_header(RollupPeriod period) {
+    std::string header = period == RollupPeriod::Day ? "Day" : "Hour";
+    header += ",Host,Probes,Up,Sent,Received,LatencySumMs,MinMs,MaxMs";
     for (std::size_t i = 1; i <= LATENCY_BUCKETS; ++i)
         header += ",B" + std::to_string(i);
     return header + "\n";
@@ -241,8 +191,19 @@ std::optional<WallSeconds> parse_hour_text(std::string_view text) {
     return WallSeconds(seconds(*civil));
 }
 
-std::string rollup_row(std::string_view host, WallSeconds hour, const Rollup& r) {
-    std::string row = hour_text(hour);
+std::string period_text(WallSeconds start, RollupPeriod period) {
+    return period == RollupPeriod::Day ? hour_text(start).substr(0, 10) : hour_text(start);
+}
+
+std::optional<WallSeconds> parse_period_text(std::string_view text, RollupPeriod period) {
+    if (period == RollupPeriod::Hour) return parse_hour_text(text);
+    if (text.size() != 10) return std::nullopt;
+    return parse_hour_text(std::string(text) + "T00:00Z");
+}
+
+std::string rollup_row(std::string_view host, WallSeconds start, const Rollup& r,
+                       RollupPeriod period) {
+    std::string row = period_text(start, period);
     row += ',';
     append_csv_field(row, host);
     for (std::uint64_t value :
@@ -262,23 +223,21 @@ platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet
                                     WallSeconds first_kept, std::optional<std::string_view> host) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return {};
+    std::string encoded_host;
+    if (host) append_csv_field(encoded_host, *host);
     csv::RecordStream stream;
     std::vector<std::string> fields;
     bool header = true;
     auto on_record = [&](std::string_view raw, bool malformed) {
         if (std::exchange(header, false) || malformed) return;
-        split_csv_fields(raw, fields);
-        if (fields.size() != ROLLUP_FIELDS) return;
-        if (host && fields[1] != *host) return;
-        const auto hour = parse_hour_text(fields[0]);
-        if (!hour || *hour < first_kept || !is_valid_utf8(fields[1])) return;
-        const auto counts = parse_counts(fields);
-        if (!counts) return;
-        merge_rollup(set.hosts[fields[1]][*hour], *counts);
+        if (host && !may_be_host(raw, set.period, encoded_host)) return;
+        auto row = parse_row(raw, set.period, fields);
+        if (!row || row->start < first_kept || (host && row->host != *host)) return;
+        merge_rollup(set.hosts[row->host][period_start(row->start, set.period)], row->rollup);
     };
     auto read = platform::read_file_pieces(
         path, [&](std::string_view piece) { stream.feed(piece, on_record); });
-    if (!read) return platform::fail(path.string() + ": " + read.error().text, read.error().code);
+    if (!read) return platform::fail(in_file(path, read.error()));
     stream.finish(on_record);
     return {};
 }
@@ -286,49 +245,97 @@ platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet
 platform::Result<void> append_ended_hours(const std::filesystem::path& path, RollupSet& pending,
                                           WallSeconds now) {
     const WallSeconds open_hour = now == WallSeconds::max() ? now : hour_start(now);
-    const std::string rows = rows_of(pending, open_hour);
-    if (rows.empty()) return {};
-    if (auto created = platform::create_new_file(path, rollup_header()); !created)
-        return platform::fail(path.string() + ": " + created.error().text, created.error().code);
-    if (auto appended = platform::append_line(path, rows, rollup_header(), ROLLUP_WRITE_PATIENCE);
-        !appended)
-        return platform::fail(path.string() + ": " + appended.error().text, appended.error().code);
-    (void)drop_hours_before(pending, open_hour);
+    if (auto appended = append_rows(path, rows_of(pending, open_hour), pending.period); !appended)
+        return appended;
+    (void)take_periods_before(pending, open_hour);
     return {};
 }
 
 platform::Result<void> write_rollups(const std::filesystem::path& path, const RollupSet& set) {
     auto written = platform::write_file_atomically(
-        path, rollup_header() + rows_of(set, WallSeconds::max()), ROLLUP_WRITE_PATIENCE);
-    if (!written)
-        return platform::fail(path.string() + ": " + written.error().text, written.error().code);
+        path, rollup_header(set.period) + rows_of(set, WallSeconds::max()), ROLLUP_WRITE_PATIENCE);
+    if (!written) return platform::fail(in_file(path, written.error()));
     return {};
 }
 
-platform::Result<bool> trim_rollup_file(const std::filesystem::path& path, WallSeconds now,
-                                        int history_days) {
-    RollupSet all;
-    std::size_t rows = 0;
-    {
-        // Counted apart, so that merged repeats show as a change too.
-        csv::RecordStream stream;
-        auto count = [&](std::string_view, bool) { ++rows; };
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return false;
-        auto read = platform::read_file_pieces(
-            path, [&](std::string_view piece) { stream.feed(piece, count); });
-        if (!read)
-            return platform::fail(path.string() + ": " + read.error().text, read.error().code);
-        stream.finish(count);
+std::optional<WallSeconds> first_period_in_file(const std::filesystem::path& path,
+                                                RollupPeriod period) {
+    auto head = platform::read_file_end(path, platform::FileEnd::Start, FILE_END_BYTES);
+    if (!head) return std::nullopt;
+    std::optional<WallSeconds> first;
+    bool header = true;
+    bool settled = false;
+    std::vector<std::string> fields;
+    csv::RecordStream stream;
+    auto on_record = [&](std::string_view raw, bool malformed) {
+        if (std::exchange(header, false) || std::exchange(settled, true)) return;
+        auto row = malformed ? std::nullopt : parse_row(raw, period, fields);
+        first = row ? row->start : WallSeconds::min();
+    };
+    // Of a piece of the file, only records that end inside it: its end may cut one off.
+    stream.feed(*head, on_record);
+    if (head->size() < FILE_END_BYTES) stream.finish(on_record);
+    if (first) return first;
+    // Something after the header that is no row, such as a quote left open.
+    const auto header_end = head->find('\n');
+    if (header_end != std::string::npos &&
+        head->find_first_not_of("\r\n", header_end) != std::string::npos)
+        return WallSeconds::min();
+    return std::nullopt;
+}
+
+std::optional<WallSeconds> last_period_in_file(const std::filesystem::path& path,
+                                               RollupPeriod period) {
+    auto tail = platform::read_file_end(path, platform::FileEnd::End, FILE_END_BYTES);
+    if (!tail) return std::nullopt;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const bool whole = !ec && size <= tail->size();
+    std::optional<WallSeconds> last;
+    for (WallSeconds start : periods_in(*tail, period, whole))
+        if (start != WallSeconds::min()) last = start;
+    return last;
+}
+
+platform::Result<TierUpkeep> keep_rollup_tiers(const RollupPaths& paths, WallSeconds now,
+                                               int history_days) {
+    TierUpkeep done;
+    const int hour_days = std::min(HOUR_KEEP_DAYS, history_days);
+    const WallSeconds hours_kept = tier_keep_start(now, hour_days);
+    const WallSeconds days_kept = tier_keep_start(now, history_days);
+    if (auto first = first_period_in_file(paths.hours, RollupPeriod::Hour);
+        first && *first < hours_kept) {
+        RollupSet hours{RollupPeriod::Hour};
+        if (auto read = read_rollups(paths.hours, hours); !read)
+            return platform::fail(read.error());
+        RollupSet older = take_periods_before(hours, hours_kept);
+        if (history_days > hour_days) {
+            RollupSet moved{RollupPeriod::Day};
+            merge_rollups(moved, older);
+            (void)take_periods_before(moved, days_kept);
+            // What an upkeep cut short between its two writes has moved already.
+            if (auto newest = last_period_in_file(paths.days, RollupPeriod::Day))
+                (void)take_periods_before(moved, *newest + days(1));
+            if (auto appended =
+                    append_rows(paths.days, rows_of(moved, WallSeconds::max()), RollupPeriod::Day);
+                !appended)
+                return platform::fail(appended.error());
+            done.days_appended = !moved.empty();
+        }
+        if (auto written = write_rollups(paths.hours, hours); !written)
+            return platform::fail(written.error());
+        done.hours_rewritten = true;
     }
-    if (auto read = read_rollups(path, all, retention_start(now, history_days)); !read)
-        return platform::fail(read.error());
-    std::size_t kept = 1;
-    for (const auto& [host, hours_of_host] : all.hosts)
-        kept += hours_of_host.size();
-    if (kept == rows) return false;
-    if (auto written = write_rollups(path, all); !written) return platform::fail(written.error());
-    return true;
+    if (auto first = first_period_in_file(paths.days, RollupPeriod::Day);
+        first && *first < days_kept) {
+        RollupSet kept{RollupPeriod::Day};
+        if (auto read = read_rollups(paths.days, kept, days_kept); !read)
+            return platform::fail(read.error());
+        if (auto written = write_rollups(paths.days, kept); !written)
+            return platform::fail(written.error());
+        done.days_rewritten = true;
+    }
+    return done;
 }
 
 platform::Result<RollupSet> rollups_from_log(const std::filesystem::path& log_path) {
@@ -361,9 +368,19 @@ platform::Result<RollupSet> rollups_from_log(const std::filesystem::path& log_pa
             add_probe(set, fields[1], WallSeconds(seconds(instant)),
                       probe_of_row(up, latency, *echoes));
         });
-    if (!read)
-        return platform::fail(log_path.string() + ": " + read.error().text, read.error().code);
+    if (!read) return platform::fail(in_file(log_path, read.error()));
     return set;
+}
+
+platform::Result<bool> rebuild_missing_rollups(const std::filesystem::path& hours_path,
+                                               const std::filesystem::path& log_path) {
+    std::error_code ec;
+    if (std::filesystem::exists(hours_path, ec) || ec) return false;
+    auto rebuilt = rollups_from_log(log_path);
+    if (!rebuilt) return platform::fail(rebuilt.error());
+    if (auto written = write_rollups(hours_path, *rebuilt); !written)
+        return platform::fail(written.error());
+    return true;
 }
 
 }  // namespace hostlark

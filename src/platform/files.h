@@ -26,6 +26,12 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
                               const std::function<void(std::string_view)>& sink,
                               std::size_t piece_size = 65536);
 
+// At most `max_bytes` of the file's first or last bytes (all of a smaller file), so that the
+// oldest or newest rows of a large file are read without the rest.
+enum class FileEnd { Start, End };
+Result<std::string> read_file_end(const std::filesystem::path& path, FileEnd end,
+                                  std::size_t max_bytes);
+
 // How long a write waits for another program to let go of the file. On Windows a program
 // that holds a file open without sharing it (a spreadsheet, an indexer, a virus scanner) makes
 // writes to it fail until it closes it; POSIX knows no such hold and never waits.

@@ -176,6 +176,11 @@ std::string config_json(const Config& config) {
         append_member(out, "  ", "log_keep_rows");
         out += std::to_string(config.log_keep_rows);
     }
+    if (config.history_days != DEFAULT_HISTORY_DAYS) {
+        out += ",\n";
+        append_member(out, "  ", "history_days");
+        out += std::to_string(config.history_days);
+    }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

@@ -164,6 +164,13 @@ std::uint64_t log_keep_rows_of(const Json& root) {
                                      MAX_LOG_KEEP_ROWS);
 }
 
+int history_days_of(const Json& root) {
+    const Json* value = member(root, "history_days");
+    if (value == nullptr || !value->is_number_unsigned()) return DEFAULT_HISTORY_DAYS;
+    return static_cast<int>(
+        std::clamp<std::uint64_t>(value->get<std::uint64_t>(), MIN_HISTORY_DAYS, MAX_HISTORY_DAYS));
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -234,6 +241,7 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     config.echoes = echoes_of(root);
     config.alerts = alerts_of(root);
     config.log_keep_rows = log_keep_rows_of(root);
+    config.history_days = history_days_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -297,6 +305,7 @@ Config lenient_config(const Json& root) {
     config.echoes = echoes_of(root);
     config.alerts = alerts_of(root);
     config.log_keep_rows = log_keep_rows_of(root);
+    config.history_days = history_days_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

@@ -15,6 +15,8 @@ constexpr std::string_view HOSTS_CSV_FILE = "hosts.csv";
 constexpr std::string_view UPTIME_LOG_FILE = "uptime-log.csv";
 constexpr std::string_view LOCK_FILE = "hostlark.lock";
 constexpr std::string_view ALERTS_LOG_FILE = "alerts.csv";
+constexpr std::string_view HOUR_ROLLUP_FILE = "uptime-hours.csv";
+constexpr std::string_view DAY_ROLLUP_FILE = "uptime-days.csv";
 constexpr std::string_view DATA_SUBDIR = "hostlark";
 // Build output folders hold throwaway binaries that must never become portable installs.
 constexpr std::string_view BUILD_DIR_NAME = "target";
@@ -48,8 +50,10 @@ std::optional<std::filesystem::path> portable_dir() {
 }
 
 DataPaths data_paths_in(const std::filesystem::path& data_dir) {
-    return DataPaths{data_dir / CONFIG_FILE, data_dir / HOSTS_CSV_FILE, data_dir / UPTIME_LOG_FILE,
-                     data_dir / LOCK_FILE, data_dir / ALERTS_LOG_FILE};
+    return DataPaths{data_dir / CONFIG_FILE,     data_dir / HOSTS_CSV_FILE,
+                     data_dir / UPTIME_LOG_FILE, data_dir / LOCK_FILE,
+                     data_dir / ALERTS_LOG_FILE, data_dir / HOUR_ROLLUP_FILE,
+                     data_dir / DAY_ROLLUP_FILE};
 }
 
 std::filesystem::path default_data_dir() {

@@ -13,6 +13,9 @@ struct DataPaths {
     std::filesystem::path lock_path;
     // What the alerting did: confirmed changes and every channel's result.
     std::filesystem::path alerts_log_path = {};
+    // Each host's probes summed by hour, and the hours that grew old summed by day.
+    std::filesystem::path hour_rollups_path = {};
+    std::filesystem::path day_rollups_path = {};
 };
 
 // The executable's directory when portable mode applies; asks the file system on every call.

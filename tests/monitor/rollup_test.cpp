@@ -320,58 +320,146 @@ TEST(RollupRetention, DropsHoursBeforeTheKeptDays) {
     EXPECT_FALSE(drop_hours_before(set, first));
 }
 
-TEST(RollupRetention, TheFileIsRewrittenWithoutOldHoursAndWithRepeatsMerged) {
+struct TierFiles {
     TempDir dir;
-    const auto path = dir / "uptime-hours.csv";
-    const auto now = utc("2026-03-07 14:25:00");
-    const auto first = retention_start(now, 30);
-    RollupSet a, b;
-    add_probe(a, "web", first - 1h, up(1));
-    add_probe(a, "web", first, up(2));
-    add_probe(b, "web", first, down());
-    add_probe(b, "db", now - 1h, up(3));
-    ASSERT_TRUE(append_ended_hours(path, a, now));
-    ASSERT_TRUE(append_ended_hours(path, b, now));
-    auto trimmed = trim_rollup_file(path, now, 30);
-    ASSERT_TRUE(trimmed);
-    EXPECT_TRUE(*trimmed);
-    RollupSet expected;
-    add_probe(expected, "web", first, up(2));
-    add_probe(expected, "web", first, down());
-    add_probe(expected, "db", now - 1h, up(3));
-    const auto db_hour = utc("2026-03-07 13:00:00");
-    EXPECT_EQ(read_file(path), rollup_header() +
-                                   rollup_row("db", db_hour, expected.hosts.at("db").at(db_hour)) +
-                                   rollup_row("web", first, expected.hosts.at("web").at(first)));
-    // Nothing left to drop or merge: the file stays as it is.
-    trimmed = trim_rollup_file(path, now, 30);
-    ASSERT_TRUE(trimmed);
-    EXPECT_FALSE(*trimmed);
-    // A missing file is nothing to trim.
-    trimmed = trim_rollup_file(dir / "none.csv", now, 30);
-    ASSERT_TRUE(trimmed);
-    EXPECT_FALSE(*trimmed);
+    RollupPaths paths{dir / "uptime-hours.csv", dir / "uptime-days.csv"};
+};
+
+RollupSet read_tier(const std::filesystem::path& path, RollupPeriod period) {
+    RollupSet set{period};
+    EXPECT_TRUE(read_rollups(path, set));
+    return set;
 }
 
-TEST(Rollup, ADeletedHostStaysUntilDroppedAndARenameMovesItsHours) {
-    RollupSet set;
-    const auto t = utc("2026-03-07 10:00:00");
-    add_probe(set, "old", t, up(1));
-    add_probe(set, "old", t + 1h, up(2));
-    add_probe(set, "new", t + 1h, down());
-    add_probe(set, "gone", t, down());
-    rename_host(set, "old", "new");
-    EXPECT_EQ(set.hosts.count("old"), 0u);
-    EXPECT_EQ(hours_of(set, "new"),
-              (std::vector<std::string>{"2026-03-07T10:00Z=1", "2026-03-07T11:00Z=2"}));
-    EXPECT_EQ(set.hosts.at("new").at(t + 1h).up, 1u);
-    rename_host(set, "missing", "new");
-    rename_host(set, "new", "new");
-    EXPECT_EQ(hours_of(set, "new"),
-              (std::vector<std::string>{"2026-03-07T10:00Z=1", "2026-03-07T11:00Z=2"}));
-    drop_host(set, "gone");
-    drop_host(set, "missing");
-    EXPECT_EQ(set.hosts.size(), 1u);
+// Hours older than the hours file keeps become whole UTC days in the days file, repeated rows
+// of an hour merged on the way; a second upkeep finds nothing to do.
+TEST(RollupTiers, OldHoursMoveIntoDaysOnce) {
+    TierFiles files;
+    const auto now = utc("2026-03-07 14:25:00");
+    const auto kept = tier_keep_start(now, HOUR_KEEP_DAYS);
+    EXPECT_EQ(kept, utc("2026-01-31 00:00:00"));
+    RollupSet first, second;
+    add_probe(first, "web", kept - 14h, up(1));   // 2026-01-30 10:00
+    add_probe(first, "web", kept - 13h, down());  // 2026-01-30 11:00
+    add_probe(first, "db", kept - 25h, up(4));    // 2026-01-29 23:00
+    add_probe(first, "db", kept + 10h, up(3));    // kept
+    add_probe(second, "web", kept - 14h, up(2));  // a restart inside the hour
+    ASSERT_TRUE(append_ended_hours(files.paths.hours, first, now));
+    ASSERT_TRUE(append_ended_hours(files.paths.hours, second, now));
+    EXPECT_EQ(first_period_in_file(files.paths.hours, RollupPeriod::Hour), kept - 25h);
+
+    auto done = keep_rollup_tiers(files.paths, now);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, (TierUpkeep{true, true, false}));
+    RollupSet days{RollupPeriod::Day};
+    add_probe(days, "web", kept - 14h, up(1));
+    add_probe(days, "web", kept - 13h, down());
+    add_probe(days, "web", kept - 14h, up(2));
+    add_probe(days, "db", kept - 25h, up(4));
+    EXPECT_EQ(read_tier(files.paths.days, RollupPeriod::Day), days);
+    EXPECT_EQ(
+        read_file(files.paths.days),
+        rollup_header(RollupPeriod::Day) +
+            rollup_row("db", kept - 48h, days.hosts.at("db").at(kept - 48h), RollupPeriod::Day) +
+            rollup_row("web", kept - 24h, days.hosts.at("web").at(kept - 24h), RollupPeriod::Day));
+    RollupSet hours;
+    add_probe(hours, "db", kept + 10h, up(3));
+    EXPECT_EQ(read_tier(files.paths.hours, RollupPeriod::Hour), hours);
+    EXPECT_EQ(last_period_in_file(files.paths.days, RollupPeriod::Day), kept - 24h);
+
+    done = keep_rollup_tiers(files.paths, now);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, TierUpkeep{});
+}
+
+// An upkeep cut short after the days were appended, before the hours were rewritten, leaves
+// both files holding those days: the next one moves them without counting them twice.
+TEST(RollupTiers, AMoveCutShortIsNotCountedTwice) {
+    TierFiles files;
+    const auto now = utc("2026-03-07 14:25:00");
+    const auto kept = tier_keep_start(now, HOUR_KEEP_DAYS);
+    RollupSet pending;
+    add_probe(pending, "web", kept - 2h, up(5));
+    add_probe(pending, "web", kept + 2h, up(6));
+    ASSERT_TRUE(append_ended_hours(files.paths.hours, pending, now));
+    const std::string hours_before = read_file(files.paths.hours);
+    ASSERT_TRUE(keep_rollup_tiers(files.paths, now));
+    const std::string days_after = read_file(files.paths.days);
+    write_file(files.paths.hours, hours_before);
+    auto done = keep_rollup_tiers(files.paths, now);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, (TierUpkeep{true, false, false}));
+    EXPECT_EQ(read_file(files.paths.days), days_after);
+}
+
+// Days are kept for the history days; with fewer history days than the hours file keeps,
+// old hours are dropped and no days file is made.
+TEST(RollupTiers, RetentionDropsOldDaysAndShortHistoriesKeepHoursOnly) {
+    TierFiles files;
+    const auto now = utc("2026-03-07 14:25:00");
+    const auto days_kept = tier_keep_start(now, 40);
+    RollupSet days{RollupPeriod::Day};
+    add_probe(days, "web", days_kept - 1s, up(1));
+    add_probe(days, "web", days_kept, up(2));
+    ASSERT_TRUE(write_rollups(files.paths.days, days));
+    auto done = keep_rollup_tiers(files.paths, now, 40);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, (TierUpkeep{false, false, true}));
+    (void)take_periods_before(days, days_kept);
+    EXPECT_EQ(read_tier(files.paths.days, RollupPeriod::Day), days);
+
+    TierFiles short_history;
+    RollupSet hours;
+    add_probe(hours, "web", tier_keep_start(now, 10) - 1h, up(1));
+    add_probe(hours, "web", now - 1h, up(2));
+    ASSERT_TRUE(append_ended_hours(short_history.paths.hours, hours, now));
+    done = keep_rollup_tiers(short_history.paths, now, 10);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, (TierUpkeep{true, false, false}));
+    EXPECT_FALSE(std::filesystem::exists(short_history.paths.days));
+    RollupSet expected;
+    add_probe(expected, "web", now - 1h, up(2));
+    EXPECT_EQ(read_tier(short_history.paths.hours, RollupPeriod::Hour), expected);
+}
+
+// The first row is all an upkeep reads of a file that needs nothing; one it cannot read
+// makes it read the file whole, which drops the broken row.
+TEST(RollupTiers, ABrokenFirstRowIsReadPastAndDropped) {
+    TierFiles files;
+    const auto now = utc("2026-03-07 14:25:00");
+    RollupSet hours;
+    add_probe(hours, "web", now - 1h, up(2));
+    write_file(files.paths.hours,
+               rollup_header() + "2026-03-07T13:00Z,\"web,1\n" +
+                   rollup_row("web", hour_start(now - 1h), hours.hosts.at("web").begin()->second));
+    EXPECT_EQ(first_period_in_file(files.paths.hours, RollupPeriod::Hour), WallSeconds::min());
+    auto done = keep_rollup_tiers(files.paths, now);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->hours_rewritten);
+    EXPECT_EQ(read_tier(files.paths.hours, RollupPeriod::Hour), hours);
+    EXPECT_EQ(first_period_in_file(files.paths.hours, RollupPeriod::Hour), hour_start(now - 1h));
+    // Missing files and files of a header alone need nothing.
+    EXPECT_EQ(first_period_in_file(files.dir / "none.csv", RollupPeriod::Hour), std::nullopt);
+    write_file(files.paths.days, rollup_header(RollupPeriod::Day));
+    EXPECT_EQ(first_period_in_file(files.paths.days, RollupPeriod::Day), std::nullopt);
+    EXPECT_EQ(last_period_in_file(files.paths.days, RollupPeriod::Day), std::nullopt);
+}
+
+TEST(RollupFile, DayTextRoundTripsAndHoursMergeIntoTheirDay) {
+    const auto t = utc("2026-03-07 00:00:00");
+    EXPECT_EQ(period_text(t, RollupPeriod::Day), "2026-03-07");
+    EXPECT_EQ(parse_period_text("2026-03-07", RollupPeriod::Day), t);
+    for (const char* bad : {"2026-03-7", "2026-03-07T00:00Z", "2026-02-30", ""})
+        EXPECT_FALSE(parse_period_text(bad, RollupPeriod::Day)) << bad;
+    RollupSet hours;
+    add_probe(hours, "web", t + 1h, up(3));
+    add_probe(hours, "web", t + 23h, down());
+    add_probe(hours, "web", t + 24h, up(5));
+    RollupSet days{RollupPeriod::Day};
+    merge_rollups(days, hours);
+    EXPECT_EQ(days.hosts.at("web").size(), 2u);
+    EXPECT_EQ(days.hosts.at("web").at(t).probes, 2u);
+    EXPECT_EQ(days.hosts.at("web").at(t + 24h).up, 1u);
 }
 
 // The live roll-ups and those rebuilt from the log rows of the same probes are equal, across

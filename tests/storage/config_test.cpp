@@ -657,31 +657,47 @@ TEST(AlertSettings, WrittenOnlyWhenSetAndRoundTrip) {
     EXPECT_EQ(parse_config(json), all);
 }
 
-// The raw log's kept rows: a count brought within its range by either reading, a value that is
-// no count the default; written only when not the default.
-TEST(LogKeepRows, ReadWithinItsRangeAndWrittenOnlyWhenSet) {
-    const std::pair<const char*, std::uint64_t> cases[] = {
-        {"", 10000},
-        {R"(, "log_keep_rows": 50000)", 50000},
-        {R"(, "log_keep_rows": 10)", 100},
-        {R"(, "log_keep_rows": 99999999999)", 1000000},
-        {R"(, "log_keep_rows": -1)", 10000},
-        {R"(, "log_keep_rows": "50000")", 10000},
+// The raw log's kept rows and the roll-ups' kept days: a count brought within its range by
+// either reading, a value that is no count the default; written only when not the default.
+TEST(KeptHistory, ReadWithinItsRangeAndWrittenOnlyWhenSet) {
+    auto rows = [](const Config& c) { return c.log_keep_rows; };
+    auto days = [](const Config& c) { return static_cast<std::uint64_t>(c.history_days); };
+    const struct {
+        const char* member;
+        std::uint64_t (*field)(const Config&);
+        std::uint64_t expected;
+    } cases[] = {
+        {"", rows, 10000},
+        {R"(, "log_keep_rows": 50000)", rows, 50000},
+        {R"(, "log_keep_rows": 10)", rows, 100},
+        {R"(, "log_keep_rows": 99999999999)", rows, 1000000},
+        {R"(, "log_keep_rows": -1)", rows, 10000},
+        {R"(, "log_keep_rows": "50000")", rows, 10000},
+        {"", days, 400},
+        {R"(, "history_days": 30)", days, 30},
+        {R"(, "history_days": 0)", days, 1},
+        {R"(, "history_days": 99999999999)", days, 3660},
+        {R"(, "history_days": 1.5)", days, 400},
+        {R"(, "history_days": "30")", days, 400},
     };
-    for (const auto& [member, expected] : cases) {
+    for (const auto& [member, field, expected] : cases) {
         for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
             std::string text = doc;
             text.insert(text.size() - 1, member);
             const Config read = parse_config(text);
-            EXPECT_EQ(read.log_keep_rows, expected) << text;
+            EXPECT_EQ(field(read), expected) << text;
             EXPECT_EQ(read.hosts.size(), 1u) << text;
         }
     }
-    EXPECT_EQ(config_json(parse_config(EXAMPLE)).find("log_keep_rows"), std::string::npos);
+    const std::string plain = config_json(parse_config(EXAMPLE));
+    EXPECT_EQ(plain.find("log_keep_rows"), std::string::npos);
+    EXPECT_EQ(plain.find("history_days"), std::string::npos);
     Config more = config({host("a", 1, "g")});
     more.log_keep_rows = 50000;
+    more.history_days = 30;
     const std::string json = config_json(more);
     EXPECT_NE(json.find("\"log_keep_rows\": 50000"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"history_days\": 30"), std::string::npos) << json;
     EXPECT_EQ(parse_config(json), more);
 }
 

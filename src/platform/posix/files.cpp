@@ -137,6 +137,28 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
     return {};
 }
 
+Result<std::string> read_file_end(const std::filesystem::path& path, FileEnd end,
+                                  std::size_t max_bytes) {
+    struct stat st {};
+    auto fd = open_regular(path, st);
+    if (!fd) return fail(fd.error());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (end == FileEnd::End && size > max_bytes &&
+        ::lseek(fd->get(), static_cast<off_t>(size - max_bytes), SEEK_SET) < 0)
+        return fail(os_error());
+    std::string text(max_bytes, '\0');
+    std::size_t got = 0;
+    while (got < max_bytes) {
+        const ssize_t n = ::read(fd->get(), text.data() + got, max_bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(os_error());
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    std::chrono::milliseconds) {
     auto real = link_target(target);

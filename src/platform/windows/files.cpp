@@ -140,6 +140,32 @@ Result<void> read_file_pieces(const std::filesystem::path& path,
     return {};
 }
 
+Result<std::string> read_file_end(const std::filesystem::path& path, FileEnd end,
+                                  std::size_t max_bytes) {
+    auto file = open_regular(path);
+    if (!file) return fail(file.error());
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file->get(), &size)) return fail(last_error());
+    const auto total = static_cast<std::uint64_t>(size.QuadPart);
+    if (end == FileEnd::End && total > max_bytes) {
+        LARGE_INTEGER start{};
+        start.QuadPart = static_cast<LONGLONG>(total - max_bytes);
+        if (!::SetFilePointerEx(file->get(), start, nullptr, FILE_BEGIN)) return fail(last_error());
+    }
+    std::string text(max_bytes, '\0');
+    std::size_t got = 0;
+    while (got < max_bytes) {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(max_bytes - got, 1u << 30));
+        if (!::ReadFile(file->get(), text.data() + got, want, &n, nullptr))
+            return fail(last_error());
+        if (n == 0) break;
+        got += n;
+    }
+    text.resize(got);
+    return text;
+}
+
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    std::chrono::milliseconds patience) {
     auto real = link_target(target);
