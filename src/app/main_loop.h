@@ -9,6 +9,7 @@
 #include "app/history_source.h"
 #include "app/keys.h"
 #include "app/mouse.h"
+#include "app/rollup_keeping.h"
 #include "model/app.h"
 #include "monitor/host_state.h"
 #include "monitor/uptime_log.h"
@@ -140,10 +141,12 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
                 alerts::terminal_notice_bytes(notice.title, notice.body, h.notice_form));
         app.terminal_notices.clear();
 
-        if (compaction.due(h.now()) &&
-            compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally,
-                        log_bounds(app.config.log_keep_rows)))
-            inputs.app_changed = true;
+        if (compaction.due(h.now())) {
+            if (compact_log(h.keys.paths.uptime_log_path, app.host_states, app.log_tally,
+                            log_bounds(app.config.log_keep_rows)))
+                inputs.app_changed = true;
+            if (keep_rollups(app, h.keys.paths, h.now())) inputs.app_changed = true;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "alerts/channels.h"
 #include "app/editing.h"
 #include "app/main_loop.h"
+#include "app/rollup_keeping.h"
 #include "app/update_starter.h"
 #include "model/defaults.h"
 #include "model/version.h"
@@ -145,8 +146,9 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     term::Terminal& terminal = *opened;
 
     // What a run that died between writing a file and renaming it left behind.
-    for (const auto* path : {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path,
-                             &paths.alerts_log_path})
+    for (const auto* path :
+         {&paths.config_path, &paths.hosts_csv_path, &paths.uptime_log_path, &paths.alerts_log_path,
+          &paths.hour_rollups_path, &paths.day_rollups_path})
         platform::remove_stale_temporary_files(*path);
     std::optional<std::string> update_warning;
     if (auto executable = platform::executable_path())
@@ -218,6 +220,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     if (colors_notice && !app.config_notice) app.config_notice = std::move(colors_notice);
     app.update_warning = std::move(update_warning);
     app.alert_events = std::move(earlier_events);
+    rebuild_rollups_if_missing(app, paths);
     UpdateSetup update_setup{endpoint};
     update_setup.stop = stop_flag;
     KeyContext keys{*schedule,
@@ -234,6 +237,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
         environment.term.value_or(""), platform::environment_variable("VTE_VERSION").has_value());
     platform::Result<void> result = run_main_loop(terminal, app, handles);
     save_view(app, paths);
+    write_open_hours(app, paths);
 
     // The user gets the terminal back first: whatever a thread is still doing (a probe
     // waiting for its ping, a request being given up), it no longer holds the screen.

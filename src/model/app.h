@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "model/rollup.h"
 #include "platform/files.h"
 #include "text/csv_record_counter.h"
 #include "text/line_edit.h"
@@ -161,6 +162,12 @@ struct App {
     std::optional<StatusMessage> status;
     LogBacklog log_backlog;
     LogTally log_tally;
+    // Each host's probes of the hours not yet in the hours file: the open one, and any the
+    // last append could not write.
+    RollupSet pending_hours;
+    // Why the roll-up files could not be written or rebuilt ("uptime-hours.csv: reason");
+    // shown until a write succeeds.
+    std::optional<std::string> rollup_failure;
     // Set at start-up when an update handed to the updater script did not come ("the last
     // update did not complete"); shown for the whole run.
     std::optional<std::string> update_warning;

@@ -7,13 +7,9 @@
 
 #include "model/app.h"
 #include "model/link_quality.h"
+#include "model/wall_time.h"
 
 namespace hostlark {
-
-using WallClock = std::chrono::system_clock;
-// Log rows name whole seconds; the clock's own nanoseconds reach only from 1678 to 2261, and a
-// row dated outside that span must not wrap into it.
-using WallSeconds = std::chrono::sys_seconds;
 
 // What a log row of a probe of several echoes says of them beside its status and latency.
 struct EchoCounts {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "model/defaults.h"
-#include "model/history.h"
 #include "model/probe_sample.h"
+#include "model/wall_time.h"
 
 namespace hostlark {
 

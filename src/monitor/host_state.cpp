@@ -5,9 +5,23 @@
 
 #include "model/latency.h"
 #include "model/link_quality.h"
+#include "model/rollup.h"
+#include "monitor/local_timestamp.h"
 #include "monitor/uptime_log.h"
 
 namespace hostlark {
+namespace {
+
+// The instant whose local time the outcome's log row names, as a rebuild from the log reads
+// it back; of a time the clock showed twice, the one that was now.
+WallSeconds probe_instant(const std::string& timestamp, std::int64_t now_s) {
+    const auto civil = parse_log_timestamp(timestamp);
+    if (!civil) return WallSeconds(std::chrono::seconds(now_s));
+    LocalTimeResolver resolver;
+    return WallSeconds(std::chrono::seconds(resolver.instant_near(*civil, now_s)));
+}
+
+}  // namespace
 
 std::optional<HostAlert> apply_outcome(App& app, const PingOutcome& outcome,
                                        const std::filesystem::path& log_path,
@@ -38,6 +52,7 @@ std::optional<HostAlert> apply_outcome(App& app, const PingOutcome& outcome,
     if (outcome.up) ++state.ups;
     state.history.push_back(history_sample(outcome.up, whole_milliseconds(outcome.latency_ms)));
     state.probes.push_back(probe);
+    add_probe(app.pending_hours, state.name, probe_instant(outcome.timestamp, *now_s), probe);
     append_row(log_path, app.log_backlog, app.log_tally, outcome.timestamp, state.name, probe);
     if (!judged.alert) return std::nullopt;
     return HostAlert{index, std::move(*judged.alert)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/local_time.h"
 
@@ -100,6 +101,14 @@ long long LocalTimeResolver::instant_before_jump(long long civil) {
     const auto& offsets = std::get<local_rule::Mixed>(rule).offsets;
     const long long largest = *std::max_element(offsets.begin(), offsets.end());
     return civil - local_view(civil - largest).offset;
+}
+
+long long LocalTimeResolver::instant_near(long long civil, long long near) {
+    const auto all = instants(civil);
+    if (all.empty()) return instant_before_jump(civil);
+    return *std::min_element(all.begin(), all.end(), [&](long long a, long long b) {
+        return std::llabs(a - near) < std::llabs(b - near);
+    });
 }
 
 const LocalTimeResolver::HourRule& LocalTimeResolver::rule_of(long long civil) {

@@ -39,6 +39,8 @@ class LocalTimeResolver {
     // Where the clock jumped over `civil`: the instant it names on the offset the clock had
     // before the jump, which is what a clock that missed the change would have meant.
     long long instant_before_jump(long long civil);
+    // The instant of a time just read off the clock at about `near`: of two, the nearer one.
+    long long instant_near(long long civil, long long near);
 
   private:
     using HourRule = std::variant<local_rule::Uniform, local_rule::Mixed>;

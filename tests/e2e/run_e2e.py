@@ -993,7 +993,8 @@ def test_data_dir_and_config_options_move_the_files(binary):
         s.run_line(f"cd {s.root} && echo MARKER-BEFORE; {s.binary} --data-dir work/data;"
                    ' echo "EXIT=$?"')
         s.wait_for("4 hosts")
-        assert sorted(os.listdir(data)) == ["hostlark.lock", "uptime-log.csv"], os.listdir(data)
+        assert sorted(os.listdir(data)) == ["hostlark.lock", "uptime-hours.csv",
+                                            "uptime-log.csv"], os.listdir(data)
         s.send("a")
         s.wait_for("Add host")
         s.type("127.0.0.1")

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/rollup.h"
 #include "monitor/uptime_log.h"
+#include "platform/local_time.h"
 #include "support/test_support.h"
 
 namespace hostlark {
@@ -206,6 +208,38 @@ TEST_F(ApplyOutcome, EchoesAreKeptAndLoggedAndComeBackAfterARestart) {
             EXPECT_NEAR(*read.jitter_ms, *live.jitter_ms, 0.0005) << i;
         }
     }
+}
+
+// The hours an outcome lands in are those a rebuild from its log row finds, across the hour
+// the clock shows twice at the end of summer time; a renamed host starts afresh while its old
+// name keeps its hours, as its old log rows do.
+TEST_F(ApplyOutcome, ItsHoursAreThoseARebuildFromTheLogFinds) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "tzdata is not installed";
+    testing::ScopedTimeZone berlin("Europe/Berlin");
+    // 2026-10-25 00:00 UTC is 02:00 CEST; at 01:00 UTC the clock goes back from 03:00 to 02:00.
+    const auto start = WallSeconds(std::chrono::seconds(1792886400)) - std::chrono::minutes(10);
+    for (int step = 0; step < 16; ++step) {
+        const auto at = start + std::chrono::minutes(10 * step);
+        if (step == 8) app.host_states[0].name = "renamed";
+        PingOutcome outcome{app.host_states[0].name,
+                            platform::format_local(at, platform::TIMESTAMP_FORMAT), step % 5 != 0,
+                            10.0 + step};
+        apply_outcome(app, outcome, log, at.time_since_epoch().count() + 2);
+        apply_outcome(app, PingOutcome{"b", outcome.timestamp, true, 1}, log,
+                      at.time_since_epoch().count() + 2);
+    }
+    auto rebuilt = rollups_from_log(log);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(*rebuilt, app.pending_hours);
+    ASSERT_EQ(app.pending_hours.hosts.count("a"), 1u);
+    ASSERT_EQ(app.pending_hours.hosts.count("renamed"), 1u);
+    // Each UTC hour holds the probes of its own six ten-minute steps, the repeated local hour
+    // split between its two passes.
+    std::vector<std::uint64_t> b_hours;
+    for (const auto& [hour, rollup] : app.pending_hours.hosts.at("b"))
+        b_hours.push_back(rollup.probes);
+    EXPECT_EQ(b_hours, (std::vector<std::uint64_t>{1, 6, 6, 3}));
 }
 
 }  // namespace
