@@ -38,8 +38,9 @@ void BM_DrawHistoryView(benchmark::State& st) {
     App app = make_app(std::move(config), std::move(states), build_themes());
     app.mode = mode::History{1, HistoryRange::Last7d};
     term::Buffer frame(term::Rect{0, 0, 160, 50});
-    const auto rows = load_history(path, "10.0.0.1", now);
-    DrawContext ctx{now, true, &rows};
+    HostHistory kept;
+    kept.rows = load_history(path, "10.0.0.1", now);
+    DrawContext ctx{now, true, &kept};
     for (auto _ : st) {
         frame.reset();
         draw_screen(frame, app, ctx);

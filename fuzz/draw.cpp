@@ -176,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx.now = std::chrono::sys_days(std::chrono::year(2025) / 3 / 7) +
               std::chrono::seconds(static_cast<std::int32_t>(in.u64()));
     ctx.portable = in.boolean();
-    const std::vector<HistoryEntry> rows =
-        read_history(in, std::chrono::floor<std::chrono::seconds>(ctx.now));
+    HostHistory rows;
+    rows.rows = read_history(in, std::chrono::floor<std::chrono::seconds>(ctx.now));
     if (std::holds_alternative<mode::History>(a.mode)) ctx.history = &rows;
 
     term::Buffer first(first_area);

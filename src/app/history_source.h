@@ -3,27 +3,32 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "model/app.h"
-#include "model/history.h"
+#include "model/range_history.h"
 #include "platform/files.h"
+#include "storage/data_paths.h"
 
 namespace hostlark {
 
-// The log rows of the host whose history view is open. They are read when the view opens,
-// for another host, and whenever the log's size or time stamp says it changed (an appended
-// outcome, a compaction, another program), so that drawing never touches the file.
+// What is kept of the past of the host whose history view is open: its log rows, and its
+// hours and days. Each file is read when the view opens, for another host, and whenever its
+// size or time stamp says it changed (an appended outcome, an ended hour, a compaction,
+// another program), so that drawing never touches a file. The days file is read only for a
+// range that reaches past the hours kept.
 class HistorySource {
   public:
     // Nothing while no history view is open.
-    const std::vector<HistoryEntry>* rows_for(const App& app, const std::filesystem::path& log_path,
-                                              WallClock::time_point now);
+    const HostHistory* history_for(const App& app, const DataPaths& paths,
+                                   WallClock::time_point now);
 
   private:
     std::optional<std::string> host_;
-    std::optional<platform::FileStamp> stamp_;
-    std::vector<HistoryEntry> rows_;
+    std::optional<platform::FileStamp> log_stamp_;
+    std::optional<platform::FileStamp> hours_stamp_;
+    std::optional<platform::FileStamp> days_stamp_;
+    bool with_days_ = false;
+    HostHistory history_;
 };
 
 }  // namespace hostlark

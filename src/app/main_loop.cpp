@@ -53,7 +53,7 @@ DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& 
     DrawContext ctx;
     ctx.now = now;
     ctx.portable = keys.portable_dir && keys.portable_dir().has_value();
-    ctx.history = history.rows_for(app, keys.paths.uptime_log_path, now);
+    ctx.history = history.history_for(app, keys.paths, now);
     return ctx;
 }
 

@@ -32,6 +32,10 @@ const char* history_range_label(HistoryRange range) {
             return "24h";
         case HistoryRange::Last7d:
             return "7d";
+        case HistoryRange::Last30d:
+            return "30d";
+        case HistoryRange::Last1y:
+            return "1y";
     }
     return "24h";
 }
@@ -44,16 +48,21 @@ long long history_range_span_s(HistoryRange range) {
             return 86'400;
         case HistoryRange::Last7d:
             return 604'800;
+        case HistoryRange::Last30d:
+            return 2'592'000;
+        case HistoryRange::Last1y:
+            return 31'536'000;
     }
     return 86'400;
 }
 
 HistoryRange previous_range(HistoryRange range) {
-    return static_cast<HistoryRange>((static_cast<int>(range) + 2) % 3);
+    return static_cast<HistoryRange>((static_cast<int>(range) + HISTORY_RANGE_COUNT - 1) %
+                                     HISTORY_RANGE_COUNT);
 }
 
 HistoryRange next_range(HistoryRange range) {
-    return static_cast<HistoryRange>((static_cast<int>(range) + 1) % 3);
+    return static_cast<HistoryRange>((static_cast<int>(range) + 1) % HISTORY_RANGE_COUNT);
 }
 
 LatencyFigures next_latency_figures(LatencyFigures shown) {

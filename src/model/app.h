@@ -65,6 +65,8 @@ struct ExportCsv {
 struct History {
     std::size_t host_index = 0;
     HistoryRange range = HistoryRange::Last24h;
+    // The range ends here instead of now: an outage opened from the outage list.
+    std::optional<WallSeconds> anchor = std::nullopt;
 };
 struct ConfirmDelete {};
 // The key list over the screen it was opened from.

@@ -12,6 +12,10 @@ int timeline_slots(HistoryRange range) {
             return 48;
         case HistoryRange::Last7d:
             return 84;
+        case HistoryRange::Last30d:
+            return 90;  // 8 hours a slot
+        case HistoryRange::Last1y:
+            return 73;  // 5 days a slot
     }
     return 48;
 }

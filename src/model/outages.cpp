@@ -38,6 +38,18 @@ const char* outage_end_label(OutageEnd end) {
     return "ongoing";
 }
 
+const char* outage_resolution_label(OutageResolution resolution) {
+    switch (resolution) {
+        case OutageResolution::Probes:
+            return "probe";
+        case OutageResolution::Hours:
+            return "hour";
+        case OutageResolution::Days:
+            return "day";
+    }
+    return "probe";
+}
+
 seconds monitoring_gap(std::uint64_t interval_s) {
     const auto interval = static_cast<seconds::rep>(std::min(interval_s, INTERVAL_CAP_S));
     return seconds{std::max(2 * interval, interval + 60)};
@@ -81,6 +93,39 @@ std::vector<Outage> find_outages(const std::vector<HistoryEntry>& rows, const Ou
     return found;
 }
 
+std::vector<Outage> find_period_outages(const std::vector<PeriodCount>& periods, seconds length,
+                                        std::uint32_t down_after) {
+    const OutageResolution resolution =
+        length >= std::chrono::hours(24) ? OutageResolution::Days : OutageResolution::Hours;
+    std::vector<Outage> found;
+    std::optional<Outage> run;
+    auto close = [&](OutageEnd how) {
+        run->ended = how;
+        run->blip = run->probes < down_after;
+        found.push_back(std::move(*run));
+        run.reset();
+    };
+    std::optional<WallSeconds> previous_end;
+    for (const PeriodCount& p : periods) {
+        if (p.probes == 0) continue;
+        if (run && previous_end != p.start) close(OutageEnd::NotMonitored);
+        previous_end = p.start + length;
+        if (p.up >= p.probes) {
+            if (run) close(OutageEnd::Recovered);
+            continue;
+        }
+        if (!run) {
+            run = Outage{p.start, p.start};
+            run->resolution = resolution;
+        }
+        run->last_down = p.start + length;
+        run->probes += p.probes - p.up;
+    }
+    if (run) close(OutageEnd::NotMonitored);
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
 std::vector<Outage> shown_outages(std::vector<Outage> outages, Blips blips) {
     if (blips == Blips::Hidden)
         std::erase_if(outages, [](const Outage& outage) { return outage.blip; });
@@ -88,6 +133,9 @@ std::vector<Outage> shown_outages(std::vector<Outage> outages, Blips blips) {
 }
 
 DurationBounds duration_bounds(const Outage& outage) {
+    // Of a run of periods only its length is known: each failure may have been a moment.
+    if (outage.resolution != OutageResolution::Probes)
+        return DurationBounds{seconds{0}, span(outage.first_down, outage.last_down)};
     DurationBounds bounds{span(outage.first_down, outage.last_down)};
     if (outage.ended == OutageEnd::Recovered && outage.last_up && outage.first_up)
         bounds.longest = span(*outage.last_up, *outage.first_up);
@@ -115,6 +163,12 @@ std::string format_duration(seconds length, Rounding rounding) {
 
 std::string outage_length_text(const Outage& outage) {
     const DurationBounds bounds = duration_bounds(outage);
+    if (outage.resolution != OutageResolution::Probes) {
+        std::string text = "at most " + format_duration(*bounds.longest, Rounding::Up) +
+                           ", by the " + outage_resolution_label(outage.resolution);
+        if (outage.ended == OutageEnd::NotMonitored) text += ", then not monitored";
+        return text;
+    }
     const bool some_length = bounds.shortest > seconds{0};
     std::string text;
     auto add = [&text](const std::string& part) {
@@ -132,24 +186,29 @@ std::string outage_length_text(const Outage& outage) {
     return text;
 }
 
-std::string outages_csv(const std::vector<HostOutages>& hosts) {
+std::string outages_csv(const std::vector<OutageEntry>& entries) {
     std::string out = csv_record({"host", "group", "start", "end", "ended_how", "shortest_s",
-                                  "longest_s", "probes", "blip"});
-    for (const auto& host : hosts) {
-        for (const auto& outage : host.outages) {
-            const DurationBounds bounds = duration_bounds(outage);
-            out += csv_record({
-                host.host,
-                host.group,
-                local_text(outage.first_down),
-                outage.first_up ? local_text(*outage.first_up) : "",
-                outage_end_label(outage.ended),
-                std::to_string(bounds.shortest.count()),
-                bounds.longest ? std::to_string(bounds.longest->count()) : "",
-                std::to_string(outage.probes),
-                outage.blip ? "yes" : "no",
-            });
-        }
+                                  "longest_s", "probes", "blip", "resolution"});
+    for (const auto& entry : entries) {
+        const Outage& outage = entry.outage;
+        const DurationBounds bounds = duration_bounds(outage);
+        std::string end;
+        if (outage.resolution != OutageResolution::Probes)
+            end = local_text(outage.last_down);
+        else if (outage.first_up)
+            end = local_text(*outage.first_up);
+        out += csv_record({
+            entry.host,
+            entry.group,
+            local_text(outage.first_down),
+            end,
+            outage_end_label(outage.ended),
+            std::to_string(bounds.shortest.count()),
+            bounds.longest ? std::to_string(bounds.longest->count()) : "",
+            std::to_string(outage.probes),
+            outage.blip ? "yes" : "no",
+            outage_resolution_label(outage.resolution),
+        });
     }
     return out;
 }

@@ -21,6 +21,12 @@ enum class OutageEnd {
 // "recovered", "ongoing", "not monitored".
 const char* outage_end_label(OutageEnd end);
 
+// How closely the probes of an outage are known: each of them from the log's rows, or only
+// how many failed in each hour or day of the roll-ups, for the time the log no longer holds.
+enum class OutageResolution { Probes, Hours, Days };
+// "probe", "hour", "day".
+const char* outage_resolution_label(OutageResolution resolution);
+
 // One run of down outcomes of one host.
 struct Outage {
     WallSeconds first_down{};
@@ -35,6 +41,9 @@ struct Outage {
     // alerted nor listed unless asked for. A run still below the threshold is one as well.
     bool blip = false;
     OutageEnd ended = OutageEnd::Ongoing;
+    // Of roll-ups, first_down and last_down are the start and the end of the run of periods
+    // that held down probes, and the bounds of the last up and first up are unknown.
+    OutageResolution resolution = OutageResolution::Probes;
     friend bool operator==(const Outage&, const Outage&) = default;
 };
 
@@ -55,6 +64,20 @@ std::chrono::seconds monitoring_gap(std::uint64_t interval_s);
 // row.
 std::vector<Outage> find_outages(const std::vector<HistoryEntry>& rows, const OutageRules& rules,
                                  WallSeconds now);
+
+// How many probes of one host's period (an hour or a day of the roll-ups) failed.
+struct PeriodCount {
+    WallSeconds start{};
+    std::uint64_t probes = 0;
+    std::uint64_t up = 0;
+};
+
+// Outages at the resolution of `length`: runs of periods (oldest first, one apart) that held
+// down probes, newest first. A run ends as recovered where the next period had probes and no
+// failure, as not monitored where it had none. A run with fewer failed probes than the host
+// needs to count as down is a blip, as a run of rows is.
+std::vector<Outage> find_period_outages(const std::vector<PeriodCount>& periods,
+                                        std::chrono::seconds length, std::uint32_t down_after);
 
 enum class Blips { Hidden, Shown };
 std::vector<Outage> shown_outages(std::vector<Outage> outages, Blips blips = Blips::Hidden);
@@ -79,16 +102,19 @@ std::string format_duration(std::chrono::seconds length, Rounding rounding = Rou
 // "at least 12m, ongoing", "at least 12m, open start", "at least 3h 05m, not monitored".
 std::string outage_length_text(const Outage& outage);
 
-// One host's outages for the export.
-struct HostOutages {
-    std::string host;
-    std::string group;
-    std::vector<Outage> outages;
+// An outage of a host in a list of several hosts' outages.
+struct OutageEntry {
+    std::string host;   // the configured name
+    std::string label;  // as the table names the host
+    std::string group;  // the effective group
+    Outage outage;
+    friend bool operator==(const OutageEntry&, const OutageEntry&) = default;
 };
 
 // CSV text with a header line: host, group, start (the first down probe), end (the up probe
 // that ended it; empty if none), ended_how (outage_end_label), shortest_s, longest_s (empty
-// if unbounded), probes, blip (yes/no). Times in local time as the uptime log writes them.
-std::string outages_csv(const std::vector<HostOutages>& hosts);
+// if unbounded), probes, blip (yes/no), resolution (outage_resolution_label). Times in local
+// time as the uptime log writes them; of roll-ups, the start and end of the run of periods.
+std::string outages_csv(const std::vector<OutageEntry>& entries);
 
 }  // namespace hostlark

@@ -17,7 +17,9 @@ enum class SortMode { Off = 0, DownFirst = 1, UpFirst = 2, Name = 3, Latency = 4
 inline constexpr int SORT_MODE_COUNT = 6;
 const char* sort_mode_label(SortMode mode);
 
-enum class HistoryRange { Last8h = 0, Last24h = 1, Last7d = 2 };
+// The last three are drawn from the hourly and daily roll-ups where the log does not reach.
+enum class HistoryRange { Last8h = 0, Last24h = 1, Last7d = 2, Last30d = 3, Last1y = 4 };
+inline constexpr int HISTORY_RANGE_COUNT = 5;
 const char* history_range_label(HistoryRange range);
 
 // How the table was last shown, kept between runs. The defaults are what a first start shows.

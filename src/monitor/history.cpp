@@ -6,6 +6,7 @@
 
 #include "monitor/local_timestamp.h"
 #include "monitor/uptime_log.h"
+#include "platform/files.h"
 #include "text/number.h"
 #include "text/utf8.h"
 
@@ -44,6 +45,34 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
     if (!std::is_sorted(entries.begin(), entries.end(), earlier))
         std::stable_sort(entries.begin(), entries.end(), earlier);
     return entries;
+}
+
+std::optional<WallSeconds> first_log_time(const std::filesystem::path& log_path) {
+    constexpr std::size_t HEAD_BYTES = 16384;
+    auto head = platform::read_file_end(log_path, platform::FileEnd::Start, HEAD_BYTES);
+    if (!head) return std::nullopt;
+    std::string_view text(*head);
+    // Past the header; a first row always starts with its 19-character time.
+    const auto header_end = text.find('\n');
+    if (header_end == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(header_end + 1);
+    LocalTimeResolver resolver;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (end == std::string_view::npos && head->size() == HEAD_BYTES) break;
+        if (const auto civil = parse_log_timestamp(line.substr(0, 19));
+            civil && line.size() > 19 && line[19] == ',') {
+            // Of a time the clock showed twice, the later: the log is not said to reach
+            // further back than it may.
+            const auto all = resolver.instants(*civil);
+            return WallSeconds(std::chrono::seconds(
+                all.empty() ? resolver.instant_before_jump(*civil) : all.back()));
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace hostlark

@@ -16,4 +16,9 @@ namespace hostlark {
 std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
                                        std::string_view host_name, WallClock::time_point now);
 
+// The time of the log's first row, of any host: the log holds every probe from then on, as
+// rows are appended in time order and a compaction keeps the newest. Read from the file's
+// first few kilobytes; nothing when it has no row whose time reads.
+std::optional<WallSeconds> first_log_time(const std::filesystem::path& log_path);
+
 }  // namespace hostlark

@@ -12,7 +12,8 @@ namespace hostlark {
 // nothing, so that a file from a later version still loads.
 inline constexpr std::array<std::string_view, SORT_MODE_COUNT> SORT_WORDS{
     "off", "down_first", "up_first", "name", "latency", "uptime"};
-inline constexpr std::array<std::string_view, 3> RANGE_WORDS{"8h", "24h", "7d"};
+inline constexpr std::array<std::string_view, HISTORY_RANGE_COUNT> RANGE_WORDS{"8h", "24h", "7d",
+                                                                             "30d", "1y"};
 
 inline std::string_view sort_word(SortMode mode) {
     return SORT_WORDS[static_cast<std::size_t>(mode)];

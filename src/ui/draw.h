@@ -7,6 +7,7 @@
 
 #include "model/app.h"
 #include "model/history.h"
+#include "model/range_history.h"
 #include "term/buffer.h"
 #include "term/event.h"
 #include "term/rect.h"
@@ -14,11 +15,12 @@
 namespace hostlark {
 
 // What a frame needs besides App: the moment it shows, whether the program runs in portable
-// mode (the footer's update key) and, while the history view is open, its host's log rows.
+// mode (the footer's update key) and, while the history view is open, what is kept of its
+// host's past.
 struct DrawContext {
     std::chrono::system_clock::time_point now;
     bool portable = false;
-    const std::vector<HistoryEntry>* history = nullptr;
+    const HostHistory* history = nullptr;
 };
 
 // What a click on a place of the frame asks for.

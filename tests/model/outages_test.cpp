@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_support.h"
@@ -43,6 +44,19 @@ std::vector<HistoryEntry> rows(const std::string& pattern, seconds step = 60s,
         out.push_back(HistoryEntry{next, token == "U" ? 12.5 : 0, token == "U"});
         next += step;
     }
+    return out;
+}
+
+struct HostOutages {
+    std::string host;
+    std::string group;
+    std::vector<Outage> outages;
+};
+std::vector<OutageEntry> entries_of(const std::vector<HostOutages>& hosts) {
+    std::vector<OutageEntry> out;
+    for (const auto& h : hosts)
+        for (const auto& o : h.outages)
+            out.push_back(OutageEntry{h.host, h.host, h.group, o});
     return out;
 }
 
@@ -270,9 +284,9 @@ TEST(Outages, AcrossLocalMidnight) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(duration_bounds(found[0]), (DurationBounds{8min, 12min}));
     EXPECT_EQ(outage_length_text(found[0]), "8m, at most 12m");
-    EXPECT_EQ(outages_csv({{"gw", "", found}}),
-              "host,group,start,end,ended_how,shortest_s,longest_s,probes,blip\n"
-              "gw,,2025-03-07 23:57:00,2025-03-08 00:07:00,recovered,480,720,3,no\n");
+    EXPECT_EQ(outages_csv(entries_of({{"gw", "", found}})),
+              "host,group,start,end,ended_how,shortest_s,longest_s,probes,blip,resolution\n"
+              "gw,,2025-03-07 23:57:00,2025-03-08 00:07:00,recovered,480,720,3,no,probe\n");
 }
 
 TEST(Outages, CsvExport) {
@@ -280,14 +294,79 @@ TEST(Outages, CsvExport) {
     const auto web = find_outages(rows("D U D D U D"), {60, 2}, at(330));
     ASSERT_EQ(web.size(), 3u);
     const auto db = find_outages(rows("U D D +1h U"), {60, 1}, at(7200));
-    EXPECT_EQ(outages_csv({{"web", "core, dc \"1\"", web}, {"db", "", db}, {"idle", "x", {}}}),
-              "host,group,start,end,ended_how,shortest_s,longest_s,probes,blip\n"
-              "web,\"core, dc \"\"1\"\"\",2025-03-07 10:05:00,,ongoing,0,,1,yes\n"
+    EXPECT_EQ(outages_csv(entries_of({{"web", "core, dc \"1\"", web}, {"db", "", db}})),
+              "host,group,start,end,ended_how,shortest_s,longest_s,probes,blip,resolution\n"
+              "web,\"core, dc \"\"1\"\"\",2025-03-07 10:05:00,,ongoing,0,,1,yes,probe\n"
               "web,\"core, dc \"\"1\"\"\",2025-03-07 10:02:00,2025-03-07 10:04:00,recovered,60,"
-              "180,2,no\n"
+              "180,2,no,probe\n"
               "web,\"core, dc \"\"1\"\"\",2025-03-07 10:00:00,2025-03-07 10:01:00,recovered,0,,1,"
-              "yes\n"
-              "db,,2025-03-07 10:01:00,,not monitored,60,,2,no\n");
+              "yes,probe\n"
+              "db,,2025-03-07 10:01:00,,not monitored,60,,2,no,probe\n");
+}
+
+// Periods of the roll-ups from "5/5 3/5 0/5 _ 5/5": up probes of probes each hour (or day), "_"
+// an hour without any.
+std::vector<PeriodCount> periods(const std::string& pattern, seconds length = 1h) {
+    std::vector<PeriodCount> out;
+    std::istringstream tokens(pattern);
+    std::string token;
+    WallSeconds start = T0;
+    while (tokens >> token) {
+        if (token != "_") {
+            const auto slash = token.find('/');
+            out.push_back(PeriodCount{start, std::stoull(token.substr(slash + 1)),
+                                      std::stoull(token.substr(0, slash))});
+        }
+        start += length;
+    }
+    return out;
+}
+
+// Older than the log, an outage is known by the hour (or the day): runs of periods that held a
+// failed probe, bounded by their length alone.
+TEST(PeriodOutages, RunsOfPeriodsWithFailures) {
+    ScopedTimeZone tz("UTC0");
+    struct Case {
+        const char* pattern;
+        std::uint32_t down_after;
+        // first hour, hours long, failed probes, blip, how it ended; newest first
+        std::vector<std::tuple<int, int, std::uint64_t, bool, OutageEnd>> expected;
+    };
+    const std::vector<Case> cases{
+        {"5/5 5/5", 1, {}},
+        {"5/5 3/5 0/5 4/5 5/5", 1, {{1, 3, 8, false, OutageEnd::Recovered}}},
+        // A gap ends a run; the run after it starts afresh.
+        {"2/5 _ 4/5 5/5",
+         1,
+         {{2, 1, 1, false, OutageEnd::Recovered}, {0, 1, 3, false, OutageEnd::NotMonitored}}},
+        // The newest run has nothing after it.
+        {"5/5 4/5", 3, {{1, 1, 1, true, OutageEnd::NotMonitored}}},
+        {"5/5 4/5 3/5 5/5", 3, {{1, 2, 3, false, OutageEnd::Recovered}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto found = find_period_outages(periods(c.pattern), 1h, c.down_after);
+        ASSERT_EQ(found.size(), c.expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const auto& [first, length, probes, blip, ended] = c.expected[i];
+            EXPECT_EQ(found[i].first_down, T0 + std::chrono::hours(first));
+            EXPECT_EQ(found[i].last_down, T0 + std::chrono::hours(first + length));
+            EXPECT_EQ(found[i].probes, probes);
+            EXPECT_EQ(found[i].blip, blip);
+            EXPECT_EQ(found[i].ended, ended);
+            EXPECT_EQ(found[i].resolution, OutageResolution::Hours);
+        }
+    }
+    const auto hours = find_period_outages(periods("5/5 3/5 0/5 4/5 5/5"), 1h, 1);
+    EXPECT_EQ(duration_bounds(hours[0]), (DurationBounds{0s, 3h}));
+    EXPECT_EQ(outage_length_text(hours[0]), "at most 3h 00m, by the hour");
+    const auto days = find_period_outages(periods("9/9 8/9", 24h), 24h, 1);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].resolution, OutageResolution::Days);
+    EXPECT_EQ(outage_length_text(days[0]), "at most 1d 0h, by the day, then not monitored");
+    EXPECT_EQ(outages_csv(entries_of({{"gw", "lab", hours}})),
+              "host,group,start,end,ended_how,shortest_s,longest_s,probes,blip,resolution\n"
+              "gw,lab,2025-03-07 11:00:00,2025-03-07 14:00:00,recovered,0,10800,8,no,hour\n");
 }
 
 }  // namespace

@@ -562,7 +562,7 @@ namespace {
 // table shows it (nothing left cleared or unpainted).
 TEST(TinyTerminal, EveryModeStaysInsideTheFrame) {
     UtcZone zone;
-    const std::vector<HistoryEntry> no_rows;
+    const HostHistory no_rows;
     const DrawContext ctx{fixed_now(), true, &no_rows};
     auto h = host("a-rather-long-host-name", "group", "alias");
     const std::vector<Mode> modes{

@@ -25,8 +25,9 @@ struct LogRow {
 class HistoryView : public ::testing::Test {
   protected:
     UtcZone zone;
-    std::vector<HistoryEntry> entries;
-    DrawContext ctx{fixed_now(), false, &entries};
+    HostHistory kept;
+    std::vector<HistoryEntry>& entries = kept.rows;
+    DrawContext ctx{fixed_now(), false, &kept};
 
     // The view is handed the rows of its host, oldest first, as the log reader gives them.
     void set_rows(const std::vector<LogRow>& rows) {
@@ -74,21 +75,25 @@ TEST_F(HistoryView, FiguresFromTheRows) {
     });
     App app = two_hosts(HistoryRange::Last24h);
     Screen s = render(app, 120, 40, ctx);
+    // Each row stands for the probing up to the next one, two intervals at most: five rows
+    // of a host probed every two minutes are 20 minutes of data. No roll-ups are kept.
     const std::vector<std::string> expected{
         "",
-        "range: [8h]  [24h]  [7d]",
+        "range: [8h]  [24h]  [7d]  [30d]  [1y]",
+        "data for 20m of 24h",
         "",
         "checks: 5   up: 3   down: 2",
         "uptime: 60.00%   avg latency: 20.0 ms",
         "last down: 2025-03-07 13:05:09",
+        "uptime 24h: —   7d: —   30d: —",
         "",
         "timeline: ▓ up  ▓ any down  · no data",
     };
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(line(s, static_cast<int>(i) + 1), expected[i]) << "line " << i + 1 << s.dump();
-    EXPECT_EQ(line(s, 10), "now →→ 24h ago");
-    EXPECT_EQ(line(s, 11), "");
-    EXPECT_EQ(line(s, 12), "[←/→] change range   [Esc/h] close");
+    EXPECT_EQ(line(s, 12), "now →→ 24h ago");
+    EXPECT_EQ(line(s, 13), "");
+    EXPECT_EQ(line(s, 14), "[←/→] range   [o] outages   [Esc/h] close");
 
     const std::string title = " ▐ history: google ▌ ";
     auto at = s.find(title);
@@ -109,16 +114,19 @@ TEST_F(HistoryView, FiguresFromTheRows) {
         {2, 7, t.text_dim, false},     // [8h]
         {2, 13, t.accent, true},       // [24h]
         {2, 20, t.text_dim, false},    // [7d]
-        {4, 0, t.text_dim, false},     // "checks: "
-        {4, 8, t.text_bright, true},   // 5
-        {4, 16, t.up, true},           // 3
-        {4, 26, t.down, true},         // 2
-        {5, 8, t.down, true},          // 60.00% is under 95
-        {5, 30, t.text_bright, true},  // 20.0 ms
-        {6, 0, t.text_dim, false},     // "last down: "
-        {6, 11, t.down, false},        // the time
-        {8, 0, t.text_dim, false},    {10, 0, t.text_dim, false},
-        {10, 7, t.text_dim, false},   {12, 0, t.text_dim, false},
+        {2, 26, t.text_dim, false},    // [30d]
+        {3, 0, t.text_dim, false},     // "data for "
+        {5, 0, t.text_dim, false},     // "checks: "
+        {5, 8, t.text_bright, true},   // 5
+        {5, 16, t.up, true},           // 3
+        {5, 26, t.down, true},         // 2
+        {6, 8, t.down, true},          // 60.00% is under 95
+        {6, 30, t.text_bright, true},  // 20.0 ms
+        {7, 0, t.text_dim, false},     // "last down: "
+        {7, 11, t.down, false},        // the time
+        {8, 12, t.text_dim, true},     // no hours: —
+        {10, 0, t.text_dim, false},   {12, 0, t.text_dim, false},
+        {12, 7, t.text_dim, false},   {14, 0, t.text_dim, false},
     };
     for (const auto& c : colours) {
         const auto& cell = s.at(static_cast<std::uint16_t>(x0() + c.x), row(c.line));
@@ -146,32 +154,78 @@ TEST_F(HistoryView, RowsOfSeveralEchoesAddLossP95AndJitter) {
     Screen s = render(app, 120, 40, ctx);
     const std::vector<std::string> expected{
         "",
-        "range: [8h]  [24h]  [7d]",
+        "range: [8h]  [24h]  [7d]  [30d]  [1y]",
+        "data for 16m of 24h",
         "",
         "checks: 4   up: 3   down: 1",
         "uptime: 75.00%   avg latency: 15.0 ms",
         "loss: 35.0%   p95: 21 ms   jitter: 1.5 ms",
         "last down: 2025-03-07 13:45:09",
+        "uptime 24h: —   7d: —   30d: —",
         "",
         "timeline: ▓ up  ▓ any down  · no data",
     };
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(line(s, static_cast<int>(i) + 1), expected[i]) << "line " << i + 1 << s.dump();
-    EXPECT_EQ(line(s, 11), "now →→ 24h ago");
-    EXPECT_EQ(line(s, 13), "[←/→] change range   [Esc/h] close");
+    EXPECT_EQ(line(s, 13), "now →→ 24h ago");
+    EXPECT_EQ(line(s, 15), "[←/→] range   [o] outages   [Esc/h] close");
     const Theme& t = app.theme();
-    EXPECT_EQ(s.at(x0(), row(6)).fg, t.text_dim);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 6), row(6)).fg, t.warn) << "35.0%";
-    EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 6), row(6)).bold);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 19), row(6)).fg, t.text_bright) << "21 ms";
+    EXPECT_EQ(s.at(x0(), row(7)).fg, t.text_dim);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 6), row(7)).fg, t.warn) << "35.0%";
+    EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 6), row(7)).bold);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 19), row(7)).fg, t.text_bright) << "21 ms";
     // The newest slot holds the up row of ten minutes ago: the timeline is one line lower.
-    EXPECT_EQ(s.at(x0(), row(10)).symbol, "▓");
+    EXPECT_EQ(s.at(x0(), row(12)).symbol, "▓");
 
     // Every echo back: the loss reads in up; no pairs of replies: no jitter.
     entries = {echo_row(minutes(10), true, 4, 5, std::nullopt)};
     Screen clean = render(app, 120, 40, ctx);
-    EXPECT_EQ(line(clean, 6), "loss: 0.0%   p95: 4.0 ms   jitter: —") << clean.dump();
-    EXPECT_EQ(clean.at(static_cast<std::uint16_t>(x0() + 6), row(6)).fg, t.up);
+    EXPECT_EQ(line(clean, 7), "loss: 0.0%   p95: 4.0 ms   jitter: —") << clean.dump();
+    EXPECT_EQ(clean.at(static_cast<std::uint16_t>(x0() + 6), row(7)).fg, t.up);
+}
+
+// Where the log does not reach back over the range, the roll-ups speak for the time before it
+// and the view says so: whose sums, the period a down probe lies in, estimates marked as such.
+TEST_F(HistoryView, RollupsSpeakWhereTheLogDoesNotReach) {
+    const auto now = std::chrono::floor<seconds>(ctx.now);  // 14:05:09
+    kept.log_start = now - minutes(30);
+    // In the hour after those the roll-ups hold: the rows count from there.
+    entries = {HistoryEntry{now - minutes(20), 20, true}, HistoryEntry{now - minutes(2), 20, true}};
+    App app = two_hosts(HistoryRange::Last8h);
+    for (int h = 1; h <= 3; ++h)
+        for (int i = 0; i < 60; ++i) {
+            const bool up = h != 3 || i != 0;
+            add_probe(kept.hours, "8.8.8.8", hour_start(now) - hours(h) + minutes(i),
+                      ProbeSample{up, up ? 20.0 : 0, 3, up ? 3u : 0u, std::nullopt});
+        }
+    Screen s = render(app, 120, 40, ctx);
+    const std::vector<std::string> expected{
+        "data for 3h 02m of 8h, hourly sums before 2025-03-07 14:00",
+        "",
+        "checks: 181   up: 180   down: 1",
+        "uptime: 99.45%   avg latency: 20.0 ms",
+        "loss: 0.6%   p95: ≈20 ms   jitter: —",
+        "last down: between 2025-03-07 11:00 and 2025-03-07 12:00",
+        "uptime 24h: 99.44%   7d: 99.44%   30d: 99.44%",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(line(s, static_cast<int>(i) + 3), expected[i]) << "line " << i + 3 << s.dump();
+    const Theme& t = app.theme();
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 12), row(9)).fg, t.up) << "99.44%";
+    // The hour of the down probe, 11:00 to 12:00, is down in all five slots it touches of the
+    // 15 minutes from 06:05:09, newest leftmost; before it nothing is known, after it up.
+    for (int k = 18; k <= 24; ++k)
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 2 * (31 - k)), row(12)).fg,
+                  k == 18   ? t.text_dim
+                  : k == 24 ? t.up
+                            : t.down)
+            << "slot " << k << s.dump();
+
+    // Opened at a time in the past, the range ends there and a key brings it back to now.
+    app.mode = mode::History{0, HistoryRange::Last8h, now - hours(1)};
+    Screen anchored = render(app, 120, 40, ctx);
+    EXPECT_EQ(line(anchored, 13), "2025-03-07 13:05 →→ 8h before") << anchored.dump();
+    EXPECT_EQ(line(anchored, 15), "[←/→] range   [End] now   [o] outages   [Esc/h] close");
 }
 
 TEST_F(HistoryView, TimelineMarksNewestFirst) {
@@ -191,8 +245,8 @@ TEST_F(HistoryView, TimelineMarksNewestFirst) {
     App app = two_hosts(HistoryRange::Last8h);
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
-    EXPECT_EQ(line(s, 4), "checks: 11   up: 6   down: 5") << s.dump();
-    EXPECT_EQ(line(s, 10), "now →→ 8h ago");
+    EXPECT_EQ(line(s, 5), "checks: 11   up: 6   down: 5") << s.dump();
+    EXPECT_EQ(line(s, 12), "now →→ 8h ago");
     EXPECT_EQ(line(s, 2).substr(0, 11), "range: [8h]");
 
     // 32 slots of 15 minutes from 8 hours ago, drawn from the newest (slot 31) leftwards; a
@@ -207,15 +261,15 @@ TEST_F(HistoryView, TimelineMarksNewestFirst) {
         if (k < 31) marks += " ";
         marks += in(down_slots, k) || in(up_slots, k) ? "▓" : "·";
     }
-    EXPECT_EQ(line(s, 9), marks);
+    EXPECT_EQ(line(s, 11), marks);
     for (int k = 0; k < 32; ++k) {
         const auto x = static_cast<std::uint16_t>(x0() + 2 * (31 - k));
-        EXPECT_EQ(s.at(x, row(9)).fg, in(down_slots, k) ? t.down
-                                      : in(up_slots, k) ? t.up
-                                                        : t.text_dim)
+        EXPECT_EQ(s.at(x, row(11)).fg, in(down_slots, k) ? t.down
+                                       : in(up_slots, k) ? t.up
+                                                         : t.text_dim)
             << "slot " << k;
         if (k < 31) {
-            EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x + 1), row(9)).fg) << "gap " << k;
+            EXPECT_FALSE(s.at(static_cast<std::uint16_t>(x + 1), row(11)).fg) << "gap " << k;
         }
     }
 }
@@ -232,9 +286,9 @@ TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
         bool spaced;
     };
     const std::vector<Case> cases{
-        {80, 24, HistoryRange::Last8h, {11, 5, 58, 14}, 32, false},
-        {80, 24, HistoryRange::Last24h, {11, 5, 58, 14}, 48, false},
-        {80, 24, HistoryRange::Last7d, {11, 5, 58, 14}, 56, false},
+        {80, 24, HistoryRange::Last8h, {11, 4, 58, 16}, 32, false},
+        {80, 24, HistoryRange::Last24h, {11, 4, 58, 16}, 48, false},
+        {80, 24, HistoryRange::Last7d, {11, 4, 58, 16}, 56, false},
         {120, 40, HistoryRange::Last8h, {17, 11, 86, 18}, 32, true},
         {120, 40, HistoryRange::Last24h, {17, 11, 86, 18}, 48, false},
         {120, 40, HistoryRange::Last7d, {17, 11, 86, 18}, 84, false},
@@ -273,10 +327,10 @@ TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
                   "╯")
             << where;
         const std::string axis = "now →→ " + label + " ago";
-        EXPECT_EQ(s.text(x, y(10), static_cast<std::uint16_t>(term::text_width(axis) + 1)),
+        EXPECT_EQ(s.text(x, y(12), static_cast<std::uint16_t>(term::text_width(axis) + 1)),
                   axis + " ")
             << where;
-        EXPECT_EQ(s.text(x, y(12), 34), "[←/→] change range   [Esc/h] close") << where;
+        EXPECT_EQ(s.text(x, y(14), 41), "[←/→] range   [o] outages   [Esc/h] close") << where;
 
         const int step = c.spaced ? 2 : 1;
         std::string expected;
@@ -284,11 +338,12 @@ TEST_F(HistoryView, TimelineFitsTheDialogNewestLeftmost) {
             expected += k == 0 || !c.spaced ? "▓" : " ▓";
         const auto used = static_cast<std::uint16_t>(step * c.shown - (step - 1));
         expected += std::string(inner - used, ' ');
-        EXPECT_EQ(s.text(x, y(9), inner), expected) << where;
-        EXPECT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.right() - 1), y(9), 1), "│") << where;
+        EXPECT_EQ(s.text(x, y(11), inner), expected) << where;
+        EXPECT_EQ(s.text(static_cast<std::uint16_t>(c.dialog.right() - 1), y(11), 1), "│") << where;
         for (int k = 0; k < c.shown; ++k) {
             const bool down = k == 0 || k == 1 || k == c.shown - 1;
-            EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + step * k), y(9)).fg, down ? t.down : t.up)
+            EXPECT_EQ(s.at(static_cast<std::uint16_t>(x + step * k), y(11)).fg,
+                      down ? t.down : t.up)
                 << "mark " << k << " of " << where;
         }
     }
@@ -314,8 +369,8 @@ TEST_F(HistoryView, UptimeColourThresholds) {
         set_rows(rows);
         App app = two_hosts(HistoryRange::Last24h);
         Screen s = render(app, 120, 40, ctx);
-        EXPECT_EQ(line(s, 5).substr(0, 8 + c.text.size()), "uptime: " + c.text) << s.dump();
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, app.theme().*c.colour)
+        EXPECT_EQ(line(s, 6).substr(0, 8 + c.text.size()), "uptime: " + c.text) << s.dump();
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(6)).fg, app.theme().*c.colour)
             << c.text;
     }
 }
@@ -324,21 +379,22 @@ TEST_F(HistoryView, NoRowsShowEmptyFigures) {
     App app = two_hosts(HistoryRange::Last7d);
     Screen s = render(app, 120, 40, ctx);
     const Theme& t = app.theme();
-    EXPECT_EQ(line(s, 4), "checks: 0   up: 0   down: 0") << s.dump();
+    EXPECT_EQ(line(s, 5), "checks: 0   up: 0   down: 0") << s.dump();
     // Nothing is known, and nothing is made up: no share, no average, no colour of either.
-    EXPECT_EQ(line(s, 5), "uptime: —   avg latency: —");
-    EXPECT_EQ(line(s, 6), "last down: none");
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 11), row(6)).fg, t.up);
-    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(5)).fg, t.text_dim);
-    EXPECT_EQ(line(s, 10), "now →→ 7d ago");
+    EXPECT_EQ(line(s, 6), "uptime: —   avg latency: —");
+    EXPECT_EQ(line(s, 7), "last down: none");
+    EXPECT_EQ(line(s, 3), "data for 0s of 7d");
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 11), row(7)).fg, t.up);
+    EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 8), row(6)).fg, t.text_dim);
+    EXPECT_EQ(line(s, 12), "now →→ 7d ago");
     // [7d] current, the others dim.
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).fg, t.accent);
     EXPECT_TRUE(s.at(static_cast<std::uint16_t>(x0() + 20), row(2)).bold);
     EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + 13), row(2)).fg, t.text_dim);
     // All 84 slots fit the 84 inner columns one column a mark, each "no data".
     for (std::uint16_t k = 0; k < 84; ++k) {
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).symbol, "·") << k;
-        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(9)).fg, t.text_dim) << k;
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(11)).symbol, "·") << k;
+        EXPECT_EQ(s.at(static_cast<std::uint16_t>(x0() + k), row(11)).fg, t.text_dim) << k;
     }
 }
 
@@ -361,7 +417,7 @@ TEST_F(HistoryView, NarrowDialogShowsTheNewestSlots) {
     ASSERT_EQ(narrow, (term::Rect{8, 11, 44, 18}));
     Screen s = render(app, 60, 40, ctx);
     const Theme& t = app.theme();
-    const auto y = static_cast<std::uint16_t>(narrow.y + 9);
+    const auto y = static_cast<std::uint16_t>(narrow.y + 11);
     // The ups of 30 hours ago are in slot 69, the 15th column; the other slots have no data.
     std::string marks;
     for (int k = 0; k < 42; ++k)

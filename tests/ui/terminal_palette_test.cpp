@@ -111,12 +111,12 @@ std::vector<std::pair<std::string, term::Buffer>> screens(std::size_t theme_inde
     out.emplace_back("table", render(app, 120, 40, ctx).buf);
     app.mode = mode::AddHost{HostForm{"x", "", "", "", 0, FormProblem{0, "name is taken"}}};
     out.emplace_back("form", render(app, 120, 40, ctx).buf);
-    std::vector<HistoryEntry> entries{
+    HostHistory kept;
+    kept.rows = {
         {std::chrono::floor<std::chrono::seconds>(fixed_now()) - std::chrono::minutes(5), 0, false},
         {std::chrono::floor<std::chrono::seconds>(fixed_now()) - std::chrono::minutes(2), 4, true}};
     app.mode = mode::History{1, HistoryRange::Last24h};
-    out.emplace_back("history",
-                     render(app, 120, 40, DrawContext{fixed_now(), false, &entries}).buf);
+    out.emplace_back("history", render(app, 120, 40, DrawContext{fixed_now(), false, &kept}).buf);
     app.mode = mode::Normal{};
     app.status = StatusMessage{"Update failed", "no network", true};
     out.emplace_back("failure", render(app, 120, 40, ctx).buf);
