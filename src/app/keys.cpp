@@ -4,6 +4,7 @@
 
 #include "app/editing.h"
 #include "app/line_keys.h"
+#include "model/outage_list.h"
 #include "model/view.h"
 #include "platform/paths.h"
 #include "storage/host_csv.h"
@@ -158,6 +159,9 @@ bool normal_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         case Command::Events:
             app.mode = mode::Events{};
             break;
+        case Command::Outages:
+            app.mode = mode::Outages{.group = app.group_filter};
+            break;
         case Command::Theme:
             if (!app.themes.empty()) app.theme_index = (app.theme_index + 1) % app.themes.size();
             break;
@@ -286,6 +290,13 @@ void history_key(App& app, mode::History& h, const KeyEvent& k) {
             h.range = next_range(h.range);
             app.history_range = h.range;
             break;
+        case ui::HistoryCommand::Now:
+            h.anchor.reset();
+            break;
+        case ui::HistoryCommand::Outages:
+            if (h.host_index < app.host_states.size())
+                app.mode = mode::Outages{.host = app.host_states[h.host_index].name, .back = h};
+            break;
         case ui::HistoryCommand::Close:
             app.mode = mode::Normal{};
             break;
@@ -344,6 +355,92 @@ void events_key(App& app, mode::Events& events, const KeyEvent& k) {
     if (ui::action_for(ui::main_keys(), k) == ui::Command::Events ||
         (command && !scroll_list(events.scroll, *command, list_page(app), app.alert_events.size())))
         app.mode = mode::Normal{};
+}
+
+void close_outages(App& app, const mode::Outages& list) {
+    if (list.back)
+        app.mode = *list.back;
+    else
+        app.mode = mode::Normal{};
+}
+
+void outages_key(App& app, mode::Outages& list, const KeyEvent& k, KeyContext& ctx) {
+    const auto command = ui::action_for(ui::outage_keys(), k);
+    if (!command) return;
+    const std::vector<const OutageEntry*> shown = shown_outage_entries(list);
+    const std::size_t last = shown.empty() ? 0 : shown.size() - 1;
+    using ui::OutageCommand;
+    switch (*command) {
+        case OutageCommand::Up:
+            list.cursor = list.cursor > 0 ? list.cursor - 1 : 0;
+            break;
+        case OutageCommand::Down:
+            list.cursor = std::min(list.cursor + 1, last);
+            break;
+        case OutageCommand::PageUp:
+            list.cursor = list.cursor > list_page(app) ? list.cursor - list_page(app) : 0;
+            break;
+        case OutageCommand::PageDown:
+            list.cursor = std::min(list.cursor + list_page(app), last);
+            break;
+        case OutageCommand::First:
+            list.cursor = 0;
+            break;
+        case OutageCommand::Last:
+            list.cursor = last;
+            break;
+        case OutageCommand::Open: {
+            if (list.cursor >= shown.size()) break;
+            const OutageEntry& entry = *shown[list.cursor];
+            const auto host =
+                std::find_if(app.host_states.begin(), app.host_states.end(),
+                             [&](const HostState& h) { return h.name == entry.host; });
+            if (host == app.host_states.end()) break;
+            const auto now = std::chrono::floor<std::chrono::seconds>(ctx.now());
+            app.mode = outage_history(
+                entry.outage, static_cast<std::size_t>(host - app.host_states.begin()), now);
+            break;
+        }
+        case OutageCommand::Group:
+            list.group = next_outage_group(list.group, group_list(app.host_states));
+            list.cursor = 0;
+            break;
+        case OutageCommand::Blips:
+            list.blips = !list.blips;
+            list.cursor = 0;
+            break;
+        case OutageCommand::Export: {
+            auto dir = ctx.profile_dir ? ctx.profile_dir() : std::nullopt;
+            app.mode = mode::ExportCsv{dir ? platform::path_to_utf8(*dir) : std::string("."),
+                                       CURSOR_AT_END, std::move(list)};
+            break;
+        }
+        case OutageCommand::Close:
+            close_outages(app, list);
+            break;
+    }
+}
+
+// Writes the hosts, or the outages the list shows, and says how it went; an outage export
+// goes back to the list.
+void export_csv(App& app, mode::ExportCsv prompt, bool submitted) {
+    const std::filesystem::path dir = platform::path_from_utf8(std::string(trim(prompt.directory)));
+    if (prompt.outages)
+        app.mode = std::move(*prompt.outages);
+    else
+        app.mode = mode::Normal{};
+    if (!submitted) return;
+    std::vector<OutageEntry> entries;
+    if (const auto* list = std::get_if<mode::Outages>(&app.mode))
+        for (const OutageEntry* entry : shown_outage_entries(*list))
+            entries.push_back(*entry);
+    auto written = prompt.outages ? export_outages_csv(outages_csv(entries), dir)
+                                  : export_hosts_csv(app.config.hosts, dir);
+    if (written)
+        app.status =
+            StatusMessage{"Export", "exported to " + platform::path_to_utf8(*written), false};
+    else
+        app.status = StatusMessage{"Export", "export failed: " + written.error().text, true};
 }
 
 // The search line filters as it is typed; Enter keeps the filter, Esc takes it back.
@@ -422,19 +519,7 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         }
     } else if (auto* exp = std::get_if<mode::ExportCsv>(&app.mode)) {
         PromptResult r = prompt_key(exp->directory, exp->cursor, k);
-        if (r != PromptResult::Stay) {
-            std::string dir(trim(exp->directory));
-            app.mode = mode::Normal{};
-            if (r == PromptResult::Submit) {
-                auto written = export_hosts_csv(app.config.hosts, platform::path_from_utf8(dir));
-                if (written)
-                    app.status = StatusMessage{
-                        "Export", "exported to " + platform::path_to_utf8(*written), false};
-                else
-                    app.status =
-                        StatusMessage{"Export", "export failed: " + written.error().text, true};
-            }
-        }
+        if (r != PromptResult::Stay) export_csv(app, std::move(*exp), r == PromptResult::Submit);
     } else if (auto* hist = std::get_if<mode::History>(&app.mode)) {
         history_key(app, *hist, k);
     } else if (std::holds_alternative<mode::ConfirmDelete>(app.mode)) {
@@ -445,6 +530,8 @@ bool handle_key(App& app, const KeyEvent& k, KeyContext& ctx) {
         search_key(app, *search, k);
     } else if (auto* events = std::get_if<mode::Events>(&app.mode)) {
         events_key(app, *events, k);
+    } else if (auto* outages = std::get_if<mode::Outages>(&app.mode)) {
+        outages_key(app, *outages, k, ctx);
     }
     return false;
 }

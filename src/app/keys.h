@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +31,10 @@ struct KeyContext {
     // What the alerting is handed: a host's confirmed change, and the user's test alert.
     std::function<void(alerts::HostChange)> post_alert = {};
     std::function<void()> test_alert = {};
+    // The clock the outage list opens a history view by.
+    std::function<std::chrono::system_clock::time_point()> now = [] {
+        return std::chrono::system_clock::now();
+    };
 };
 
 // Handles one key press in the current mode. Returns true when the user asked to quit.

@@ -9,6 +9,7 @@
 #include "app/history_source.h"
 #include "app/keys.h"
 #include "app/mouse.h"
+#include "app/outage_source.h"
 #include "app/rollup_keeping.h"
 #include "model/app.h"
 #include "monitor/host_state.h"
@@ -104,11 +105,15 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
                     help->scroll = result.help_scroll;
                 if (auto* events = std::get_if<mode::Events>(&app.mode))
                     events->scroll = result.help_scroll;
+                if (auto* outages = std::get_if<mode::Outages>(&app.mode))
+                    outages->scroll = result.help_scroll;
                 hotspots = std::move(result.hotspots);
             },
             terminal_palette(app.theme()));
     };
+    OutageSource outages;
     for (;;) {
+        if (outages.refresh(app, h.keys.paths, h.now())) inputs.app_changed = true;
         if (auto now = h.now(); inputs.changed_at(now)) {
             DrawContext ctx = draw_context(app, h.keys, history, now);
             if (auto drawn = draw(ctx); !drawn) return platform::fail(drawn.error());

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/outages.h"
 #include "model/records.h"
 #include "model/rollup.h"
 #include "platform/files.h"
@@ -54,6 +55,24 @@ struct GroupFilter {
     std::vector<std::string> groups;
     std::size_t cursor = 0;
 };
+struct History {
+    std::size_t host_index = 0;
+    HistoryRange range = HistoryRange::Last24h;
+    // The range ends here instead of now: an outage opened from the outage list.
+    std::optional<WallSeconds> anchor = std::nullopt;
+};
+// The outage list: every configured host's outages, newest first, as the loop last read them
+// from the log and the roll-ups.
+struct Outages {
+    std::vector<OutageEntry> entries = {};  // blips and every group included
+    bool loaded = false;                    // false until the loop has read them
+    std::size_t cursor = 0;                 // in the entries shown
+    std::size_t scroll = 0;                 // the first entry shown
+    std::optional<std::string> group = std::nullopt;  // only this effective group
+    std::optional<std::string> host = std::nullopt;   // only this host, opened from its history
+    bool blips = false;                               // runs too short to confirm shown too
+    std::optional<History> back = std::nullopt;       // the history view it was opened from
+};
 struct ImportCsv {
     std::string path;
     std::size_t cursor = CURSOR_AT_END;
@@ -61,12 +80,8 @@ struct ImportCsv {
 struct ExportCsv {
     std::string directory;
     std::size_t cursor = CURSOR_AT_END;
-};
-struct History {
-    std::size_t host_index = 0;
-    HistoryRange range = HistoryRange::Last24h;
-    // The range ends here instead of now: an outage opened from the outage list.
-    std::optional<WallSeconds> anchor = std::nullopt;
+    // Set when the outage list is exported: the list to write and go back to.
+    std::optional<Outages> outages = std::nullopt;
 };
 struct ConfirmDelete {};
 // The key list over the screen it was opened from.
@@ -86,7 +101,8 @@ struct Events {
 
 using Mode = std::variant<mode::Normal, mode::AddHost, mode::EditHost, mode::SortPicker,
                           mode::GroupFilter, mode::ImportCsv, mode::ExportCsv, mode::History,
-                          mode::ConfirmDelete, mode::Help, mode::Search, mode::Events>;
+                          mode::ConfirmDelete, mode::Help, mode::Search, mode::Events,
+                          mode::Outages>;
 
 // A one-line report of what happened, with a title that names it ("Configuration").
 struct StatusMessage {

@@ -1,5 +1,7 @@
 #include "model/history.h"
 
+#include "model/app.h"
+
 #include <algorithm>
 
 namespace hostlark {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/app.h"
+#include "model/records.h"
 #include "model/link_quality.h"
 #include "model/wall_time.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "monitor/local_timestamp.h"
 #include "monitor/uptime_log.h"
@@ -20,14 +21,21 @@ double parse_latency(std::string_view text) {
 
 }  // namespace
 
-std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
-                                       std::string_view host_name, WallClock::time_point now) {
-    std::vector<HistoryEntry> entries;
+std::vector<std::vector<HistoryEntry>> load_histories(const std::filesystem::path& log_path,
+                                                      const std::vector<std::string>& host_names,
+                                                      WallClock::time_point now) {
+    std::vector<std::vector<HistoryEntry>> histories(host_names.size());
+    // A name given twice gets its rows once, at its first place.
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t i = 0; i < host_names.size(); ++i)
+        index.emplace(host_names[i], i);
     LocalTimeResolver resolver;
     const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
     (void)for_each_log_row(
         log_path, [&](const std::vector<std::string>& fields, std::string_view raw) {
-            if (fields.size() < 2 || fields[1] != host_name || !is_valid_utf8(raw)) return;
+            if (fields.size() < 2) return;
+            const auto host = index.find(fields[1]);
+            if (host == index.end() || !is_valid_utf8(raw)) return;
             const auto civil = parse_log_timestamp(fields[0]);
             if (!civil) return;
             auto echoes = row_echoes(fields);
@@ -38,13 +46,19 @@ std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
             entry.up = fields.size() > 2 && fields[2] == "UP";
             entry.latency_ms = fields.size() > 3 ? parse_latency(fields[3]) : 0;
             entry.echoes = *echoes;
-            entries.push_back(entry);
+            histories[host->second].push_back(entry);
         });
     // Rows are appended in time order, so the sort (and its buffer) is rarely needed.
     auto earlier = [](const HistoryEntry& a, const HistoryEntry& b) { return a.at < b.at; };
-    if (!std::is_sorted(entries.begin(), entries.end(), earlier))
-        std::stable_sort(entries.begin(), entries.end(), earlier);
-    return entries;
+    for (auto& entries : histories)
+        if (!std::is_sorted(entries.begin(), entries.end(), earlier))
+            std::stable_sort(entries.begin(), entries.end(), earlier);
+    return histories;
+}
+
+std::vector<HistoryEntry> load_history(const std::filesystem::path& log_path,
+                                       std::string_view host_name, WallClock::time_point now) {
+    return std::move(load_histories(log_path, {std::string(host_name)}, now).front());
 }
 
 std::optional<WallSeconds> first_log_time(const std::filesystem::path& log_path) {

@@ -219,8 +219,10 @@ std::string rollup_row(std::string_view host, WallSeconds start, const Rollup& r
     return row;
 }
 
-platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet& set,
-                                    WallSeconds first_kept, std::optional<std::string_view> host) {
+platform::Result<void> for_each_rollup(
+    const std::filesystem::path& path, RollupPeriod period,
+    const std::function<void(std::string_view host, WallSeconds start, const Rollup&)>& visit,
+    std::optional<std::string_view> host) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return {};
     std::string encoded_host;
@@ -230,16 +232,29 @@ platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet
     bool header = true;
     auto on_record = [&](std::string_view raw, bool malformed) {
         if (std::exchange(header, false) || malformed) return;
-        if (host && !may_be_host(raw, set.period, encoded_host)) return;
-        auto row = parse_row(raw, set.period, fields);
-        if (!row || row->start < first_kept || (host && row->host != *host)) return;
-        merge_rollup(set.hosts[row->host][period_start(row->start, set.period)], row->rollup);
+        if (host && !may_be_host(raw, period, encoded_host)) return;
+        auto row = parse_row(raw, period, fields);
+        if (row && (!host || row->host == *host)) visit(row->host, row->start, row->rollup);
     };
     auto read = platform::read_file_pieces(
         path, [&](std::string_view piece) { stream.feed(piece, on_record); });
     if (!read) return platform::fail(in_file(path, read.error()));
     stream.finish(on_record);
     return {};
+}
+
+platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet& set,
+                                    WallSeconds first_kept, std::optional<std::string_view> host) {
+    return for_each_rollup(
+        path, set.period,
+        [&](std::string_view name, WallSeconds start, const Rollup& rollup) {
+            if (start < first_kept) return;
+            auto it = set.hosts.find(name);
+            if (it == set.hosts.end())
+                it = set.hosts.emplace(std::string(name), std::map<WallSeconds, Rollup>{}).first;
+            merge_rollup(it->second[period_start(start, set.period)], rollup);
+        },
+        host);
 }
 
 platform::Result<void> append_ended_hours(const std::filesystem::path& path, RollupSet& pending,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ std::string rollup_row(std::string_view host, WallSeconds start, const Rollup& r
 platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet& set,
                                     WallSeconds first_kept = WallSeconds::min(),
                                     std::optional<std::string_view> host = std::nullopt);
+
+// Each row of the file that reads (of `period`; of `host` alone when one is given), in file
+// order: repeated rows are not added up.
+platform::Result<void> for_each_rollup(
+    const std::filesystem::path& path, RollupPeriod period,
+    const std::function<void(std::string_view host, WallSeconds start, const Rollup&)>& visit,
+    std::optional<std::string_view> host = std::nullopt);
 
 // Appends the rows of the hours of `pending` that ended by `now` in one write (with the
 // header into an empty or new file) and takes them out of `pending`; on failure they stay for

@@ -48,16 +48,32 @@ std::string export_file_name(std::time_t now) {
     return "hostlark-hosts-" + platform::format_local(now, "%Y%m%d-%H%M%S") + ".csv";
 }
 
-platform::Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
-                                                         const std::filesystem::path& directory) {
+namespace {
+
+platform::Result<std::filesystem::path> write_export(const std::filesystem::path& directory,
+                                                     const std::string& file_name,
+                                                     const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) return platform::fail(ec.message());
-    std::filesystem::path file_path = directory / export_file_name(std::time(nullptr));
-
-    if (auto written = platform::write_whole_file(file_path, hosts_csv(hosts)); !written)
+    std::filesystem::path file_path = directory / file_name;
+    if (auto written = platform::write_whole_file(file_path, text); !written)
         return platform::fail(written.error());
     return file_path;
+}
+
+}  // namespace
+
+platform::Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
+                                                         const std::filesystem::path& directory) {
+    return write_export(directory, export_file_name(std::time(nullptr)), hosts_csv(hosts));
+}
+
+platform::Result<std::filesystem::path> export_outages_csv(const std::string& csv_text,
+                                                           const std::filesystem::path& directory) {
+    const std::string name =
+        "hostlark-outages-" + platform::format_local(std::time(nullptr), "%Y%m%d-%H%M%S") + ".csv";
+    return write_export(directory, name, csv_text);
 }
 
 std::optional<std::vector<ImportedHost>> read_hosts_csv(const std::filesystem::path& path) {

@@ -17,6 +17,9 @@ std::string export_file_name(std::time_t now);
 
 // Writes the hosts into a new timestamped file in `directory` (created with its parents);
 // returns the file's full path.
+// Writes an outage list's CSV text to a new "hostlark-outages-<local time>.csv" in `directory`.
+platform::Result<std::filesystem::path> export_outages_csv(const std::string& csv_text,
+                                                           const std::filesystem::path& directory);
 platform::Result<std::filesystem::path> export_hosts_csv(const std::vector<HostConfig>& hosts,
                                                          const std::filesystem::path& directory);
 

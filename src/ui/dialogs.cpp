@@ -141,10 +141,16 @@ std::vector<Line> import_lines(const mode::ImportCsv& prompt, const Theme& theme
 
 std::vector<Line> export_lines(const mode::ExportCsv& prompt, const Theme& theme,
                                std::uint16_t width) {
-    return {Line{}, Line("Export host list to directory:", fg(theme.text_dim)),
-            Line{}, input_line(prompt.directory, prompt.cursor, width, theme),
-            Line{}, Line("A timestamped CSV will be created here.", fg(theme.text_dim)),
-            Line{}, Line("[Enter] export   [Esc] cancel", fg(theme.text_dim))};
+    return {Line{},
+            Line(prompt.outages ? "Export the outages shown to directory:"
+                                : "Export host list to directory:",
+                 fg(theme.text_dim)),
+            Line{},
+            input_line(prompt.directory, prompt.cursor, width, theme),
+            Line{},
+            Line("A timestamped CSV will be created here.", fg(theme.text_dim)),
+            Line{},
+            Line("[Enter] export   [Esc] cancel", fg(theme.text_dim))};
 }
 
 std::vector<Line> delete_lines(const App& app) {
@@ -222,7 +228,7 @@ std::vector<term::Rect> draw_mode_dialog(term::Buffer& buf, const App& app) {
                     [&](std::uint16_t width) { return import_lines(m, theme, width); }, theme);
             } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
                 show_field_dialog(
-                    buf, 60, 30, "Export hosts", theme.border,
+                    buf, 60, 30, m.outages ? "Export outages" : "Export hosts", theme.border,
                     [&](std::uint16_t width) { return export_lines(m, theme, width); }, theme);
             } else if constexpr (std::is_same_v<M, mode::ConfirmDelete>) {
                 show(45, 14, "Confirm delete", theme.down, delete_lines(app));

@@ -6,6 +6,7 @@
 #include "ui/history_view.h"
 #include "ui/hotspots.h"
 #include "ui/main_screen.h"
+#include "ui/outages_view.h"
 
 namespace hostlark {
 
@@ -29,6 +30,10 @@ FrameResult draw_screen(term::Buffer& frame, const App& app, const DrawContext& 
         result.help_scroll = ui::draw_help(frame, app, *help);
     } else if (const auto* events = std::get_if<mode::Events>(&app.mode)) {
         result.help_scroll = ui::draw_events(frame, app, *events);
+    } else if (const auto* outages = std::get_if<mode::Outages>(&app.mode)) {
+        // Over the history view when it was opened there.
+        if (outages->back) ui::draw_history_view(frame, app, *outages->back, ctx);
+        result.help_scroll = ui::draw_outages(frame, app, *outages);
     } else {
         entries = ui::draw_mode_dialog(frame, app);
     }

@@ -50,7 +50,7 @@ struct Hotspot {
 struct FrameResult {
     std::size_t table_offset = 0;  // for App::table_offset
     std::size_t table_page = 0;    // for App::table_page
-    // For mode::Help::scroll or mode::Events::scroll, while the help or the events list is open.
+    // For the scroll of the help, the events list or the outage list, while one is open.
     std::size_t help_scroll = 0;
     // Where a click acts, for the mouse until the next frame.
     std::vector<Hotspot> hotspots = {};

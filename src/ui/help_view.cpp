@@ -54,6 +54,7 @@ std::vector<Line> help_lines(const Theme& theme, bool checks_releases, bool mous
     std::vector<Line> lines;
     add_section(lines, "Main screen", main_keys(), theme);
     add_section(lines, "History view", history_keys(), theme);
+    add_section(lines, "Outage list", outage_keys(), theme);
     add_section(lines, "Text fields (forms, prompts, search)", line_edit_keys(), theme);
     add_section(lines, "This help", help_keys(), theme);
     add_mouse_section(lines, mouse, theme);

@@ -86,6 +86,7 @@ const std::vector<Binding<Command>>& main_keys() {
         {C::Mute, {ch("m"), ch("M")}, "m", "mute or unmute the selected host's alerts"},
         {C::TestAlert, {ch("n"), ch("N")}, "n", "send a test alert through every channel on"},
         {C::Events, {ch("l"), ch("L")}, "l", "the alert events list"},
+        {C::Outages, {ch("o"), ch("O")}, "o", "the outage list of every host"},
         // Handled before any screen's keys, so that it works in dialogs too.
         {C::Suspend,
          {ctrl("z")},
@@ -101,11 +102,34 @@ const std::vector<Binding<HistoryCommand>>& history_keys() {
     static const std::vector<Binding<HistoryCommand>> table{
         {C::Earlier, {named(KeyCode::Left)}, "←", "a shorter range"},
         {C::Later, {named(KeyCode::Right)}, "→", "a longer range"},
+        {C::Now, {named(KeyCode::End)}, "End", "up to now, when opened at an outage"},
+        {C::Outages, {ch("o"), ch("O")}, "o", "this host's outages"},
         {C::Close,
          {named(KeyCode::Esc), ch("h"), ch("H"), ch("q"), ch("Q")},
          "Esc",
          "close the history (also h, q)"},
         {C::Help, {ch("?"), f(1)}, "?", "this help (also F1)"},
+    };
+    return table;
+}
+
+const std::vector<Binding<OutageCommand>>& outage_keys() {
+    using C = OutageCommand;
+    static const std::vector<Binding<OutageCommand>> table{
+        {C::Up, {named(KeyCode::Up)}, "↑", "the newer outage"},
+        {C::Down, {named(KeyCode::Down)}, "↓", "the older outage"},
+        {C::PageUp, {named(KeyCode::PageUp)}, "PgUp", "up a page"},
+        {C::PageDown, {named(KeyCode::PageDown)}, "PgDn", "down a page"},
+        {C::First, {named(KeyCode::Home)}, "Home", "the newest"},
+        {C::Last, {named(KeyCode::End)}, "End", "the oldest"},
+        {C::Open, {named(KeyCode::Enter)}, "Enter", "the host's history at that time"},
+        {C::Group, {ch("f"), ch("F")}, "f", "only one group, the next at each press"},
+        {C::Blips, {ch("b"), ch("B")}, "b", "show or hide blips, too short to count as down"},
+        {C::Export, {ch("E")}, "E", "export the outages shown to a CSV file"},
+        {C::Close,
+         {named(KeyCode::Esc), ch("o"), ch("O"), ch("q"), ch("Q")},
+         "Esc",
+         "close the list (also o, q)"},
     };
     return table;
 }

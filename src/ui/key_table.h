@@ -31,6 +31,7 @@ enum class Command {
     Mute,
     TestAlert,
     Events,
+    Outages,
     Theme,
     Import,
     Export,
@@ -79,8 +80,24 @@ inline constexpr int ALWAYS_SHOWN = 1000;
 const std::vector<Binding<Command>>& main_keys();
 
 // The history view's keys.
-enum class HistoryCommand { Earlier, Later, Close, Help };
+enum class HistoryCommand { Earlier, Later, Now, Outages, Close, Help };
 const std::vector<Binding<HistoryCommand>>& history_keys();
+
+// The outage list's keys.
+enum class OutageCommand {
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    First,
+    Last,
+    Open,
+    Group,
+    Blips,
+    Export,
+    Close
+};
+const std::vector<Binding<OutageCommand>>& outage_keys();
 
 // The keys of every text field (forms, prompts, the search line), as a shell's line editor.
 const std::vector<Binding<LineEdit>>& line_edit_keys();

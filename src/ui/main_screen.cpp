@@ -498,11 +498,15 @@ Line footer(const App& app, const DrawContext& ctx, std::uint16_t width) {
             } else if constexpr (std::is_same_v<M, mode::ExportCsv>) {
                 return mode_footer(theme, "Export", "[Enter] export   [Esc] cancel");
             } else if constexpr (std::is_same_v<M, mode::History>) {
-                return mode_footer(theme, "History", "[←/→] range   [Esc/h] close   [?] help");
+                return mode_footer(theme, "History",
+                                   "[←/→] range   [o] outages   [Esc/h] close   [?] help");
             } else if constexpr (std::is_same_v<M, mode::Help>) {
                 return mode_footer(theme, "Help", "[↑↓ PgUp PgDn] scroll   [Esc] close");
             } else if constexpr (std::is_same_v<M, mode::Events>) {
                 return mode_footer(theme, "Alert events", "[↑↓ PgUp PgDn] scroll   [Esc/l] close");
+            } else if constexpr (std::is_same_v<M, mode::Outages>) {
+                return mode_footer(theme, "Outages",
+                                   "[↑↓] select   [Enter] history   [Esc/o] close");
             } else if constexpr (std::is_same_v<M, mode::Search>) {
                 // The search line itself: what is typed filters the table at once.
                 const Line hints("   [Enter] keep   [Esc] clear", fg(theme.text_dim));

@@ -527,8 +527,10 @@ TEST_F(KeysTest, HistoryRangesWrapAndClose) {
     EXPECT_EQ(mode<mode::History>().host_index, 2u);
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last24h);
     press({key(KeyCode::Right), key(KeyCode::Right)});
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last30d);
+    press({key(KeyCode::Right), key(KeyCode::Right)});
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last8h);
-    press({key(KeyCode::Left)});
+    press({key(KeyCode::Left), key(KeyCode::Left), key(KeyCode::Left)});
     EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last7d);
     press({char_key("x")});
     EXPECT_TRUE(std::holds_alternative<mode::History>(app.mode));

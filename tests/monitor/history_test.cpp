@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/app.h"
 #include "support/test_support.h"
 
 namespace hostlark {
@@ -300,9 +301,9 @@ std::string marks(const std::vector<TimelineBucket>& buckets) {
 
 TEST(BuildTimeline, SlotLayoutPerRange) {
     const std::vector<std::tuple<HistoryRange, int, long long>> cases{
-        {HistoryRange::Last8h, 32, 900},
-        {HistoryRange::Last24h, 48, 1800},
-        {HistoryRange::Last7d, 84, 7200},
+        {HistoryRange::Last8h, 32, 900},    {HistoryRange::Last24h, 48, 1800},
+        {HistoryRange::Last7d, 84, 7200},   {HistoryRange::Last30d, 90, 28800},
+        {HistoryRange::Last1y, 73, 432000},
     };
     for (const auto& [range, slots, width] : cases) {
         EXPECT_EQ(timeline_slots(range), slots);

@@ -1,0 +1,142 @@
+#include "ui/outages_view.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/outage_list.h"
+#include "platform/local_time.h"
+#include "text/grapheme.h"
+#include "ui/dialog_frame.h"
+#include "ui/drawing.h"
+#include "ui/format.h"
+
+namespace hostlark::ui {
+namespace {
+
+constexpr std::uint16_t WIDTH_PERCENT = 90;
+constexpr std::uint16_t HEIGHT_PERCENT = 80;
+constexpr std::size_t MOST_HOST_COLUMNS = 24;
+constexpr const char* TIME_FORMAT = "%Y-%m-%d %H:%M";
+constexpr std::size_t TIME_COLUMNS = 16;
+// The summary, a blank line and the column heads above the entries; the hint below.
+constexpr std::size_t LINES_ABOVE = 3;
+
+// `text` cut to `width` columns by whole clusters, then padded to them.
+std::string fitted(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t used = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t next = next_grapheme_boundary(text, pos);
+        const std::string_view cluster(text.data() + pos, next - pos);
+        const std::size_t w = term::text_width(cluster);
+        if (used + w > width) break;
+        out += cluster;
+        used += w;
+        pos = next;
+    }
+    return out + std::string(width - used, ' ');
+}
+
+std::string end_text(const Outage& outage) {
+    if (outage.resolution != OutageResolution::Probes && outage.ended == OutageEnd::Recovered)
+        return platform::format_local(outage.last_down, TIME_FORMAT);
+    if (outage.first_up) return platform::format_local(*outage.first_up, TIME_FORMAT);
+    return outage_end_label(outage.ended);
+}
+
+struct Columns {
+    std::size_t host = 4;
+    std::size_t failed = 6;
+};
+
+Line entry_line(const OutageEntry& entry, const Columns& columns, bool selected,
+                const Theme& theme) {
+    const Outage& o = entry.outage;
+    const Rgb end_colour = o.ended == OutageEnd::Ongoing     ? theme.down
+                           : o.ended == OutageEnd::Recovered ? theme.up
+                                                             : theme.text_dim;
+    std::string failed = std::to_string(o.probes);
+    failed = std::string(columns.failed - std::min(columns.failed, failed.size()), ' ') + failed;
+    Line line({Span{fitted(entry.label, columns.host) + "  ", fg(theme.text_bright)},
+               Span{platform::format_local(o.first_down, TIME_FORMAT) + "  ", fg(theme.text)},
+               Span{fitted(end_text(o), TIME_COLUMNS) + "  ", fg(end_colour)},
+               Span{failed + "  ", fg(theme.text)},
+               Span{outage_length_text(o), fg(o.blip ? theme.text_dim : theme.text)}});
+    if (selected) line.style = colours(theme.selection_fg, theme.selection_bg);
+    return line;
+}
+
+std::string summary_text(const mode::Outages& list, std::size_t shown) {
+    if (!list.loaded) return "reading the log and the roll-ups…";
+    std::string text = count_of(shown, "outage", "outages") + ", newest first";
+    if (list.host) text += "   host: " + *list.host;
+    text += "   group: " + (list.group ? *list.group : std::string("all"));
+    if (const std::size_t hidden = hidden_blips(list); hidden > 0)
+        text += "   " + count_of(hidden, "blip", "blips") + " hidden";
+    else if (list.blips)
+        text += "   blips shown";
+    return text;
+}
+
+}  // namespace
+
+std::size_t draw_outages(term::Buffer& buf, const App& app, const mode::Outages& list) {
+    const Theme& theme = app.theme();
+    const std::vector<const OutageEntry*> shown = shown_outage_entries(list);
+    Columns columns;
+    for (const OutageEntry* entry : shown) {
+        columns.host = std::clamp<std::size_t>(term::text_width(entry->label), columns.host,
+                                               MOST_HOST_COLUMNS);
+        columns.failed = std::max(columns.failed, std::to_string(entry->outage.probes).size());
+    }
+
+    std::vector<Line> lines{
+        Line(summary_text(list, shown.size()), fg(theme.text_dim)),
+        Line{},
+        Line(fitted("Host", columns.host) + "  " + fitted("Start", TIME_COLUMNS) + "  " +
+                 fitted("End", TIME_COLUMNS) + "  " + std::string(columns.failed - 6, ' ') +
+                 "Failed  Length",
+             fg_bold(theme.text_dim)),
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        lines.push_back(entry_line(*shown[i], columns, i == list.cursor, theme));
+    if (list.loaded && shown.empty())
+        lines.emplace_back(hidden_blips(list) > 0 ? "No outages but blips ([b] shows them)."
+                                                  : "No outages in the log or the roll-ups.",
+                           fg(theme.text_dim));
+    const Line hint(
+        "[↑↓] select   [Enter] history   [f] group   [b] blips   [E] export   [Esc/o] close",
+        fg(theme.text_dim));
+
+    std::vector<Line> sizing = lines;
+    sizing.push_back(hint);
+    const std::string title = "Outages";
+    const term::Rect area =
+        dialog_rect(WIDTH_PERCENT, HEIGHT_PERCENT, needed_size(title, sizing), buf.area());
+    const term::Rect inner = draw_dialog_frame(buf, area, title, theme.border, theme);
+    if (inner.height == 0) return 0;
+
+    // The entries scroll between the heads and the hint, as far as the selection needs.
+    const std::size_t rows = inner.height > LINES_ABOVE + 1 ? inner.height - LINES_ABOVE - 1u : 1u;
+    std::size_t scroll = std::min(list.scroll, shown.size() > rows ? shown.size() - rows : 0);
+    if (list.cursor < scroll) scroll = list.cursor;
+    if (list.cursor >= scroll + rows) scroll = list.cursor + 1 - rows;
+    std::vector<Line> drawn(lines.begin(), lines.begin() + LINES_ABOVE);
+    for (std::size_t i = scroll; i < std::min(lines.size() - LINES_ABOVE, scroll + rows); ++i)
+        drawn.push_back(lines[LINES_ABOVE + i]);
+    render_lines(drawn, inner, buf);
+    if (inner.height > 1) {
+        Line foot = hint;
+        if (shown.size() > rows)
+            foot.spans.push_back(Span{
+                "   " + std::to_string(list.cursor + 1) + " of " + std::to_string(shown.size()),
+                fg(theme.text_dim)});
+        foot.render(
+            term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
+            buf);
+    }
+    return scroll;
+}
+
+}  // namespace hostlark::ui
