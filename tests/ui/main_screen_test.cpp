@@ -668,7 +668,9 @@ TEST_F(MainScreen, FooterPerMode) {
          "[↑↓] pick   [Enter] apply   [Space] show all   [Esc] cancel"},
         {mode::ImportCsv{}, "Import CSV", "[Enter] import   [Esc] cancel"},
         {mode::ExportCsv{}, "Export", "[Enter] export   [Esc] cancel"},
-        {mode::History{0, HistoryRange::Last24h}, "History", "[←/→] range   [Esc/h] close"},
+        {mode::History{0, HistoryRange::Last24h}, "History",
+         "[←/→] range   [o] outages   [Esc/h] close"},
+        {mode::Outages{}, "Outages", "[↑↓] select   [Enter] history   [Esc/o] close"},
     };
     const Theme& t = app.theme();
     for (const auto& c : cases) {
