@@ -84,6 +84,11 @@ struct Config {
     AlertSettings alerts = {};
     // Rows the uptime log keeps at a compaction; the file names it only when not the default.
     std::uint64_t log_keep_rows = DEFAULT_LOG_KEEP_ROWS;
+    // The Prometheus exposition: a file rewritten after each round of outcomes (a ".prom" file
+    // in a textfile collector's folder), and an HTTP endpoint's "host:port", kept as written;
+    // the file names each only when it is set.
+    std::optional<std::string> metrics_file = std::nullopt;
+    std::optional<std::string> metrics_listen = std::nullopt;
     friend bool operator==(const Config&, const Config&) = default;
 };
 
