@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,7 +192,6 @@ TEST(MetricsServer, AScrapeGetsOneWholeTextWhilePublishesGoOn) {
             server.publish(text_of(round));
     });
     Client client;
-    std::set<std::string> seen;
     for (int i = 0; i < 30; ++i) {
         const Reply got = client.request("GET", url(server, "/metrics"));
         const std::size_t space = got.body.find(' ');
@@ -201,11 +199,9 @@ TEST(MetricsServer, AScrapeGetsOneWholeTextWhilePublishesGoOn) {
         ASSERT_NE(line_end, std::string::npos);
         const int round = std::stoi(got.body.substr(space + 1, line_end - space - 1));
         ASSERT_EQ(got.body, text_of(round));
-        seen.insert(got.body.substr(0, line_end));
     }
     done = true;
     publisher.join();
-    EXPECT_GE(seen.size(), 1u);
 }
 
 }  // namespace

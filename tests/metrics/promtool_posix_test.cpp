@@ -73,6 +73,8 @@ TEST(Promtool, AcceptsTheExpositionOfHostileNamesWithoutALintFinding) {
         "line\nbreak\n",
         "carriage\rreturn",
         "tab\there",
+        std::string("nul\0byte", 8),
+        "controls \x01\x1F\x7F",
         "\\n\\\"",
         "}{,=\"#",
         "# HELP not a comment",
