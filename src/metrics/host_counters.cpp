@@ -33,9 +33,8 @@ void record_outcome(MetricsState& state, const std::vector<HostState>& host_stat
     // least one and never more than it sent, so that the received never pass the sent.
     const std::uint32_t sent = std::max<std::uint32_t>(outcome.sent, 1);
     counters.echoes_sent += sent;
-    if (outcome.up)
-        counters.echoes_received += std::clamp<std::uint32_t>(outcome.received, 1, sent);
     if (outcome.up) {
+        counters.echoes_received += std::clamp<std::uint32_t>(outcome.received, 1, sent);
         for (double time_ms : outcome.reply_times_ms)
             if (std::isfinite(time_ms) && time_ms >= 0) observe(counters.rtt, time_ms / 1000);
     }
