@@ -88,6 +88,11 @@ struct Config {
     std::uint64_t log_keep_rows = DEFAULT_LOG_KEEP_ROWS;
     // Days the roll-ups are kept; the file names it only when not the default.
     int history_days = DEFAULT_HISTORY_DAYS;
+    // The Prometheus exposition: a file rewritten after each round of outcomes (a ".prom" file
+    // in a textfile collector's folder), and an HTTP endpoint's "host:port", kept as written;
+    // the file names each only when it is set.
+    std::optional<std::string> metrics_file = std::nullopt;
+    std::optional<std::string> metrics_listen = std::nullopt;
     friend bool operator==(const Config&, const Config&) = default;
 };
 

@@ -181,6 +181,17 @@ std::string config_json(const Config& config) {
         append_member(out, "  ", "history_days");
         out += std::to_string(config.history_days);
     }
+    // Written only when set, so that a file from before the keys saves back unchanged.
+    if (config.metrics_file) {
+        out += ",\n";
+        append_member(out, "  ", "metrics_file");
+        append_json_string(out, *config.metrics_file);
+    }
+    if (config.metrics_listen) {
+        out += ",\n";
+        append_member(out, "  ", "metrics_listen");
+        append_json_string(out, *config.metrics_listen);
+    }
     // Only a view that is not the first start's is written: a file that never had one saves
     // as it always did.
     if (config.view != ViewSettings{}) {

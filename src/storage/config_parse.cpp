@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/defaults.h"
+#include "model/listen_address.h"
 #include "storage/config.h"
 #include "storage/view_names.h"
 #include "text/utf8.h"
@@ -171,6 +172,26 @@ int history_days_of(const Json& root) {
         std::clamp<std::uint64_t>(value->get<std::uint64_t>(), MIN_HISTORY_DAYS, MAX_HISTORY_DAYS));
 }
 
+// A path of some text; an empty one, one with a NUL byte, which no system takes in a path, or
+// anything but a text writes no file.
+std::optional<std::string> metrics_file_of(const Json& root) {
+    const Json* value = member(root, "metrics_file");
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    std::string path = value->get<std::string>();
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    return path;
+}
+
+// An address the endpoint can listen on, kept as written; anything else opens no port, which
+// is the safe reading of a value that says nothing clear.
+std::optional<std::string> metrics_listen_of(const Json& root) {
+    const Json* value = member(root, "metrics_listen");
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    std::string text = value->get<std::string>();
+    if (!parse_listen_address(text)) return std::nullopt;
+    return text;
+}
+
 std::optional<HostConfig> strict_host(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const Json* name = member(value, "name");
@@ -242,6 +263,8 @@ std::optional<Config> strict_config(const Parsed& parsed) {
     config.alerts = alerts_of(root);
     config.log_keep_rows = log_keep_rows_of(root);
     config.history_days = history_days_of(root);
+    config.metrics_file = metrics_file_of(root);
+    config.metrics_listen = metrics_listen_of(root);
     // Optional: files from before the key have none, and one saved with "auto" leaves it out.
     if (const Json* colors = member(root, "colors")) {
         if (!colors->is_string()) return std::nullopt;
@@ -306,6 +329,8 @@ Config lenient_config(const Json& root) {
     config.alerts = alerts_of(root);
     config.log_keep_rows = log_keep_rows_of(root);
     config.history_days = history_days_of(root);
+    config.metrics_file = metrics_file_of(root);
+    config.metrics_listen = metrics_listen_of(root);
     config.view = read_view(root);
     if (const Json* colors = member(root, "colors"); colors && colors->is_string())
         config.colors = colors->get<std::string>();

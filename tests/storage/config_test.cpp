@@ -701,6 +701,55 @@ TEST(KeptHistory, ReadWithinItsRangeAndWrittenOnlyWhenSet) {
     EXPECT_EQ(parse_config(json), more);
 }
 
+// The metrics keys: a path of some text and a listen address as written, by either reading; a
+// wrong value is no key and never costs the file its hosts; written only when set.
+TEST(MetricsKeys, ReadWhenValidAndWrittenOnlyWhenSet) {
+    using Keys = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    const std::pair<const char*, Keys> cases[] = {
+        {"", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_file": "/var/lib/node_exporter/hostlark.prom")",
+         {"/var/lib/node_exporter/hostlark.prom", std::nullopt}},
+        {R"(, "metrics_file": "C:\\textfile_inputs\\hostlark.prom")",
+         {"C:\\textfile_inputs\\hostlark.prom", std::nullopt}},
+        {R"(, "metrics_file": "")", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_file": "a\u0000b")", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_file": 7)", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_file": null)", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_listen": "127.0.0.1:9273")", {std::nullopt, "127.0.0.1:9273"}},
+        {R"(, "metrics_listen": ":9273")", {std::nullopt, ":9273"}},
+        {R"(, "metrics_listen": "[::1]:9273")", {std::nullopt, "[::1]:9273"}},
+        {R"(, "metrics_listen": "localhost:9273")", {std::nullopt, "localhost:9273"}},
+        {R"(, "metrics_listen": "0.0.0.0:9273")", {std::nullopt, "0.0.0.0:9273"}},
+        {R"(, "metrics_listen": "9273")", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_listen": "example.com:9273")", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_listen": "127.0.0.1:99999")", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_listen": 9273)", {std::nullopt, std::nullopt}},
+        {R"(, "metrics_file": "m.prom", "metrics_listen": ":1")", {"m.prom", ":1"}},
+    };
+    for (const auto& [member, expected] : cases) {
+        for (const std::string& doc : {strict_doc(ONE_HOST), lenient_doc(ONE_HOST)}) {
+            std::string text = doc;
+            text.insert(text.size() - 1, member);
+            const Config read = parse_config(text);
+            EXPECT_EQ(read.metrics_file, expected.first) << text;
+            EXPECT_EQ(read.metrics_listen, expected.second) << text;
+            EXPECT_EQ(read.hosts.size(), 1u) << text;
+            EXPECT_EQ(read.timeout_ms, 1500u) << text;
+        }
+    }
+    const std::string example = config_json(parse_config(EXAMPLE));
+    EXPECT_EQ(example.find("metrics"), std::string::npos) << example;
+    Config more = config({host("a", 1, "g")});
+    more.metrics_file = "dir/hostlark \"1\".prom";
+    more.metrics_listen = "[::1]:9273";
+    const std::string json = config_json(more);
+    EXPECT_NE(json.find(R"j(  "metrics_file": "dir/hostlark \"1\".prom",
+  "metrics_listen": "[::1]:9273")j"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(parse_config(json), more);
+}
+
 TEST(HostsCsv, HeaderThenOneQuotedWhereNeededRecordPerHost) {
     std::string csv = hosts_csv(
         {host("a,b", 1, "say \"hi\"", "line\nbreak"), host("c", 0, ""), host("d", 12, "g\r", "x")});
