@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/run_paths.h"
+#include "model/defaults.h"
 #include "model/view.h"
 #include "monitor/probe.h"
 #include "monitor/probe_rounds.h"
 #include "monitor/worker.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
+#include "platform/paths.h"
 #include "report/csv_report.h"
 #include "report/host_report.h"
 #include "report/iso_time.h"
@@ -28,11 +30,21 @@ constexpr int REPORT_ERROR = 2;
 
 // The configuration as the screen would load it. A file it could not use is an error here:
 // the screen falls back on a copy and says so in its footer, which a report has not.
-platform::Result<Config> look_config(const RunOptions& options) {
+platform::Result<ConfigLoad> look_config(const RunOptions& options) {
     const DataPaths paths = look_data_paths(options);
     ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
     if (loaded.problem) return platform::fail(*loaded.problem);
-    return std::move(loaded.config);
+    return loaded;
+}
+
+// Hosts of the list that no report can name, said as the screen says it.
+void tell_left_out(const RunOptions& options, std::size_t left_out) {
+    if (left_out == 0) return;
+    const DataPaths paths = look_data_paths(options);
+    (void)platform::write_error_line(
+        "hostlark: " + platform::path_to_utf8(paths.config_path.filename()) + ": " +
+        std::to_string(left_out) + (left_out == 1 ? " host" : " hosts") +
+        " left out: name longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes");
 }
 
 // Every host's probes, oldest first, as the figures read them; nothing when the probes could
@@ -85,9 +97,11 @@ HostConfig checked_host(const std::vector<HostConfig>& hosts, const std::string&
 }  // namespace
 
 int run_report(const RunOptions& options, const ReportMode& mode) {
-    auto config = look_config(options);
-    if (!config) return report_error(config.error().text);
-    std::vector<HostConfig> hosts = config->hosts;
+    auto loaded = look_config(options);
+    if (!loaded) return report_error(loaded.error().text);
+    tell_left_out(options, loaded->left_out);
+    const Config& config = loaded->config;
+    std::vector<HostConfig> hosts = config.hosts;
     if (mode.group)
         std::erase_if(hosts,
                       [&](const HostConfig& host) { return effective_group(host) != *mode.group; });
@@ -95,7 +109,7 @@ int run_report(const RunOptions& options, const ReportMode& mode) {
         return report_error(mode.group ? "no host in group '" + *mode.group + "'"
                                        : std::string("the host list is empty"));
 
-    auto samples = probe_hosts(hosts, *config, mode.count);
+    auto samples = probe_hosts(hosts, config, mode.count);
     if (!samples) return report_error("the probes could not be started");
     std::vector<report::HostReport> reports;
     reports.reserve(hosts.size());
@@ -121,13 +135,14 @@ int run_report(const RunOptions& options, const ReportMode& mode) {
 }
 
 int run_check(const RunOptions& options, const CheckMode& mode) {
-    auto config = look_config(options);
-    if (!config) return check_unknown(config.error().text);
-    const HostConfig host = checked_host(config->hosts, mode.host);
+    auto loaded = look_config(options);
+    if (!loaded) return check_unknown(loaded.error().text);
+    const Config& config = loaded->config;
+    const HostConfig host = checked_host(config.hosts, mode.host);
     if (!ping_may_take(host.name))
         return check_unknown("'" + host.name + "' is never given to ping");
 
-    auto samples = probe_hosts({host}, *config, mode.count);
+    auto samples = probe_hosts({host}, config, mode.count);
     if (!samples) return check_unknown("the probes could not be started");
     const report::HostReport result = report::host_report(host, samples->front());
     (void)platform::write_output(report::check_line(result, mode.warning, mode.critical));

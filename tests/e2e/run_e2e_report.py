@@ -272,6 +272,18 @@ def test_report_errors_exit_with_two(binary):
         s.close()
 
 
+def test_report_says_which_hosts_it_leaves_out(binary):
+    s = Sandbox(binary, [host("127.0.0.1"), host("a" * 254)])
+    try:
+        result = s.run("--report", "--format", "json")
+        expect_exit(result, 0, "the host that is left")
+        assert result.stderr.decode() == (
+            "hostlark: moxlet.json: 1 host left out: name longer than 253 bytes\n"), result.stderr
+        assert [h["host"] for h in json.loads(text_of(result))["hosts"]] == ["127.0.0.1"]
+    finally:
+        s.close()
+
+
 def parse_plugin_output(text):
     """The plugin's one line as its readers take it: status word, text, and the performance
     data as {label: (value, unit, warn, crit, min, max)}."""
