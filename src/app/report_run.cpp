@@ -37,7 +37,8 @@ platform::Result<ConfigLoad> look_config(const RunOptions& options) {
     return loaded;
 }
 
-// Hosts of the list that no report can name, said as the screen says it.
+// The loading leaves out hosts whose names no resolver takes; the screen says so in a box, a
+// report on standard error.
 void tell_left_out(const RunOptions& options, std::size_t left_out) {
     if (left_out == 0) return;
     const DataPaths paths = look_data_paths(options);
