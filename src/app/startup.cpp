@@ -16,7 +16,9 @@
 #include "alerts/channels.h"
 #include "app/editing.h"
 #include "app/main_loop.h"
+#include "app/report_run.h"
 #include "app/rollup_keeping.h"
+#include "app/run_paths.h"
 #include "app/update_starter.h"
 #include "model/defaults.h"
 #include "model/version.h"
@@ -45,22 +47,6 @@ constexpr std::chrono::milliseconds UPDATE_STOP_WAIT{1000};
 int exit_with_error(const platform::Error& error) {
     (void)platform::write_error_line("Error: " + error.text);
     return 1;
-}
-
-// A path given on the command line, taken from the current directory when relative.
-std::filesystem::path command_line_path(const std::string& text) {
-    const std::filesystem::path path = platform::path_from_utf8(text);
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute;
-}
-
-DataPaths run_data_paths(const RunOptions& options) {
-    DataPaths paths =
-        options.data_dir ? prepare_data_dir(command_line_path(*options.data_dir)) : data_paths();
-    // The rest of the data stays in the data directory, the configuration's CSV copy included.
-    if (options.config_file) paths.config_path = command_line_path(*options.config_file);
-    return paths;
 }
 
 std::string in_use_text(const DataPaths& paths, std::uint64_t pid) {
@@ -260,9 +246,16 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
 
 int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
                      std::string_view version) {
-    if (const auto* options = std::get_if<RunOptions>(&command_line))
+    if (const auto* options = std::get_if<RunOptions>(&command_line)) {
+        if (const auto* report = std::get_if<ReportMode>(&options->mode))
+            return run_report(*options, *report);
+        if (const auto* check = std::get_if<CheckMode>(&options->mode))
+            return run_check(*options, *check);
         return run_program(endpoint, *options, version);
+    }
     if (const auto* error = std::get_if<UsageError>(&command_line)) {
+        // A plugin's every state, a usage error included, is one line on standard output.
+        if (error->plugin) return run_check_usage_error(*error);
         (void)platform::write_error_line(error->text);
         (void)platform::write_error_line(USAGE_HINT);
         return 2;

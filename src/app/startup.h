@@ -20,8 +20,9 @@ int run_program(const Endpoint& endpoint, const RunOptions& options,
                 std::string_view version = CURRENT_VERSION);
 
 // Does what the command line asks for and returns the exit status: the help or the version
-// on standard output (0), a usage error on standard error (2), or the run itself. Only the
-// run touches the terminal and the data files.
+// on standard output (0), a usage error on standard error (2; a check's on standard output,
+// 3), a report or a check (report_run.h), or the run itself. Only the run touches the
+// terminal and the data files; a report or a check reads the configuration alone.
 int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
                      std::string_view version = CURRENT_VERSION);
 

@@ -86,18 +86,32 @@ RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
     const seconds span(history_range_span_s(window.range));
     const HostPeriods periods = host_periods(history, pending, host);
 
-    // The log holds every probe from its oldest row on; the roll-ups tell of the time before,
-    // up to the end of the period the log begins in, which they hold whole.
+    // The log holds every probe from its oldest row on; the roll-ups tell of the time before.
+    // They are needed where a period lies before the log or holds more probes than the log
+    // has rows in it (compacted away), and then speak up to the end of that period, which
+    // they hold whole; a period the log holds in full, as the one a first start begins in,
+    // leaves the log to speak, to the probe.
     WallSeconds rows_from = from;
     bool rollups = false;
     // A log without rows holds nothing from now on.
     const WallSeconds log_start = history.log_start.value_or(window.now);
     if (log_start > from) {
-        WallSeconds boundary = hour_start(log_start) + period_length(RollupPeriod::Hour);
-        for (const PeriodSpan& p : periods.spans)
-            if (p.start < boundary && p.start + p.length > boundary) boundary = p.start + p.length;
-        for (const PeriodSpan& p : periods.spans)
-            rollups |= p.start < boundary && p.start + p.length > from && p.start < until;
+        WallSeconds boundary = from;
+        for (const PeriodSpan& p : periods.spans) {
+            const WallSeconds end = p.start + p.length;
+            if (p.start >= log_start || end <= from || p.start >= until) continue;
+            bool needed = end <= log_start;
+            if (!needed) {
+                const auto in_period = std::count_if(
+                    history.rows.begin(), history.rows.end(),
+                    [&](const HistoryEntry& e) { return e.at >= p.start && e.at < end; });
+                needed = p.rollup->probes > static_cast<std::uint64_t>(in_period);
+            }
+            if (needed) {
+                rollups = true;
+                boundary = std::max(boundary, end);
+            }
+        }
         if (rollups) rows_from = boundary;
     }
 

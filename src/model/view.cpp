@@ -3,13 +3,29 @@
 #include <algorithm>
 
 namespace hostlark {
+namespace {
+
+std::string_view group_or_default(const std::string& group) {
+    return group.empty() ? DEFAULT_GROUP : std::string_view(group);
+}
+std::string_view alias_or_name(const std::optional<std::string>& alias, const std::string& name) {
+    return alias ? std::string_view(*alias) : std::string_view(name);
+}
+
+}  // namespace
 
 std::string_view effective_group(const HostState& host) {
-    return host.group.empty() ? DEFAULT_GROUP : std::string_view(host.group);
+    return group_or_default(host.group);
+}
+std::string_view effective_group(const HostConfig& host) {
+    return group_or_default(host.group);
 }
 
 std::string_view host_label(const HostState& host) {
-    return host.alias ? std::string_view(*host.alias) : std::string_view(host.name);
+    return alias_or_name(host.alias, host.name);
+}
+std::string_view host_label(const HostConfig& host) {
+    return alias_or_name(host.alias, host.name);
 }
 
 namespace {

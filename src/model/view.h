@@ -13,8 +13,10 @@ namespace hostlark {
 
 // The group a host is filed under: its group text, or "default" when that is empty.
 std::string_view effective_group(const HostState& host);
+std::string_view effective_group(const HostConfig& host);
 // What the table shows for a host: its alias when it has one, else its name.
 std::string_view host_label(const HostState& host);
+std::string_view host_label(const HostConfig& host);
 
 namespace view_row {
 struct Header {

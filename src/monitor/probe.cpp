@@ -20,6 +20,13 @@ std::chrono::milliseconds probe_time_limit(std::uint64_t timeout_ms, std::uint32
     return each + further * (each + std::chrono::seconds(1)) + PROBE_GRACE;
 }
 
+bool ping_may_take(std::string_view host) {
+    // An argument ends at its first NUL, so "multi\0zzz" would probe "multi". A name longer
+    // than any DNS name names no host.
+    return !platform::ping_takes_as_option(host) && host.find('\0') == std::string_view::npos &&
+           host.size() <= MAX_HOST_NAME_BYTES;
+}
+
 ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms, std::uint32_t echoes) {
     return run_probe(host, timeout_ms, echoes, "ping");
 }
@@ -33,11 +40,7 @@ ProbeResult run_probe(std::string_view host, std::uint64_t timeout_ms, std::uint
                       const std::string& ping_program) {
     echoes = std::max<std::uint32_t>(echoes, 1);
     const ProbeResult down{false, 0, echoes, 0, {}};
-    // An argument ends at its first NUL, so "multi\0zzz" would probe "multi". A name longer
-    // than any DNS name names no host.
-    if (platform::ping_takes_as_option(host) || host.find('\0') != std::string_view::npos ||
-        host.size() > MAX_HOST_NAME_BYTES)
-        return down;
+    if (!ping_may_take(host)) return down;
     const auto limit = probe_time_limit(timeout_ms, echoes);
     auto output =
         platform::run_captured(ping_program, platform::ping_arguments(host, timeout_ms, echoes),

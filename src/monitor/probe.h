@@ -30,6 +30,10 @@ struct ProbeResult {
     std::vector<double> reply_times_ms = {};  // each reply's time that ping gave, in arrival order
 };
 
+// Whether `host` is handed to ping at all: a name ping would misread (taken for an option, or
+// cut at a NUL byte) or longer than any DNS name never is, and its probe is down at once.
+bool ping_may_take(std::string_view host);
+
 // Runs the system's ping once for `host` with `echoes` echo requests (at least one). Up when
 // it ended with exit code 0 and printed an echo reply on its standard output (see
 // read_ping_replies); the latency is the median of the replies' times. Of the reply lines at

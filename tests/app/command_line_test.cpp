@@ -18,11 +18,25 @@ void PrintTo(const CommandLine& outcome, std::ostream* os) {
                << ::testing::PrintToString(o.config_file) << ", update_check " << o.update_check
                << ", colors "
                << (o.colors ? std::to_string(static_cast<int>(*o.colors)) : std::string("unset"))
-               << "}";
+               << ", ";
+            std::visit(*this, o.mode);
+            os << "}";
+        }
+        void operator()(const ScreenMode&) const { os << "screen"; }
+        void operator()(const ReportMode& m) const {
+            os << "report {count " << m.count << ", format " << static_cast<int>(m.format)
+               << ", group " << ::testing::PrintToString(m.group) << "}";
+        }
+        void operator()(const CheckMode& m) const {
+            os << "check {host " << m.host << ", count " << m.count << ", -w " << m.warning.rtt_ms
+               << "," << m.warning.loss_pct << ", -c " << m.critical.rtt_ms << ","
+               << m.critical.loss_pct << "}";
         }
         void operator()(const ShowHelp&) const { os << "help"; }
         void operator()(const ShowVersion&) const { os << "version"; }
-        void operator()(const UsageError& e) const { os << "error " << e.text; }
+        void operator()(const UsageError& e) const {
+            os << (e.plugin ? "plugin error " : "error ") << e.text;
+        }
     };
     std::visit(Printer{*os}, outcome);
 }
@@ -55,6 +69,24 @@ RunOptions without_update_check() {
 }
 UsageError error(std::string text) {
     return UsageError{"hostlark: " + std::move(text)};
+}
+// What a command line that asks for --check gets: the same text, told as the plugin's UNKNOWN.
+UsageError plugin_error(std::string text) {
+    return UsageError{"hostlark: " + std::move(text), true};
+}
+RunOptions with_mode(RunMode mode) {
+    RunOptions o;
+    o.mode = std::move(mode);
+    return o;
+}
+ReportMode report_of(std::uint32_t count, ReportFormat format,
+                     std::optional<std::string> group = std::nullopt) {
+    return ReportMode{count, format, std::move(group)};
+}
+CheckMode check_of(std::string host, std::uint32_t count = 1,
+                   report::Thresholds warning = report::DEFAULT_WARNING,
+                   report::Thresholds critical = report::DEFAULT_CRITICAL) {
+    return CheckMode{std::move(host), count, warning, critical};
 }
 const UsageError COLORS_ERROR = error("--colors takes auto, 24bit, 256, 16 or none");
 
@@ -163,6 +195,110 @@ TEST(ParseCommandLine, TheFirstArgumentThatSettlesTheOutcomeWins) {
         {{"--help", "--data-dir"}, ShowHelp{}},
         // The value of an option is not read as one: here the help is a directory's name.
         {{"--data-dir", "--help"}, with_data_dir("--help")},
+        // The modes' options too: help and version come before any of them is judged.
+        {{"--check", "h", "--help"}, ShowHelp{}},
+        {{"--help", "--check"}, ShowHelp{}},
+        {{"--report", "--count", "0", "--version"},
+         error("--count takes a whole number from 1 to 100")},
+        {{"--count", "0", "--version"}, error("--count takes a whole number from 1 to 100")},
+        {{"--format", "json", "--version"}, ShowVersion{}},
+        {{"-hw"}, ShowHelp{}},
+        {{"-Vc", "1,2"}, ShowVersion{}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
+}
+
+TEST(ParseCommandLine, ReadsTheReportAndTheCheckWithTheirOptionsInAnyOrder) {
+    RunOptions report_in_dir = with_mode(report_of(1, ReportFormat::Csv));
+    report_in_dir.data_dir = "d";
+    RunOptions check_without_colour = with_mode(check_of("h"));
+    check_without_colour.colors = term::ColorDepth::None;
+    const Case cases[] = {
+        {{"--report"}, with_mode(ReportMode{})},
+        {{"--report", "--report"}, with_mode(ReportMode{})},
+        {{"--report", "--count", "5", "--format", "json", "--group", "lab"},
+         with_mode(report_of(5, ReportFormat::Json, "lab"))},
+        {{"--count=100", "--format=text", "--report"},
+         with_mode(report_of(100, ReportFormat::Text))},
+        {{"--count", "1", "--report"}, with_mode(report_of(1, ReportFormat::Text))},
+        {{"--format=csv", "--report", "--data-dir", "d"}, report_in_dir},
+        // A group is matched as given, the name of the effective group of hosts without one too.
+        {{"--report", "--group", "default"},
+         with_mode(report_of(1, ReportFormat::Text, "default"))},
+        {{"--check", "h"}, with_mode(check_of("h"))},
+        {{"--check=h", "--colors", "none"}, check_without_colour},
+        {{"--check", "b", "--check", "a"}, with_mode(check_of("a"))},
+        {{"--check", "h", "--count", "3"}, with_mode(check_of("h", 3))},
+        {{"-w", "100,10", "--check", "h", "-c", "300,50"},
+         with_mode(check_of("h", 1, {100, 10}, {300, 50}))},
+        // A short option's value may follow it in the same argument; a '%' may end the loss.
+        {{"--check", "h", "-w100,10%", "-c300.5,50"},
+         with_mode(check_of("h", 1, {100, 10}, {300.5, 50}))},
+        {{"--check", "h", "--warning=0,0", "--critical", "0,0"},
+         with_mode(check_of("h", 1, {0, 0}, {0, 0}))},
+        // Only the limit given changes; equal limits are allowed.
+        {{"--check", "h", "-c", "200,20"}, with_mode(check_of("h", 1, {200, 20}, {200, 20}))},
+        {{"--check", "h", "-w", "500,60"}, with_mode(check_of("h", 1, {500, 60}))},
+        // The value is taken whole, even when it looks like an option; the probe refuses such
+        // a name later, as the plugin's UNKNOWN.
+        {{"--check", "-x"}, with_mode(check_of("-x"))},
+        {{"--check", "--report"}, with_mode(check_of("--report"))},
+        // Here "--check" is a directory's name, not the mode.
+        {{"--data-dir", "--check"}, with_data_dir("--check")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
+}
+
+TEST(ParseCommandLine, TellsEveryErrorOfACommandLineWithCheckAsThePluginsOwn) {
+    const std::string LIMITS =
+        " takes LAT,LOSS: milliseconds and a percentage of at most 100, "
+        "as in 200,20";
+    const Case cases[] = {
+        // Without --check, an error is the program's, whatever mode it asks for.
+        {{"--report", "--bogus"}, error("unknown option '--bogus'")},
+        {{"--report", "--count", "0"}, error("--count takes a whole number from 1 to 100")},
+        {{"--report", "--count", "101"}, error("--count takes a whole number from 1 to 100")},
+        {{"--report", "--count", "-1"}, error("--count takes a whole number from 1 to 100")},
+        {{"--report", "--count=2.5"}, error("--count takes a whole number from 1 to 100")},
+        {{"--report", "--count="}, error("--count takes a whole number from 1 to 100")},
+        {{"--report", "--count"}, error("option '--count' needs a value")},
+        {{"--report", "--format", "xml"}, error("--format takes text, json or csv")},
+        {{"--report", "--format", "JSON"}, error("--format takes text, json or csv")},
+        {{"--report", "--group", ""}, error("option '--group' needs a value")},
+        {{"--report=yes"}, error("option '--report' takes no value")},
+        {{"--report", "stray"}, error("unexpected argument 'stray'")},
+        {{"--count", "2"}, error("option '--count' needs --report or --check")},
+        {{"--format", "json"}, error("option '--format' needs --report")},
+        {{"--group", "lab"}, error("option '--group' needs --report")},
+        {{"-w", "1,2"}, error("option '--warning' needs --check")},
+        {{"--report", "--critical", "1,2"}, error("option '--critical' needs --check")},
+        {{"-w"}, error("option '-w' needs a value")},
+        // With --check anywhere, even after the error, it is the plugin's.
+        {{"--check"}, plugin_error("option '--check' needs a value")},
+        {{"--check="}, plugin_error("option '--check' needs a value")},
+        {{"--bogus", "--check", "h"}, plugin_error("unknown option '--bogus'")},
+        {{"--check", "h", "stray"}, plugin_error("unexpected argument 'stray'")},
+        {{"--check", "h", "--report"}, plugin_error("--report and --check cannot be combined")},
+        {{"--report", "--check", "h"}, plugin_error("--report and --check cannot be combined")},
+        {{"--check", "h", "--format", "json"}, plugin_error("option '--format' needs --report")},
+        {{"--check", "h", "--group", "g"}, plugin_error("option '--group' needs --report")},
+        {{"--check", "h", "--count", "0"},
+         plugin_error("--count takes a whole number from 1 to 100")},
+        {{"--check", "h", "-w"}, plugin_error("option '-w' needs a value")},
+        {{"--check", "h", "-c"}, plugin_error("option '-c' needs a value")},
+        {{"--check", "h", "--warning"}, plugin_error("option '--warning' needs a value")},
+        {{"--check", "h", "-w", "200"}, plugin_error("--warning" + LIMITS)},
+        {{"--check", "h", "-c", "x,20"}, plugin_error("--critical" + LIMITS)},
+        {{"--check", "h", "-w", "200,101"}, plugin_error("--warning" + LIMITS)},
+        // A warning above the critical limit could never be told: nothing would be WARNING.
+        {{"--check", "h", "-w", "600,20"},
+         plugin_error("the warning limits 600,20 are above the critical ones 500,60")},
+        {{"--check", "h", "-w", "100,70"},
+         plugin_error("the warning limits 100,70 are above the critical ones 500,60")},
+        {{"--check", "h", "-c", "150.5,10"},
+         plugin_error("the warning limits 200,20 are above the critical ones 150.5,10")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
@@ -172,7 +308,7 @@ TEST(ParseCommandLine, TheFirstArgumentThatSettlesTheOutcomeWins) {
 // every line it shows to what the parser does with it.
 TEST(HelpText, ListsExactlyWhatTheParserTakes) {
     const std::string help = help_text("/data");
-    const std::regex option_line(R"(^  (?:-(\w), |    )--([a-z-]+)(?: ([A-Z]+))? +\S.*$)");
+    const std::regex option_line(R"(^  (?:-(\w), |    )--([a-z-]+)(?: ([A-Z,]+))? +\S.*$)");
     std::istringstream lines(help);
     std::vector<std::string> listed;
     for (std::string line; std::getline(lines, line);) {
@@ -181,20 +317,30 @@ TEST(HelpText, ListsExactlyWhatTheParserTakes) {
         const std::string name = "--" + m[2].str();
         listed.push_back(name);
         const bool takes_value = m[3].matched;
+        const auto error_text = [](const CommandLine& outcome) {
+            const auto* e = std::get_if<UsageError>(&outcome);
+            return e ? e->text : std::string("no error");
+        };
         if (takes_value) {
-            EXPECT_EQ(parse({name}), CommandLine(error("option '" + name + "' needs a value")))
+            EXPECT_EQ(error_text(parse({name})), "hostlark: option '" + name + "' needs a value")
                 << line;
         } else {
-            EXPECT_EQ(parse({name + "=x"}),
-                      CommandLine(error("option '" + name + "' takes no value")))
+            EXPECT_EQ(error_text(parse({name + "=x"})),
+                      "hostlark: option '" + name + "' takes no value")
                 << line;
         }
         if (m[1].matched) {
-            EXPECT_EQ(parse({"-" + m[1].str()}), parse({name})) << line;
+            const std::string short_name = "-" + m[1].str();
+            if (takes_value)
+                EXPECT_EQ(parse({short_name, "x"}), parse({name, "x"})) << line;
+            else
+                EXPECT_EQ(parse({short_name}), parse({name})) << line;
         }
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"--help", "--version", "--data-dir", "--config",
-                                                "--no-update-check", "--colors"}))
+                                                "--no-update-check", "--colors", "--report",
+                                                "--count", "--format", "--group", "--check",
+                                                "--warning", "--critical"}))
         << help;
 }
 
@@ -202,7 +348,7 @@ TEST(HelpText, SaysWhatTheProgramIsAndWhereItsDataLives) {
     const std::string help = help_text("/home/me/.config/hostlark");
     EXPECT_TRUE(help.starts_with("Usage: hostlark [OPTION]...\n")) << help;
     EXPECT_NE(help.find("\n  /home/me/.config/hostlark\n"), std::string::npos) << help;
-    EXPECT_NE(help.find("--colors MODE      colour depth: auto, 24bit, 256, 16 or none\n"),
+    EXPECT_NE(help.find("--colors MODE        colour depth: auto, 24bit, 256, 16 or none\n"),
               std::string::npos)
         << help;
     EXPECT_NE(help.find("\"check_updates\": false"), std::string::npos) << help;

@@ -793,7 +793,7 @@ def test_the_mouse_selects_scrolls_and_clicks_hints(binary):
         click("[?] help")
         s.wait_for("this help (also F1)")
         x, y = place("this help (also F1)")
-        for _ in range(15):  # the wheel scrolls the help to its end
+        for _ in range(30):  # the wheel scrolls the help to its end
             report(65, x, y)
         s.wait_for("Shift+drag")
         click("[Esc] close")

@@ -66,6 +66,19 @@ TEST(RangeFigures, TheLogWhereItReachesTheRollupsBefore) {
     EXPECT_EQ(log_only.timeline[1], TimelineBucket::Down);
     EXPECT_EQ(log_only.timeline[2], TimelineBucket::Up);
 
+    // A first start: the hours hold just the probes the log has, and the log speaks alone.
+    HostHistory fresh;
+    fresh.log_start = NOW - 40min;
+    for (WallSeconds t = NOW - 40min; t < NOW; t += 1min) {
+        fresh.rows.push_back(row(t, true));
+        add_probe(fresh.hours, "web", t, probe(true));
+    }
+    const RangeFigures first =
+        range_figures(fresh, none, "web", RangeWindow{HistoryRange::Last8h, NOW}, MINUTE);
+    EXPECT_EQ(first.source, RangeSource::Log);
+    EXPECT_EQ(first.checks, 40u);
+    EXPECT_FALSE(first.link_estimated);
+
     // Over two hours the log reaches back: its rows alone, exact.
     const RangeFigures recent =
         range_figures(kept, none, "web", RangeWindow{HistoryRange::Last8h, NOW, NOW - 6h}, MINUTE);

@@ -437,6 +437,7 @@ TEST_F(FakePing, HostsPingWouldMisreadRunNothing) {
           std::string(MAX_HOST_NAME_BYTES + 1, 'a'), std::string(50'000, 'a')}) {
         SCOPED_TRACE(::testing::PrintToString(host.substr(0, 20)) + ", " +
                      std::to_string(host.size()) + " bytes");
+        EXPECT_FALSE(ping_may_take(host));
         auto result = run_probe(host, 1000);
         EXPECT_FALSE(result.up);
         EXPECT_EQ(result.latency_ms, 0);
@@ -444,6 +445,8 @@ TEST_F(FakePing, HostsPingWouldMisreadRunNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "calls"));
 
     // A dash elsewhere in the name is ordinary, and so is a name of the greatest length.
+    EXPECT_TRUE(ping_may_take("my-host"));
+    EXPECT_TRUE(ping_may_take(std::string(MAX_HOST_NAME_BYTES, 'a')));
     EXPECT_TRUE(run_probe("my-host", 1000).up);
     EXPECT_EQ(read_file(dir / "calls"), "call\n");
     const std::string longest(MAX_HOST_NAME_BYTES, 'a');

@@ -104,26 +104,31 @@ def main():
     try:
         check_command_line(exe, wine_run, prefix)
         run_sessions(exe, wine_run, prefix)
+        check_reports(exe, wine_run, prefix)
     finally:
         if started_server:
             subprocess.run(["wineserver", "-k"], env=server_env)
-    print("smoke: 3 passed, 0 failed")
+    print("smoke: 4 passed, 0 failed")
+
+
+def run_exe(exe, wine_run, prefix, *args):
+    """Runs the program without a terminal; its exit status and both outputs as bytes."""
+    env = dict(os.environ, LANG="C.UTF-8")
+    # Into files, not pipes: processes wine starts on the side (services, devices) inherit the
+    # output and would hold a pipe open long after the program ended.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run([wine_run, prefix, exe, *args], env=env,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
 
 
 def check_command_line(exe, wine_run, prefix):
     """The version and a usage error reach pipes as UTF-8 lines, and an argument outside the
     ANSI code page arrives whole: the wide command line, not the C runtime's ANSI copy."""
-    env = dict(os.environ, LANG="C.UTF-8")
-
     def run(*args):
-        # Into files, not pipes: processes wine starts on the side (services, devices) inherit
-        # the output and would hold a pipe open long after the program ended.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run([wine_run, prefix, exe, *args], env=env,
-                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=120)
-            out.seek(0)
-            err.seek(0)
-            return subprocess.CompletedProcess(done.args, done.returncode, out.read(), err.read())
+        return run_exe(exe, wine_run, prefix, *args)
 
     shown = run("--version")
     assert shown.returncode == 0, shown
@@ -197,6 +202,34 @@ def run_sessions(exe, wine_run, prefix):
         assert "MARKER-BEFORE" in s.screen()
     finally:
         s.close()
+
+
+def check_reports(exe, wine_run, prefix):
+    """--report and --check of the profile's one host, 127.0.0.1, with Windows' own ping: the
+    JSON and the plugin line reach a file whole, and the data directory gets no new file."""
+    def run(*args):
+        return run_exe(exe, wine_run, prefix, *args)
+
+    data = os.path.join(roaming_folder(prefix), "hostlark")
+    before = sorted(os.listdir(data))
+    shown = run("--report", "--format", "json")
+    assert shown.returncode == 0, shown
+    report = json.loads(shown.stdout.decode("utf-8"))
+    assert report["version"] == 1, report
+    assert [(h["host"], h["state"]) for h in report["hosts"]] == [("127.0.0.1", "up")], report
+
+    shown = run("--check", "127.0.0.1")
+    assert shown.returncode == 0, shown
+    assert re.fullmatch(rb"PING OK - 127\.0\.0\.1: rtt [0-9.]+ ms, loss 0% \| 'rtt'=[0-9.]+ms;"
+                        rb"200;500;0 'loss'=0%;20;60;0;100\r\n", shown.stdout), shown.stdout
+    shown = run("--check", "127.0.0.1", "-w", "fast")
+    assert shown.returncode == 3, shown
+    assert shown.stdout.startswith(b"PING UNKNOWN - --warning takes LAT,LOSS"), shown.stdout
+    # On Windows ping reads "/" as an option too.
+    shown = run("--check", "/?")
+    assert shown.returncode == 3, shown
+    assert shown.stdout == b"PING UNKNOWN - '/?' is never given to ping\r\n", shown.stdout
+    assert sorted(os.listdir(data)) == before, (before, os.listdir(data))
 
 
 if __name__ == "__main__":
