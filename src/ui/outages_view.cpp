@@ -39,7 +39,8 @@ std::string fitted(const std::string& text, std::size_t width) {
 }
 
 std::string end_text(const Outage& outage) {
-    if (outage.resolution != OutageResolution::Probes && outage.ended == OutageEnd::Recovered)
+    // A run of periods ends with its last one, whatever came after.
+    if (outage.resolution != OutageResolution::Probes)
         return platform::format_local(outage.last_down, TIME_FORMAT);
     if (outage.first_up) return platform::format_local(*outage.first_up, TIME_FORMAT);
     return outage_end_label(outage.ended);
@@ -53,23 +54,27 @@ struct Columns {
 Line entry_line(const OutageEntry& entry, const Columns& columns, bool selected,
                 const Theme& theme) {
     const Outage& o = entry.outage;
+    // The selected row in the selection's colours throughout, as the table's is.
+    auto colour = [&](Rgb c) { return fg(selected ? theme.selection_fg : c); };
     const Rgb end_colour = o.ended == OutageEnd::Ongoing     ? theme.down
                            : o.ended == OutageEnd::Recovered ? theme.up
                                                              : theme.text_dim;
     std::string failed = std::to_string(o.probes);
     failed = std::string(columns.failed - std::min(columns.failed, failed.size()), ' ') + failed;
-    Line line({Span{fitted(entry.label, columns.host) + "  ", fg(theme.text_bright)},
-               Span{platform::format_local(o.first_down, TIME_FORMAT) + "  ", fg(theme.text)},
-               Span{fitted(end_text(o), TIME_COLUMNS) + "  ", fg(end_colour)},
-               Span{failed + "  ", fg(theme.text)},
-               Span{outage_length_text(o), fg(o.blip ? theme.text_dim : theme.text)}});
+    Line line({Span{fitted(entry.label, columns.host) + "  ", colour(theme.text_bright)},
+               Span{platform::format_local(o.first_down, TIME_FORMAT) + "  ", colour(theme.text)},
+               Span{fitted(end_text(o), TIME_COLUMNS) + "  ", colour(end_colour)},
+               Span{failed + "  ", colour(theme.text)},
+               Span{outage_length_text(o), colour(o.blip ? theme.text_dim : theme.text)}});
     if (selected) line.style = colours(theme.selection_fg, theme.selection_bg);
     return line;
 }
 
-std::string summary_text(const mode::Outages& list, std::size_t shown) {
+std::string summary_text(const mode::Outages& list, std::size_t shown, bool all_fit) {
     if (!list.loaded) return "reading the log and the roll-ups…";
     std::string text = count_of(shown, "outage", "outages") + ", newest first";
+    if (!all_fit)
+        text += " (" + std::to_string(list.cursor + 1) + " of " + std::to_string(shown) + ")";
     if (list.host) text += "   host: " + *list.host;
     text += "   group: " + (list.group ? *list.group : std::string("all"));
     if (const std::size_t hidden = hidden_blips(list); hidden > 0)
@@ -92,7 +97,7 @@ std::size_t draw_outages(term::Buffer& buf, const App& app, const mode::Outages&
     }
 
     std::vector<Line> lines{
-        Line(summary_text(list, shown.size()), fg(theme.text_dim)),
+        Line(summary_text(list, shown.size(), true), fg(theme.text_dim)),
         Line{},
         Line(fitted("Host", columns.host) + "  " + fitted("Start", TIME_COLUMNS) + "  " +
                  fitted("End", TIME_COLUMNS) + "  " + std::string(columns.failed - 6, ' ') +
@@ -122,20 +127,15 @@ std::size_t draw_outages(term::Buffer& buf, const App& app, const mode::Outages&
     std::size_t scroll = std::min(list.scroll, shown.size() > rows ? shown.size() - rows : 0);
     if (list.cursor < scroll) scroll = list.cursor;
     if (list.cursor >= scroll + rows) scroll = list.cursor + 1 - rows;
+    lines[0] = Line(summary_text(list, shown.size(), shown.size() <= rows), fg(theme.text_dim));
     std::vector<Line> drawn(lines.begin(), lines.begin() + LINES_ABOVE);
     for (std::size_t i = scroll; i < std::min(lines.size() - LINES_ABOVE, scroll + rows); ++i)
         drawn.push_back(lines[LINES_ABOVE + i]);
     render_lines(drawn, inner, buf);
-    if (inner.height > 1) {
-        Line foot = hint;
-        if (shown.size() > rows)
-            foot.spans.push_back(Span{
-                "   " + std::to_string(list.cursor + 1) + " of " + std::to_string(shown.size()),
-                fg(theme.text_dim)});
-        foot.render(
+    if (inner.height > 1)
+        hint.render(
             term::Rect{inner.x, static_cast<std::uint16_t>(inner.bottom() - 1), inner.width, 1},
             buf);
-    }
     return scroll;
 }
 

@@ -112,7 +112,9 @@ TEST_F(KeysTest, NormalKeysToggleAndOpenModes) {
                                            {char_key("h"), mode::History{}},
                                            {char_key("H"), mode::History{}},
                                            {char_key("d"), mode::ConfirmDelete{}},
-                                           {char_key("D"), mode::ConfirmDelete{}}}) {
+                                           {char_key("D"), mode::ConfirmDelete{}},
+                                           {char_key("o"), mode::Outages{}},
+                                           {char_key("O"), mode::Outages{}}}) {
         app.mode = mode::Normal{};
         press({c.key});
         EXPECT_TRUE(same_kind(app.mode, c.opens)) << c.key.text;
@@ -638,6 +640,81 @@ TEST_F(KeysTest, UpdateKeyRules) {
     app.update_state = update::Done{"0.2.0"};
     press({char_key("u")});
     EXPECT_EQ(updates_started.size(), 2u);
+}
+
+// The outage list opens on the main screen's group filter, or from a history view on its
+// host with the way back; f goes through the groups, b shows blips, Enter opens the host's
+// history at the outage, E exports what is shown and comes back to the list.
+TEST_F(KeysTest, TheOutageListFiltersOpensAndExports) {
+    const WallSeconds now{std::chrono::seconds(1'800'000'000)};
+    ctx.now = [now] { return WallClock::time_point(now); };
+    auto entry = [&](const std::string& host, const std::string& group, std::chrono::hours ago,
+                     bool blip) {
+        Outage o{now - ago,
+                 now - ago + std::chrono::minutes(5),
+                 now - ago - std::chrono::minutes(1),
+                 now - ago + std::chrono::minutes(6),
+                 5,
+                 blip};
+        return OutageEntry{host, host, group, o};
+    };
+    const std::vector<OutageEntry> entries{entry("c", "wan", std::chrono::hours(1), false),
+                                           entry("a", "lan", std::chrono::hours(50), true),
+                                           entry("b", "default", std::chrono::hours(100), false)};
+    app.group_filter = "lan";
+    press({char_key("o")});
+    EXPECT_EQ(mode<mode::Outages>().group, "lan");
+    app.group_filter.reset();
+    app.mode = mode::Outages{entries, true};
+    // f: default, lan, wan (group_list's order), then all again.
+    for (const char* expected : {"default", "lan", "wan"}) {
+        press({char_key("f")});
+        EXPECT_EQ(mode<mode::Outages>().group, expected);
+    }
+    press({char_key("f")});
+    EXPECT_EQ(mode<mode::Outages>().group, std::nullopt);
+    // Down to the oldest shown (the blip of a is hidden), and Enter: b's history at that time.
+    press({key(KeyCode::Down), key(KeyCode::Down), key(KeyCode::Down)});
+    EXPECT_EQ(mode<mode::Outages>().cursor, 1u);
+    press({char_key("b"), key(KeyCode::End)});
+    EXPECT_TRUE(mode<mode::Outages>().blips);
+    EXPECT_EQ(mode<mode::Outages>().cursor, 2u);
+    press({key(KeyCode::Home), key(KeyCode::Down)});
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(mode<mode::History>().host_index, 0u);
+    EXPECT_EQ(mode<mode::History>().range, HistoryRange::Last8h);
+    EXPECT_EQ(mode<mode::History>().anchor,
+              now - std::chrono::hours(50) + std::chrono::minutes(6) + std::chrono::hours(2));
+    press({key(KeyCode::End)});
+    EXPECT_EQ(mode<mode::History>().anchor, std::nullopt);
+
+    // From the history view: that host's outages, and Esc goes back to the view.
+    press({char_key("o")});
+    EXPECT_EQ(mode<mode::Outages>().host, "a");
+    ASSERT_TRUE(mode<mode::Outages>().back);
+    mode<mode::Outages>().entries = entries;
+    mode<mode::Outages>().blips = true;
+    press({char_key("E")});
+    ASSERT_TRUE(mode<mode::ExportCsv>().outages);
+    EXPECT_EQ(mode<mode::ExportCsv>().directory, (dir.path() / "home").string());
+    press({key(KeyCode::Enter)});
+    EXPECT_EQ(status().title, "Export");
+    EXPECT_FALSE(status().failure) << status().text;
+    EXPECT_EQ(mode<mode::Outages>().host, "a");
+    std::vector<std::filesystem::path> written;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path() / "home"))
+        written.push_back(f.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written[0].filename().string().starts_with("hostlark-outages-"));
+    const std::string csv = read_file(written[0]);
+    EXPECT_TRUE(csv.starts_with("host,group,start,"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2) << csv;  // the header and a's one
+    EXPECT_NE(csv.find("\na,lan,"), std::string::npos) << csv;
+    press({key(KeyCode::Esc)});
+    EXPECT_EQ(mode<mode::History>().host_index, 0u);
+    press({key(KeyCode::Esc)});
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(app.mode));
+    EXPECT_FALSE(quit);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ temporary HOME, driven by send-keys and read back with capture-pane and the file
 Usage: run_e2e.py PATH_TO_HOSTLARK
 """
 
+import csv
 import json
 import os
 import re
@@ -1169,6 +1170,108 @@ def test_a_confirmed_change_alerts_once_on_every_channel(binary):
         assert lines(hook_calls)[2].split("|")[5] == "TEST", lines(hook_calls)
         assert len(lines(notify_calls)) == 3, lines(notify_calls)
         s.send("q")
+        s.check_terminal_restored(0)
+    finally:
+        s.close()
+
+
+def test_the_outage_list_reads_the_log_and_the_hours_before_it(binary):
+    """o lists the outages of a fixture log, and one of an hour older than the log from the
+    hours file; b shows a blip, f filters by group, Enter opens the history at an outage and E
+    exports the list."""
+    s = Session(binary)
+    try:
+        now = int(time.time())
+        start = now - 3 * 3600
+
+        def local(t):
+            return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(t))
+
+        rows = ["Timestamp,Host,Status,LatencyMs"]
+        outage_at = start + 60 * 60  # five failed probes from here
+        blip_at = start + 90 * 60    # one failed probe, fewer than down_after
+        for minute in range(120):
+            t = start + 60 * minute
+            gw_down = outage_at <= t < outage_at + 5 * 60 or t == blip_at
+            rows.append(f"{local(t)},gw,DOWN," if gw_down else f"{local(t)},gw,UP,12")
+            rows.append(f"{local(t + 20)},db,UP,8")
+        config = config_of(host("gw", group="lab"), host("db", group="core"))
+        config["down_after"] = 2
+        os.makedirs(s.data)
+        with open(os.path.join(s.data, "moxlet.json"), "w") as f:
+            json.dump(config, f)
+        with open(os.path.join(s.data, "uptime-log.csv"), "w") as f:
+            f.write("\n".join(rows) + "\n")
+        # An hour a day before the log, of db, with ten failed probes of sixty: the log no
+        # longer holds it, the hours file does.
+        hour = (start - 30 * 3600) // 3600 * 3600
+        buckets = ["0"] * 21
+        buckets[3] = "50"  # 10 ms lies in the fourth bucket, 7 to 10 ms
+        header = "Hour,Host,Probes,Up,Sent,Received,LatencySumMs,MinMs,MaxMs," + ",".join(
+            f"B{i}" for i in range(1, 22))
+        with open(os.path.join(s.data, "uptime-hours.csv"), "w") as f:
+            f.write(header + "\n" + time.strftime("%Y-%m-%dT%H:00Z", time.gmtime(hour)) +
+                    ",db,60,50,60,50,500,10,10," + ",".join(buckets) + "\n")
+
+        s.start()
+        s.wait_for("2 hosts")
+        s.send("o")
+        shown = s.wait_for("2 outages, newest first")
+        assert "1 blip hidden" in shown, shown
+        listed = [ln for ln in shown.splitlines() if re.search(r"│(gw|db) +\d{4}-", ln)]
+        assert len(listed) == 2, shown
+        gw_row = next(ln for ln in listed if "│gw " in ln)
+        assert local(outage_at)[:16] in gw_row, gw_row
+        assert local(outage_at + 5 * 60)[:16] in gw_row, gw_row
+        assert re.search(r" 5  4m, at most 6m", gw_row), gw_row
+        db_row = next(ln for ln in listed if "│db " in ln)
+        assert local(hour)[:16] in db_row and "at most 1h 00m, by the hour" in db_row, db_row
+        assert listed.index(gw_row) < listed.index(db_row), listed
+
+        s.send("b")
+        shown = s.wait_for("3 outages, newest first")
+        assert "blips shown" in shown, shown
+        s.send("f")
+        shown = s.wait_for("group: core")
+        assert "1 outage, newest first" in shown and not re.search(r"│gw +\d{4}-", shown), shown
+        s.send("f", "b")
+        shown = s.wait_for("group: lab   1 blip hidden")
+
+        # The hour of db, a day ago: its history up to two hours after it, from the hours.
+        s.send("f")
+        s.wait_for("group: all")
+        s.send("End", "Enter")
+        shown = s.wait_for("history: db")
+        assert "hourly sums before" in shown, shown
+        assert "→→ 8h before" in shown, shown
+        assert "last down: between " + local(hour)[:16] in shown, shown
+        s.send("End")
+        s.wait_for("now →→ 8h ago")
+        s.send("o")
+        shown = s.wait_for("host: db")
+        s.send("Escape")
+        s.wait_for("history: db")
+        s.send("Escape")
+        s.wait_for("history: db", absent=True)
+
+        s.send("o")
+        s.wait_for("2 outages")
+        s.send("E")
+        s.wait_for("Export the outages shown")
+        s.send("Enter")
+        shown = s.wait_for("exported to")
+        exported = [n for n in os.listdir(s.home) if n.startswith("hostlark-outages-")]
+        assert len(exported) == 1, os.listdir(s.home)
+        with open(os.path.join(s.home, exported[0]), newline="", encoding="utf-8") as f:
+            records = list(csv.DictReader(f))
+        assert [(r["host"], r["group"], r["resolution"], r["probes"]) for r in records] == [
+            ("gw", "lab", "probe", "5"), ("db", "core", "hour", "10")], records
+        assert records[0]["start"] == local(outage_at), records
+        assert records[0]["ended_how"] == "recovered", records
+        s.send("Escape")  # the export box
+        s.wait_for("exported to", absent=True)
+        s.wait_for("2 outages")
+        s.send("Escape", "q")
         s.check_terminal_restored(0)
     finally:
         s.close()
