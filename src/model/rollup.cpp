@@ -52,10 +52,14 @@ std::size_t latency_bucket(std::uint64_t whole_ms) {
     return static_cast<std::size_t>(it - LATENCY_BOUNDS_MS.begin());
 }
 
-void add_probe(RollupSet& set, std::string_view host, WallSeconds at, const ProbeSample& probe) {
+std::map<WallSeconds, Rollup>& periods_of(RollupSet& set, std::string_view host) {
     auto it = set.hosts.find(host);
     if (it == set.hosts.end())
         it = set.hosts.emplace(std::string(host), std::map<WallSeconds, Rollup>{}).first;
+    return it->second;
+}
+
+void add_probe(RollupSet& set, std::string_view host, WallSeconds at, const ProbeSample& probe) {
     Rollup one;
     one.probes = 1;
     // As the log reads a probe back: at least one echo, an up probe at least one reply.
@@ -67,7 +71,7 @@ void add_probe(RollupSet& set, std::string_view host, WallSeconds at, const Prob
         one.latency_sum_ms = one.min_ms = one.max_ms = ms;
         one.buckets[latency_bucket(ms)] = 1;
     }
-    merge_rollup(it->second[period_start(at, set.period)], one);
+    merge_rollup(periods_of(set, host)[period_start(at, set.period)], one);
 }
 
 void merge_rollup(Rollup& into, const Rollup& from) {

@@ -62,6 +62,9 @@ struct RollupSet {
 
 std::size_t latency_bucket(std::uint64_t whole_ms);
 
+// The host's periods in `set`, made when it has none yet.
+std::map<WallSeconds, Rollup>& periods_of(RollupSet& set, std::string_view host);
+
 // `at` is the instant whose local time the probe's log row names.
 void add_probe(RollupSet& set, std::string_view host, WallSeconds at, const ProbeSample& probe);
 // Counts saturate rather than wrap.

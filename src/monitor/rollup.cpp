@@ -1,8 +1,10 @@
 #include "monitor/rollup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -52,7 +54,7 @@ bool consistent(const Rollup& r) {
            r.buckets[latency_bucket(r.min_ms)] > 0 && r.buckets[latency_bucket(r.max_ms)] > 0;
 }
 
-std::optional<Rollup> parse_counts(const std::vector<std::string>& fields) {
+std::optional<Rollup> parse_counts(std::span<const std::string_view, ROLLUP_FIELDS> fields) {
     Rollup r;
     std::uint64_t* counts[COUNT_FIELDS] = {&r.probes,         &r.up,     &r.sent,  &r.received,
                                            &r.latency_sum_ms, &r.min_ms, &r.max_ms};
@@ -70,22 +72,60 @@ std::optional<Rollup> parse_counts(const std::vector<std::string>& fields) {
     return r;
 }
 
-// A row of the file, read whole: its host, period and counts.
+// A row of the file, read whole: its host, period and counts. The host's text lives in the
+// row's bytes or the reader's fields, until the next row is read.
 struct RollupRow {
-    std::string host;
+    std::string_view host;
     WallSeconds start;
     Rollup rollup;
 };
-std::optional<RollupRow> parse_row(std::string_view raw, RollupPeriod period,
-                                   std::vector<std::string>& fields) {
-    split_csv_fields(raw, fields);
-    if (fields.size() != ROLLUP_FIELDS || !is_valid_utf8(fields[1])) return std::nullopt;
-    const auto start = parse_period_text(fields[0], period);
-    if (!start) return std::nullopt;
-    auto counts = parse_counts(fields);
-    if (!counts) return std::nullopt;
-    return RollupRow{fields[1], *start, *counts};
-}
+
+// Reads rows one after another. Most rows hold no quote, and are split where they lie; and
+// rows come grouped by their period, whose text is read once for the group.
+class RowReader {
+  public:
+    explicit RowReader(RollupPeriod period) : period_(period) {}
+
+    std::optional<RollupRow> parse(std::string_view raw) {
+        std::array<std::string_view, ROLLUP_FIELDS> views;
+        if (raw.find('"') == std::string_view::npos) {
+            std::size_t n = 0, pos = 0;
+            for (;;) {
+                if (n == ROLLUP_FIELDS) return std::nullopt;
+                const auto comma = raw.find(',', pos);
+                views[n++] = raw.substr(pos, comma - pos);
+                if (comma == std::string_view::npos) break;
+                pos = comma + 1;
+            }
+            if (n != ROLLUP_FIELDS) return std::nullopt;
+        } else {
+            split_csv_fields(raw, fields_);
+            if (fields_.size() != ROLLUP_FIELDS) return std::nullopt;
+            for (std::size_t i = 0; i < ROLLUP_FIELDS; ++i)
+                views[i] = fields_[i];
+        }
+        if (!is_valid_utf8(views[1])) return std::nullopt;
+        const auto start = start_of(views[0]);
+        if (!start) return std::nullopt;
+        auto counts = parse_counts(views);
+        if (!counts) return std::nullopt;
+        return RollupRow{views[1], *start, *counts};
+    }
+
+  private:
+    std::optional<WallSeconds> start_of(std::string_view text) {
+        if (text != last_text_) {
+            last_text_.assign(text);
+            last_start_ = parse_period_text(text, period_);
+        }
+        return last_start_;
+    }
+
+    RollupPeriod period_;
+    std::vector<std::string> fields_;
+    std::string last_text_;
+    std::optional<WallSeconds> last_start_;
+};
 
 std::size_t period_text_size(RollupPeriod period) {
     return period == RollupPeriod::Day ? 10 : 17;
@@ -136,7 +176,7 @@ platform::Result<void> append_rows(const std::filesystem::path& path, const std:
 // file starts inside a row: only lines after its first line break count there.
 std::vector<WallSeconds> periods_in(std::string_view text, RollupPeriod period, bool from_start) {
     std::vector<WallSeconds> found;
-    std::vector<std::string> fields;
+    RowReader reader(period);
     std::size_t pos = 0;
     if (!from_start) {
         const auto first_break = text.find('\n');
@@ -151,7 +191,7 @@ std::vector<WallSeconds> periods_in(std::string_view text, RollupPeriod period, 
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (std::exchange(header, false) || line.empty()) continue;
-        if (auto row = parse_row(line, period, fields))
+        if (auto row = reader.parse(line))
             found.push_back(row->start);
         else
             found.push_back(WallSeconds::min());
@@ -219,22 +259,25 @@ std::string rollup_row(std::string_view host, WallSeconds start, const Rollup& r
     return row;
 }
 
-platform::Result<void> for_each_rollup(
-    const std::filesystem::path& path, RollupPeriod period,
-    const std::function<void(std::string_view host, WallSeconds start, const Rollup&)>& visit,
-    std::optional<std::string_view> host) {
+namespace {
+
+// Each row of the file that reads, with its bytes (line ending excluded); rows of hosts other
+// than `host`, when one is given, are passed over before they are split.
+template <class Visit>
+platform::Result<void> scan_rows(const std::filesystem::path& path, RollupPeriod period,
+                                 std::optional<std::string_view> host, Visit&& visit) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return {};
     std::string encoded_host;
     if (host) append_csv_field(encoded_host, *host);
     csv::RecordStream stream;
-    std::vector<std::string> fields;
+    RowReader reader(period);
     bool header = true;
     auto on_record = [&](std::string_view raw, bool malformed) {
         if (std::exchange(header, false) || malformed) return;
         if (host && !may_be_host(raw, period, encoded_host)) return;
-        auto row = parse_row(raw, period, fields);
-        if (row && (!host || row->host == *host)) visit(row->host, row->start, row->rollup);
+        auto row = reader.parse(raw);
+        if (row && (!host || row->host == *host)) visit(raw, *row);
     };
     auto read = platform::read_file_pieces(
         path, [&](std::string_view piece) { stream.feed(piece, on_record); });
@@ -243,16 +286,45 @@ platform::Result<void> for_each_rollup(
     return {};
 }
 
+// Rewrites the file with the rows from `first_kept` on that read, as they were: one row at a
+// time, so that a month of a thousand hosts' hours is never held as roll-ups.
+platform::Result<void> rewrite_from(const std::filesystem::path& path, RollupPeriod period,
+                                    WallSeconds first_kept) {
+    std::string kept = rollup_header(period);
+    // Grown by doubling, the text would hold up to three times the file while it moves.
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec)
+        kept.reserve(static_cast<std::size_t>(size));
+    auto scanned =
+        scan_rows(path, period, std::nullopt, [&](std::string_view raw, const RollupRow& row) {
+            if (row.start < first_kept) return;
+            kept += raw;
+            kept += '\n';
+        });
+    if (!scanned) return scanned;
+    auto written = platform::write_file_atomically(path, kept, ROLLUP_WRITE_PATIENCE);
+    if (!written) return platform::fail(in_file(path, written.error()));
+    return {};
+}
+
+}  // namespace
+
+platform::Result<void> for_each_rollup(
+    const std::filesystem::path& path, RollupPeriod period,
+    const std::function<void(std::string_view host, WallSeconds start, const Rollup&)>& visit,
+    std::optional<std::string_view> host) {
+    return scan_rows(path, period, host, [&](std::string_view, const RollupRow& row) {
+        visit(row.host, row.start, row.rollup);
+    });
+}
+
 platform::Result<void> read_rollups(const std::filesystem::path& path, RollupSet& set,
                                     WallSeconds first_kept, std::optional<std::string_view> host) {
     return for_each_rollup(
         path, set.period,
         [&](std::string_view name, WallSeconds start, const Rollup& rollup) {
             if (start < first_kept) return;
-            auto it = set.hosts.find(name);
-            if (it == set.hosts.end())
-                it = set.hosts.emplace(std::string(name), std::map<WallSeconds, Rollup>{}).first;
-            merge_rollup(it->second[period_start(start, set.period)], rollup);
+            merge_rollup(periods_of(set, name)[period_start(start, set.period)], rollup);
         },
         host);
 }
@@ -280,11 +352,11 @@ std::optional<WallSeconds> first_period_in_file(const std::filesystem::path& pat
     std::optional<WallSeconds> first;
     bool header = true;
     bool settled = false;
-    std::vector<std::string> fields;
+    RowReader reader(period);
     csv::RecordStream stream;
     auto on_record = [&](std::string_view raw, bool malformed) {
         if (std::exchange(header, false) || std::exchange(settled, true)) return;
-        auto row = malformed ? std::nullopt : parse_row(raw, period, fields);
+        auto row = malformed ? std::nullopt : reader.parse(raw);
         first = row ? row->start : WallSeconds::min();
     };
     // Of a piece of the file, only records that end inside it: its end may cut one off.
@@ -320,15 +392,20 @@ platform::Result<TierUpkeep> keep_rollup_tiers(const RollupPaths& paths, WallSec
     const WallSeconds days_kept = tier_keep_start(now, history_days);
     if (auto first = first_period_in_file(paths.hours, RollupPeriod::Hour);
         first && *first < hours_kept) {
-        RollupSet hours{RollupPeriod::Hour};
-        if (auto read = read_rollups(paths.hours, hours); !read)
-            return platform::fail(read.error());
-        RollupSet older = take_periods_before(hours, hours_kept);
-        if (history_days > hour_days) {
-            RollupSet moved{RollupPeriod::Day};
-            merge_rollups(moved, older);
-            (void)take_periods_before(moved, days_kept);
-            // What an upkeep cut short between its two writes has moved already.
+        RollupSet moved{RollupPeriod::Day};
+        const bool keeps_days = history_days > hour_days;
+        // The days go first: a failure after them leaves the hours, which the next upkeep
+        // moves again without adding what the days file has already.
+        if (keeps_days) {
+            auto summed = scan_rows(
+                paths.hours, RollupPeriod::Hour, std::nullopt,
+                [&](std::string_view, const RollupRow& row) {
+                    if (row.start < hours_kept && row.start >= days_kept)
+                        merge_rollup(
+                            periods_of(moved, row.host)[period_start(row.start, RollupPeriod::Day)],
+                            row.rollup);
+                });
+            if (!summed) return platform::fail(summed.error());
             if (auto newest = last_period_in_file(paths.days, RollupPeriod::Day))
                 (void)take_periods_before(moved, *newest + days(1));
             if (auto appended =
@@ -337,17 +414,14 @@ platform::Result<TierUpkeep> keep_rollup_tiers(const RollupPaths& paths, WallSec
                 return platform::fail(appended.error());
             done.days_appended = !moved.empty();
         }
-        if (auto written = write_rollups(paths.hours, hours); !written)
-            return platform::fail(written.error());
+        if (auto rewritten = rewrite_from(paths.hours, RollupPeriod::Hour, hours_kept); !rewritten)
+            return platform::fail(rewritten.error());
         done.hours_rewritten = true;
     }
     if (auto first = first_period_in_file(paths.days, RollupPeriod::Day);
         first && *first < days_kept) {
-        RollupSet kept{RollupPeriod::Day};
-        if (auto read = read_rollups(paths.days, kept, days_kept); !read)
-            return platform::fail(read.error());
-        if (auto written = write_rollups(paths.days, kept); !written)
-            return platform::fail(written.error());
+        if (auto rewritten = rewrite_from(paths.days, RollupPeriod::Day, days_kept); !rewritten)
+            return platform::fail(rewritten.error());
         done.days_rewritten = true;
     }
     return done;

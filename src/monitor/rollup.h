@@ -76,10 +76,10 @@ struct TierUpkeep {
 
 // Keeps each file to its time: hours for HOUR_KEEP_DAYS (or `history_days` when fewer), days
 // for `history_days`. Hours older than that are summed into whole UTC days and appended to
-// the days file before the hours file is rewritten without them (repeated rows merged), so
-// that a failure on the way loses nothing; days the days file has already (the move was cut
-// short after the append) are not added twice. Reads only the first row of a file that needs
-// nothing, so it costs nothing to call after every append.
+// the days file before the hours file is rewritten without them (and without rows that do not
+// read), so that a failure on the way loses nothing; days the days file has already (the move
+// was cut short after the append) are not added twice. Reads only the first row of a file that
+// needs nothing, so it costs nothing to call after every append.
 platform::Result<TierUpkeep> keep_rollup_tiers(const RollupPaths& paths, WallSeconds now,
                                                int history_days = DEFAULT_HISTORY_DAYS);
 
