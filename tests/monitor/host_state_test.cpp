@@ -48,6 +48,8 @@ TEST_F(ApplyOutcome, UnknownHostChangesOnlyTheLastCheck) {
         EXPECT_TRUE(s.history.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(log));
+    // A deleted host's late outcome goes into no hour either.
+    EXPECT_TRUE(app.pending_hours.empty());
 }
 
 TEST_F(ApplyOutcome, CountsEachOutcomeOnTheFirstHostOfThatName) {
