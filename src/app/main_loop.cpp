@@ -23,12 +23,15 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys) {
     return quit;
 }
 
-bool apply_message(App& app, UiMessage message, KeyContext& keys) {
+bool apply_message(App& app, UiMessage message, KeyContext& keys, MetricsExport* metrics) {
     if (auto* probe = std::get_if<msg::Probe>(&message)) {
         // A host edited or deleted while its probe ran: the outcome is of settings gone.
         if (!outcome_is_current(keys.schedule, probe->outcome.name, probe->generation))
             return false;
-        auto alert = apply_outcome(app, probe->outcome, keys.paths.uptime_log_path);
+        const std::int64_t now_s =
+            std::chrono::duration_cast<std::chrono::seconds>(keys.now().time_since_epoch()).count();
+        auto alert = apply_outcome(app, probe->outcome, keys.paths.uptime_log_path, now_s);
+        if (metrics) count_outcome(*metrics, app, probe->outcome, now_s);
         if (alert && keys.post_alert)
             keys.post_alert(host_change(app, *alert, probe->outcome.timestamp));
     } else if (auto* record = std::get_if<msg::Alert>(&message)) {

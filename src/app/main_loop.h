@@ -8,6 +8,7 @@
 #include "alerts/channels.h"
 #include "app/history_source.h"
 #include "app/keys.h"
+#include "app/metrics_export.h"
 #include "app/mouse.h"
 #include "app/outage_source.h"
 #include "app/rollup_keeping.h"
@@ -37,6 +38,8 @@ struct LoopHandles {
     WallClockNow now = [] { return std::chrono::system_clock::now(); };
     // How the terminal is asked to show an alert's desktop notice.
     alerts::TerminalNoticeForm notice_form = alerts::TerminalNoticeForm::Osc9;
+    // Where the counters go after each round of outcomes; none in tests of the loop alone.
+    MetricsExport* metrics = nullptr;
 };
 
 // The event step of a pass: an Esc closes an open update dialog and goes no further; other
@@ -47,7 +50,7 @@ bool handle_event(App& app, const term::Event& event, KeyContext& keys);
 // Applies one background message. A probe outcome counts only while the schedule still has
 // the host with the settings it was probed for; a confirmed change it brings goes to the
 // alerting. Returns true for a finished update, which ends the program.
-bool apply_message(App& app, UiMessage message, KeyContext& keys);
+bool apply_message(App& app, UiMessage message, KeyContext& keys, MetricsExport* metrics = nullptr);
 
 DrawContext draw_context(const App& app, const KeyContext& keys, HistorySource& history,
                          std::chrono::system_clock::time_point now);
@@ -124,6 +127,7 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
         if (!event) return platform::fail(event.error());
         if (*event) {
             inputs.app_changed = true;  // a resize too: the next frame is drawn at the new size
+            if (h.metrics) h.metrics->changed = true;
             const auto* mouse = std::get_if<term::MouseEvent>(&**event);
             if (mouse ? handle_mouse(app, *mouse, hotspots, clicks, h.now(), h.keys)
                       : handle_event(app, **event, h.keys)) {
@@ -134,12 +138,15 @@ platform::Result<void> run_main_loop(Terminal& terminal, App& app, LoopHandles& 
 
         while (auto message = h.receiver.try_recv()) {
             inputs.app_changed = true;
-            if (apply_message(app, std::move(*message), h.keys)) {
+            if (h.metrics) h.metrics->changed = true;
+            if (apply_message(app, std::move(*message), h.keys, h.metrics)) {
                 // The last frame shows the finished update; its error is moot.
                 (void)draw(draw_context(app, h.keys, history, h.now()));
                 return {};
             }
         }
+        // After the keys too: an edit, a delete or an import changes the hosts it names.
+        if (h.metrics && publish_metrics(*h.metrics, app)) inputs.app_changed = true;
         // A terminal that cannot take a notice still shows the change in the table.
         for (const msg::TerminalNotice& notice : app.terminal_notices)
             (void)terminal.write_notice(

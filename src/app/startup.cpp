@@ -16,6 +16,7 @@
 #include "alerts/channels.h"
 #include "app/editing.h"
 #include "app/main_loop.h"
+#include "app/monitor_core.h"
 #include "app/report_run.h"
 #include "app/rollup_keeping.h"
 #include "app/run_paths.h"
@@ -140,97 +141,47 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     if (auto executable = platform::executable_path())
         update_warning = tidy_after_update(*executable, platform::temp_directory(), version,
                                            std::chrono::system_clock::now());
-    Config config = std::move(loaded.config);
-    std::vector<HostState> host_states;
-    host_states.reserve(config.hosts.size());
-    for (const auto& host : config.hosts)
-        host_states.push_back(new_host_state(host));
-
-    if (auto restored = restore_counters(paths.uptime_log_path, host_states); !restored) {
+    const bool checks_releases = options.update_check && loaded.config.check_updates;
+    auto started = MonitorCore::start(paths, std::move(loaded.config), std::move(themes));
+    if (!started) {
         (void)terminal.restore();
-        return exit_with_error(restored.error());
+        return exit_with_error(started.error());
     }
-
-    ProbeSchedule schedule = make_schedule(config.hosts, MonotonicClock::now());
-    schedule->alerts = config.alerts;
-    auto stop_flag = platform::make_stop();
-    auto [sender, receiver] = platform::Channel<UiMessage>::make();
-    const std::filesystem::path& alerts_path = paths.alerts_log_path;
-    std::deque<AlertRecord> earlier_events;
-    if (auto earlier = alerts::read_recent_alerts(alerts_path, MAX_ALERT_EVENTS)) {
-        for (auto& record : *earlier)
-            earlier_events.push_front(std::move(record));
-    }
-    // Its records reach the screen through the channel, as probe outcomes do.
-    alerts::Alerter alerter(config.alerts, alerts::real_alerter_parts(alerts_path),
-                            [sender](alerts::Report report) {
-                                std::visit(
-                                    [&](auto&& value) {
-                                        using T = std::decay_t<decltype(value)>;
-                                        if constexpr (std::is_same_v<T, AlertRecord>)
-                                            (void)sender.send(msg::Alert{std::move(value)});
-                                        else
-                                            (void)sender.send(std::move(value));
-                                    },
-                                    std::move(report));
-                            });
-
-    const std::uint64_t timeout_ms = config.timeout_ms;
-    const std::uint32_t echoes = config.echoes;
-    auto probe = [timeout_ms, echoes](const HostConfig& host) {
-        return run_probe(host.name, timeout_ms, echoes);
-    };
-    auto worker = start_probe_worker(
-        sender, stop_flag, schedule, probe,
-        ProbePoolSettings{static_cast<std::size_t>(config.parallel), PROBE_START_GAP});
-    if (!worker) {
-        (void)terminal.restore();
-        return exit_with_error(platform::Error{"failed to spawn thread"});
-    }
+    MonitorCore& core = **started;
     // Turned off, nothing asks: no thread, no request, no announcement for the u key to act on.
     std::optional<std::thread> release_check;
-    const bool checks_releases = options.update_check && config.check_updates;
     if (checks_releases) {
-        release_check = start_release_check(sender, std::string(version), stop_flag, endpoint);
+        release_check =
+            start_release_check(core.sender, std::string(version), core.stop_flag, endpoint);
         if (!release_check) {
-            stop_probe_worker(stop_flag, *schedule);
-            join_probe_worker(*worker);
+            core.stop_probing();
             (void)terminal.restore();
             return exit_with_error(platform::Error{"failed to spawn thread"});
         }
     }
 
-    App app = make_app(std::move(config), std::move(host_states), std::move(themes));
+    App& app = core.app;
     app.checks_releases = checks_releases;
     report_config_problem(app, loaded, paths.config_path);
     if (colors_notice && !app.config_notice) app.config_notice = std::move(colors_notice);
     app.update_warning = std::move(update_warning);
-    app.alert_events = std::move(earlier_events);
-    rebuild_rollups_if_missing(app, paths);
     UpdateSetup update_setup{endpoint};
-    update_setup.stop = stop_flag;
-    KeyContext keys{*schedule,
-                    paths,
-                    sender,
-                    [] { return portable_dir(); },
-                    platform::profile_dir,
-                    update_starter(update_setup),
-                    platform::suspend_process,
-                    [&alerter](alerts::HostChange change) { alerter.post(std::move(change)); },
-                    [&alerter] { alerter.send_test(platform::local_timestamp_now()); }};
-    LoopHandles handles{keys, receiver, stop_flag};
+    update_setup.stop = core.stop_flag;
+    KeyContext keys = core.key_context([] { return portable_dir(); }, platform::profile_dir,
+                                       update_starter(update_setup), platform::suspend_process);
+    LoopHandles handles{keys, core.receiver, core.stop_flag};
     handles.notice_form = alerts::terminal_notice_form(
         environment.term.value_or(""), platform::environment_variable("VTE_VERSION").has_value());
+    handles.metrics = &core.metrics;
     platform::Result<void> result = run_main_loop(terminal, app, handles);
     save_view(app, paths);
-    write_open_hours(app, paths);
 
     // The user gets the terminal back first: whatever a thread is still doing (a probe
     // waiting for its ping, a request being given up), it no longer holds the screen.
-    stop_probe_worker(stop_flag, *schedule);
+    core.stop_probing();
     if (auto restored = terminal.restore(); !restored) result = platform::fail(restored.error());
     const int status = result ? 0 : exit_with_error(result.error());
-    join_probe_worker(*worker);
+    core.finish();
     if (release_check && release_check->joinable()) release_check->join();
 
     // The stop flag makes an update run give up its transfer and remove its work directory;

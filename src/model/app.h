@@ -186,6 +186,8 @@ struct App {
     // Why the roll-up files could not be written or rebuilt ("uptime-hours.csv: reason");
     // shown until a write succeeds.
     std::optional<std::string> rollup_failure;
+    // Why the metrics cannot be exported ("metrics file: …", "metrics endpoint: …").
+    std::optional<std::string> metrics_failure;
     // Set at start-up when an update handed to the updater script did not come ("the last
     // update did not complete"); shown for the whole run.
     std::optional<std::string> update_warning;

@@ -16,6 +16,7 @@ void prepend_footer_warnings(Line& footer, const App& app) {
     if (app.config_notice) warn(*app.config_notice);
     if (app.log_backlog.failure) warn("outcomes not logged: " + *app.log_backlog.failure);
     if (app.rollup_failure) warn("history not kept: " + *app.rollup_failure);
+    if (app.metrics_failure) warn(*app.metrics_failure);
     if (app.update_warning) warn(*app.update_warning);
     footer.spans.insert(footer.spans.begin(), warnings.begin(), warnings.end());
 }
