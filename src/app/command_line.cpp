@@ -19,6 +19,7 @@ enum class OptionId {
     Config,
     NoUpdateCheck,
     Colors,
+    Headless,
     Report,
     Count,
     Format,
@@ -41,7 +42,7 @@ struct OptionEntry {
     Section section = Section::Screen;
 };
 
-constexpr std::array<OptionEntry, 13> OPTIONS{{
+constexpr std::array<OptionEntry, 14> OPTIONS{{
     {OptionId::Help, "help", 'h', "", "show this help and exit"},
     {OptionId::Version, "version", 'V', "", "show the version and exit"},
     {OptionId::DataDir, "data-dir", '\0', "DIR",
@@ -50,6 +51,9 @@ constexpr std::array<OptionEntry, 13> OPTIONS{{
     {OptionId::NoUpdateCheck, "no-update-check", '\0', "",
      "do not ask for a newer release at start-up"},
     {OptionId::Colors, "colors", '\0', "MODE", "colour depth: auto, 24bit, 256, 16 or none"},
+    {OptionId::Headless, "headless", '\0', "",
+     "run without a terminal: probe, log, alert and export metrics until SIGTERM or Ctrl+C, "
+     "saying on standard error when it starts, stops or fails"},
     {OptionId::Report, "report", '\0', "",
      "probe every host, print one line each and exit: 0 when all are up, 1 when any is down, "
      "2 on an error",
@@ -176,6 +180,7 @@ std::vector<Token> read_tokens(std::span<const std::string> arguments) {
 // What the options said so far; which of them belong to which mode is settled at the end.
 struct Given {
     RunOptions options;
+    bool headless = false;
     bool report = false;
     std::optional<std::string> check_host;
     std::optional<std::uint32_t> count;
@@ -218,6 +223,9 @@ std::optional<CommandLine> apply(const OptionEntry& option, const std::optional<
             options.colors = *depth;
             return std::nullopt;
         }
+        case OptionId::Headless:
+            given.headless = true;
+            return std::nullopt;
         case OptionId::Report:
             given.report = true;
             return std::nullopt;
@@ -263,6 +271,9 @@ std::string limits_text(const report::Thresholds& limits) {
 CommandLine settle(const Given& given) {
     if (given.report && given.check_host)
         return usage_error("--report and --check cannot be combined");
+    if (given.headless && (given.report || given.check_host))
+        return usage_error(std::string("--headless and ") +
+                           (given.report ? "--report" : "--check") + " cannot be combined");
     if (given.count && !given.report && !given.check_host)
         return usage_error("option '--count' needs --report or --check");
     if (!given.report) {
@@ -274,6 +285,7 @@ CommandLine settle(const Given& given) {
         if (given.critical) return usage_error("option '--critical' needs --check");
     }
     RunOptions options = given.options;
+    if (given.headless) options.mode = HeadlessMode{};
     if (given.report) {
         options.mode = ReportMode{given.count.value_or(1),
                                   given.format.value_or(ReportFormat::Text), given.group};
@@ -348,6 +360,7 @@ std::string help_text(std::string_view default_data_dir) {
     const std::size_t help_column = 2 + width + 2;
     std::string text =
         "Usage: hostlark [OPTION]...\n"
+        "       hostlark --headless [--data-dir DIR] [--config FILE]\n"
         "       hostlark --report [--count N] [--format FORMAT] [--group GROUP]\n"
         "       hostlark --check HOST [-w LAT,LOSS] [-c LAT,LOSS] [--count N]\n"
         "A full-screen terminal host monitor: pings hosts and shows their state live.\n";

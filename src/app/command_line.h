@@ -41,7 +41,12 @@ struct CheckMode {
     friend bool operator==(const CheckMode&, const CheckMode&) = default;
 };
 
-using RunMode = std::variant<ScreenMode, ReportMode, CheckMode>;
+// --headless: the monitor without a terminal, until it is asked to stop.
+struct HeadlessMode {
+    friend bool operator==(const HeadlessMode&, const HeadlessMode&) = default;
+};
+
+using RunMode = std::variant<ScreenMode, ReportMode, CheckMode, HeadlessMode>;
 
 // What a run was asked for. Paths are the UTF-8 text given, not yet made absolute.
 struct RunOptions {

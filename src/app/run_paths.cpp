@@ -34,4 +34,12 @@ DataPaths look_data_paths(const RunOptions& options) {
         options);
 }
 
+std::string data_dir_in_use_text(const DataPaths& paths, std::uint64_t pid) {
+    std::string text = "the data directory " +
+                       platform::path_to_utf8(paths.lock_path.parent_path()) +
+                       " is in use by another hostlark";
+    if (pid != 0) text += " (process " + std::to_string(pid) + ")";
+    return text + "; quit that one first";
+}
+
 }  // namespace hostlark

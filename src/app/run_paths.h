@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include <filesystem>
 #include <string>
 
@@ -16,5 +19,8 @@ std::filesystem::path command_line_path(const std::string& text);
 // missing; a look (a report, a check) makes nothing and finds what is there.
 DataPaths run_data_paths(const RunOptions& options);
 DataPaths look_data_paths(const RunOptions& options);
+
+// What a second program on a data directory in use is told.
+std::string data_dir_in_use_text(const DataPaths& paths, std::uint64_t pid);
 
 }  // namespace hostlark

@@ -15,6 +15,7 @@
 #include "alerts/alerter.h"
 #include "alerts/channels.h"
 #include "app/editing.h"
+#include "app/headless.h"
 #include "app/main_loop.h"
 #include "app/monitor_core.h"
 #include "app/report_run.h"
@@ -48,14 +49,6 @@ constexpr std::chrono::milliseconds UPDATE_STOP_WAIT{1000};
 int exit_with_error(const platform::Error& error) {
     (void)platform::write_error_line("Error: " + error.text);
     return 1;
-}
-
-std::string in_use_text(const DataPaths& paths, std::uint64_t pid) {
-    std::string text = "the data directory " +
-                       platform::path_to_utf8(paths.lock_path.parent_path()) +
-                       " is in use by another hostlark";
-    if (pid != 0) text += " (process " + std::to_string(pid) + ")";
-    return text + "; quit that one first";
 }
 
 // An unusable configuration file is said at once, in a box, and for the whole run in the
@@ -115,7 +108,7 @@ int run_program(const Endpoint& endpoint, const RunOptions& options, std::string
     auto locked = platform::InstanceLock::acquire(paths.lock_path);
     if (locked) {
         if (const auto* held = std::get_if<platform::InstanceLock::Held>(&*locked))
-            return exit_with_error(platform::Error{in_use_text(paths, held->pid)});
+            return exit_with_error(platform::Error{data_dir_in_use_text(paths, held->pid)});
     }
 
     // Read before the terminal is taken, which is opened at the depth it names.
@@ -202,6 +195,8 @@ int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
             return run_report(*options, *report);
         if (const auto* check = std::get_if<CheckMode>(&options->mode))
             return run_check(*options, *check);
+        if (std::holds_alternative<HeadlessMode>(options->mode))
+            return run_headless(*options, version);
         return run_program(endpoint, *options, version);
     }
     if (const auto* error = std::get_if<UsageError>(&command_line)) {

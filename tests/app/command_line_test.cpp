@@ -23,6 +23,7 @@ void PrintTo(const CommandLine& outcome, std::ostream* os) {
             os << "}";
         }
         void operator()(const ScreenMode&) const { os << "screen"; }
+        void operator()(const HeadlessMode&) const { os << "headless"; }
         void operator()(const ReportMode& m) const {
             os << "report {count " << m.count << ", format " << static_cast<int>(m.format)
                << ", group " << ::testing::PrintToString(m.group) << "}";
@@ -178,6 +179,8 @@ TEST(ParseCommandLine, NamesWhatItCannotTake) {
         {{"--colors", "24"}, COLORS_ERROR},
         {{"--colors", " 256"}, COLORS_ERROR},
         {{"--colors", "truecolor"}, COLORS_ERROR},
+        {{"--headless=1"}, error("option '--headless' takes no value")},
+        {{"--headless", "--report"}, error("--headless and --report cannot be combined")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
@@ -212,6 +215,8 @@ TEST(ParseCommandLine, TheFirstArgumentThatSettlesTheOutcomeWins) {
 TEST(ParseCommandLine, ReadsTheReportAndTheCheckWithTheirOptionsInAnyOrder) {
     RunOptions report_in_dir = with_mode(report_of(1, ReportFormat::Csv));
     report_in_dir.data_dir = "d";
+    RunOptions headless_in_dir = with_mode(HeadlessMode{});
+    headless_in_dir.data_dir = "d";
     RunOptions check_without_colour = with_mode(check_of("h"));
     check_without_colour.colors = term::ColorDepth::None;
     const Case cases[] = {
@@ -246,6 +251,8 @@ TEST(ParseCommandLine, ReadsTheReportAndTheCheckWithTheirOptionsInAnyOrder) {
         {{"--check", "--report"}, with_mode(check_of("--report"))},
         // Here "--check" is a directory's name, not the mode.
         {{"--data-dir", "--check"}, with_data_dir("--check")},
+        {{"--headless"}, with_mode(HeadlessMode{})},
+        {{"--data-dir", "d", "--headless"}, headless_in_dir},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
@@ -338,7 +345,7 @@ TEST(HelpText, ListsExactlyWhatTheParserTakes) {
         }
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"--help", "--version", "--data-dir", "--config",
-                                                "--no-update-check", "--colors", "--report",
+                                                "--no-update-check", "--colors", "--headless", "--report",
                                                 "--count", "--format", "--group", "--check",
                                                 "--warning", "--critical"}))
         << help;
