@@ -37,7 +37,7 @@ int run_summary(const RunOptions& options, const SummaryMode& mode) {
     if (!looked) return look_error(looked.error().text);
     const std::vector<HostConfig>& hosts = *looked;
 
-    // The roll-ups keep no more than this; the log is shorter still.
+    // The roll-ups keep this much: a longer period would promise figures that are gone.
     const std::chrono::seconds kept = std::chrono::days(config.history_days);
     if (mode.since && *mode.since > kept)
         return look_error("--since " + report::since_text(*mode.since) +

@@ -1,5 +1,7 @@
 #include "model/range_history.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "model/app.h"
@@ -155,15 +157,25 @@ TEST(RangeFigures, AWindowOfItsOwnSpan) {
                   9, 20);
     const RollupSet none;
 
-    auto same_figures = [](const RangeFigures& a, const RangeFigures& b) {
-        return a.source == b.source && a.rows_from == b.rows_from && a.days_used == b.days_used &&
-               a.checks == b.checks && a.ups == b.ups && a.downs == b.downs &&
-               a.uptime == b.uptime && a.avg_latency_ms == b.avg_latency_ms &&
-               a.last_down == b.last_down && a.last_down_period == b.last_down_period &&
-               a.link.sent == b.link.sent && a.link.received == b.link.received &&
-               a.link.loss_percent == b.link.loss_percent && a.link.median_ms == b.link.median_ms &&
-               a.link.p95_ms == b.link.p95_ms && a.link_estimated == b.link_estimated &&
-               a.covered == b.covered;
+    // Everything but the timeline, field by field, so that a mismatch names its field.
+    auto figures_of = [](const RangeFigures& f) {
+        return std::tuple{f.source,
+                          f.rows_from,
+                          f.days_used,
+                          f.checks,
+                          f.ups,
+                          f.downs,
+                          f.uptime,
+                          f.avg_latency_ms,
+                          f.last_down,
+                          f.last_down_period,
+                          f.link.sent,
+                          f.link.received,
+                          f.link.loss_percent,
+                          f.link.median_ms,
+                          f.link.p95_ms,
+                          f.link_estimated,
+                          f.covered.count()};
     };
     for (const HistoryRange range : {HistoryRange::Last8h, HistoryRange::Last24h,
                                      HistoryRange::Last7d, HistoryRange::Last30d}) {
@@ -174,7 +186,7 @@ TEST(RangeFigures, AWindowOfItsOwnSpan) {
         const RangeWindow own{HistoryRange::Last1y, NOW, std::nullopt, span};
         EXPECT_EQ(own.from(), NOW - span);
         const RangeFigures spanned = range_figures(kept, none, "web", own, MINUTE);
-        EXPECT_TRUE(same_figures(ranged, spanned)) << history_range_label(range);
+        EXPECT_EQ(figures_of(ranged), figures_of(spanned)) << history_range_label(range);
         EXPECT_TRUE(spanned.timeline.empty()) << history_range_label(range);
         EXPECT_FALSE(ranged.timeline.empty()) << history_range_label(range);
     }
