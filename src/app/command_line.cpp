@@ -6,6 +6,7 @@
 
 #include "model/version.h"
 #include "report/numbers.h"
+#include "report/summary_period.h"
 #include "term/color_depth.h"
 #include "text/number.h"
 
@@ -24,6 +25,8 @@ enum class OptionId {
     Count,
     Format,
     Group,
+    Summary,
+    Since,
     Check,
     Warning,
     Critical
@@ -42,7 +45,7 @@ struct OptionEntry {
     Section section = Section::Screen;
 };
 
-constexpr std::array<OptionEntry, 14> OPTIONS{{
+constexpr std::array<OptionEntry, 16> OPTIONS{{
     {OptionId::Help, "help", 'h', "", "show this help and exit"},
     {OptionId::Version, "version", 'V', "", "show the version and exit"},
     {OptionId::DataDir, "data-dir", '\0', "DIR",
@@ -60,9 +63,17 @@ constexpr std::array<OptionEntry, 14> OPTIONS{{
      Section::Reports},
     {OptionId::Count, "count", '\0', "N", "probes per host, 1 to 100 (default 1)",
      Section::Reports},
-    {OptionId::Format, "format", '\0', "FORMAT", "the report as text, json or csv (default text)",
+    {OptionId::Format, "format", '\0', "FORMAT", "the output as text, json or csv (default text)",
      Section::Reports},
-    {OptionId::Group, "group", '\0', "GROUP", "report only the hosts of GROUP", Section::Reports},
+    {OptionId::Group, "group", '\0', "GROUP", "only the hosts of GROUP", Section::Reports},
+    {OptionId::Summary, "summary", '\0', "",
+     "print each host's uptime, latency and outages over a period from the uptime log and "
+     "its roll-ups, without a probe, and exit: 0, or 2 on an error",
+     Section::Reports},
+    {OptionId::Since, "since", '\0', "DURATION",
+     "the summary's period up to now, as 90m, 8h, 7d, 2w or 1y (default 7d; at most the "
+     "history kept)",
+     Section::Reports},
     {OptionId::Check, "check", '\0', "HOST",
      "check HOST (a host of the list by name or display name, else the name as given) as a "
      "monitoring plugin: exit 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN",
@@ -182,6 +193,8 @@ struct Given {
     RunOptions options;
     bool headless = false;
     bool report = false;
+    bool summary = false;
+    std::optional<std::chrono::seconds> since;
     std::optional<std::string> check_host;
     std::optional<std::uint32_t> count;
     std::optional<ReportFormat> format;
@@ -237,6 +250,17 @@ std::optional<CommandLine> apply(const OptionEntry& option, const std::optional<
             given.count = static_cast<std::uint32_t>(*count);
             return std::nullopt;
         }
+        case OptionId::Summary:
+            given.summary = true;
+            return std::nullopt;
+        case OptionId::Since:
+            given.since = report::parse_since(*value);
+            if (!given.since)
+                return usage_error(
+                    "--since takes a whole number and a unit (m, h, d, w or y), as "
+                    "in 90m, 8h, 7d or 1y, from 1m to " +
+                    report::since_text(report::MAX_SINCE));
+            return std::nullopt;
         case OptionId::Format:
             given.format = format_from_name(*value);
             if (!given.format) return usage_error("--format takes text, json or csv");
@@ -269,17 +293,22 @@ std::string limits_text(const report::Thresholds& limits) {
 
 // The run the options add up to, or why they do not fit together.
 CommandLine settle(const Given& given) {
-    if (given.report && given.check_host)
-        return usage_error("--report and --check cannot be combined");
-    if (given.headless && (given.report || given.check_host))
-        return usage_error(std::string("--headless and ") +
-                           (given.report ? "--report" : "--check") + " cannot be combined");
+    std::vector<std::string_view> modes;
+    if (given.report) modes.push_back("--report");
+    if (given.summary) modes.push_back("--summary");
+    if (given.check_host) modes.push_back("--check");
+    if (modes.size() > 1)
+        return usage_error(std::string(modes[0]) + " and " + std::string(modes[1]) +
+                           " cannot be combined");
+    if (given.headless && !modes.empty())
+        return usage_error("--headless and " + std::string(modes[0]) + " cannot be combined");
     if (given.count && !given.report && !given.check_host)
         return usage_error("option '--count' needs --report or --check");
-    if (!given.report) {
-        if (given.format) return usage_error("option '--format' needs --report");
-        if (given.group) return usage_error("option '--group' needs --report");
+    if (!given.report && !given.summary) {
+        if (given.format) return usage_error("option '--format' needs --report or --summary");
+        if (given.group) return usage_error("option '--group' needs --report or --summary");
     }
+    if (given.since && !given.summary) return usage_error("option '--since' needs --summary");
     if (!given.check_host) {
         if (given.warning) return usage_error("option '--warning' needs --check");
         if (given.critical) return usage_error("option '--critical' needs --check");
@@ -289,6 +318,9 @@ CommandLine settle(const Given& given) {
     if (given.report) {
         options.mode = ReportMode{given.count.value_or(1),
                                   given.format.value_or(ReportFormat::Text), given.group};
+    } else if (given.summary) {
+        options.mode =
+            SummaryMode{given.since, given.format.value_or(ReportFormat::Text), given.group};
     } else if (given.check_host) {
         CheckMode check{*given.check_host, given.count.value_or(1),
                         given.warning.value_or(report::DEFAULT_WARNING),
@@ -362,6 +394,7 @@ std::string help_text(std::string_view default_data_dir) {
         "Usage: hostlark [OPTION]...\n"
         "       hostlark --headless [--data-dir DIR] [--config FILE]\n"
         "       hostlark --report [--count N] [--format FORMAT] [--group GROUP]\n"
+        "       hostlark --summary [--since DURATION] [--format FORMAT] [--group GROUP]\n"
         "       hostlark --check HOST [-w LAT,LOSS] [-c LAT,LOSS] [--count N]\n"
         "A full-screen terminal host monitor: pings hosts and shows their state live.\n";
     for (const Section section : {Section::Screen, Section::Reports}) {

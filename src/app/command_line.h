@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,16 @@ struct ReportMode {
     friend bool operator==(const ReportMode&, const ReportMode&) = default;
 };
 
+// --summary: what the log and the roll-ups tell of the hosts (of one group) over the period up
+// to now; no probe.
+struct SummaryMode {
+    // None: DEFAULT_SINCE, or the history the configuration keeps when that is shorter.
+    std::optional<std::chrono::seconds> since;
+    ReportFormat format = ReportFormat::Text;
+    std::optional<std::string> group;
+    friend bool operator==(const SummaryMode&, const SummaryMode&) = default;
+};
+
 // --check HOST: one host as a monitoring plugin.
 struct CheckMode {
     std::string host;
@@ -46,7 +57,7 @@ struct HeadlessMode {
     friend bool operator==(const HeadlessMode&, const HeadlessMode&) = default;
 };
 
-using RunMode = std::variant<ScreenMode, ReportMode, CheckMode, HeadlessMode>;
+using RunMode = std::variant<ScreenMode, ReportMode, SummaryMode, CheckMode, HeadlessMode>;
 
 // What a run was asked for. Paths are the UTF-8 text given, not yet made absolute.
 struct RunOptions {
@@ -83,7 +94,7 @@ using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, UsageError>;
 // a short one's value the rest of its argument or the next one ("-w200,20", "-w 200,20"),
 // "--" before arguments that are not options. The first argument that settles the outcome
 // (help, version or an error) ends the reading; a later option given again replaces the
-// earlier one. The options of --report and --check need their mode.
+// earlier one. The options of --report, --summary and --check need their mode.
 CommandLine parse_command_line(std::span<const std::string> arguments);
 
 // The --help text: what the program is, every option, and where the data lives without

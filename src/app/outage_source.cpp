@@ -1,71 +1,22 @@
 #include "app/outage_source.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "app/past_reading.h"
 #include "model/outage_list.h"
-#include "monitor/history.h"
-#include "monitor/rollup.h"
 
 namespace hostlark {
-namespace {
-
-// Each host's periods of a roll-up file that end by `before` (per host), oldest first, with
-// repeated rows of a period added up.
-std::vector<std::vector<PeriodCount>> period_counts(const std::filesystem::path& path,
-                                                    RollupPeriod period,
-                                                    const std::vector<std::string>& names,
-                                                    const std::vector<WallSeconds>& before) {
-    std::unordered_map<std::string_view, std::size_t> index;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        index.emplace(names[i], i);
-    std::vector<std::map<WallSeconds, PeriodCount>> counts(names.size());
-    const auto length = period_length(period);
-    (void)for_each_rollup(path, period,
-                          [&](std::string_view host, WallSeconds start, const Rollup& r) {
-                              const auto it = index.find(host);
-                              if (it == index.end() || start + length > before[it->second]) return;
-                              PeriodCount& c = counts[it->second][start];
-                              c.start = start;
-                              c.probes += r.probes;
-                              c.up += r.up;
-                          });
-    std::vector<std::vector<PeriodCount>> out(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        for (const auto& [start, c] : counts[i])
-            out[i].push_back(c);
-    return out;
-}
-
-}  // namespace
 
 std::vector<OutageEntry> read_outages(const App& app, const DataPaths& paths,
                                       std::chrono::system_clock::time_point now) {
-    const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
     std::vector<std::string> names;
     for (const HostState& host : app.host_states)
         names.push_back(host.name);
-    std::vector<HostPast> pasts(names.size());
-    auto rows = load_histories(paths.uptime_log_path, names, now);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        pasts[i].rows = std::move(rows[i]);
-    // The roll-ups speak only for the time the log no longer holds: hours that ended by its
-    // first row, and days that ended by a host's first hour kept.
-    const WallSeconds log_start = first_log_time(paths.uptime_log_path).value_or(now_s);
-    auto hours = period_counts(paths.hour_rollups_path, RollupPeriod::Hour, names,
-                               std::vector<WallSeconds>(names.size(), log_start));
-    std::vector<WallSeconds> first_hours(names.size(), log_start);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!hours[i].empty()) first_hours[i] = std::min(log_start, hours[i].front().start);
-        pasts[i].hours = std::move(hours[i]);
-    }
-    auto days = period_counts(paths.day_rollups_path, RollupPeriod::Day, names, first_hours);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        pasts[i].days = std::move(days[i]);
-    return collect_outages(app, pasts, now_s);
+    const PastReading reading = read_pasts(paths, names, now);
+    return collect_outages(app.host_states, app.config.alerts.down_after, reading.pasts,
+                           std::chrono::floor<std::chrono::seconds>(now));
 }
 
 bool OutageSource::refresh(App& app, const DataPaths& paths,

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_paths.h"
-#include "model/defaults.h"
-#include "model/view.h"
+#include "app/look.h"
 #include "monitor/probe.h"
 #include "monitor/probe_rounds.h"
 #include "monitor/worker.h"
 #include "platform/console.h"
-#include "platform/local_time.h"
-#include "platform/paths.h"
 #include "report/csv_report.h"
 #include "report/host_report.h"
 #include "report/iso_time.h"
@@ -25,28 +21,6 @@
 
 namespace hostlark {
 namespace {
-
-constexpr int REPORT_ERROR = 2;
-
-// The configuration as the screen would load it. A file it could not use is an error here:
-// the screen falls back on a copy and says so in its footer, which a report has not.
-platform::Result<ConfigLoad> look_config(const RunOptions& options) {
-    const DataPaths paths = look_data_paths(options);
-    ConfigLoad loaded = load_config_file(paths.config_path, paths.hosts_csv_path);
-    if (loaded.problem) return platform::fail(*loaded.problem);
-    return loaded;
-}
-
-// The loading leaves out hosts whose names no resolver takes; the screen says so in a box, a
-// report on standard error.
-void tell_left_out(const RunOptions& options, std::size_t left_out) {
-    if (left_out == 0) return;
-    const DataPaths paths = look_data_paths(options);
-    (void)platform::write_error_line(
-        "hostlark: " + platform::path_to_utf8(paths.config_path.filename()) + ": " +
-        std::to_string(left_out) + (left_out == 1 ? " host" : " hosts") +
-        " left out: name longer than " + std::to_string(MAX_HOST_NAME_BYTES) + " bytes");
-}
 
 // Every host's probes, oldest first, as the figures read them; nothing when the probes could
 // not be started.
@@ -72,12 +46,7 @@ std::string now_iso8601() {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    return report::iso8601(platform::local_clock(now).value_or(report::utc_clock(now)));
-}
-
-int report_error(const std::string& text) {
-    (void)platform::write_error_line("hostlark: " + text);
-    return REPORT_ERROR;
+    return report::iso8601(report::clock_at(now));
 }
 
 int check_unknown(std::string_view reason) {
@@ -99,19 +68,15 @@ HostConfig checked_host(const std::vector<HostConfig>& hosts, const std::string&
 
 int run_report(const RunOptions& options, const ReportMode& mode) {
     auto loaded = look_config(options);
-    if (!loaded) return report_error(loaded.error().text);
+    if (!loaded) return look_error(loaded.error().text);
     tell_left_out(options, loaded->left_out);
     const Config& config = loaded->config;
-    std::vector<HostConfig> hosts = config.hosts;
-    if (mode.group)
-        std::erase_if(hosts,
-                      [&](const HostConfig& host) { return effective_group(host) != *mode.group; });
-    if (hosts.empty())
-        return report_error(mode.group ? "no host in group '" + *mode.group + "'"
-                                       : std::string("the host list is empty"));
+    auto looked = looked_hosts(config, mode.group);
+    if (!looked) return look_error(looked.error().text);
+    const std::vector<HostConfig>& hosts = *looked;
 
     auto samples = probe_hosts(hosts, config, mode.count);
-    if (!samples) return report_error("the probes could not be started");
+    if (!samples) return look_error("the probes could not be started");
     std::vector<report::HostReport> reports;
     reports.reserve(hosts.size());
     for (std::size_t i = 0; i < hosts.size(); ++i)
@@ -130,7 +95,7 @@ int run_report(const RunOptions& options, const ReportMode& mode) {
             break;
     }
     if (auto written = platform::write_output(text); !written)
-        return report_error(written.error().text);
+        return look_error(written.error().text);
     const bool all_up = std::ranges::all_of(reports, &report::HostReport::up);
     return all_up ? 0 : 1;
 }

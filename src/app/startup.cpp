@@ -21,6 +21,7 @@
 #include "app/report_run.h"
 #include "app/rollup_keeping.h"
 #include "app/run_paths.h"
+#include "app/summary_run.h"
 #include "app/update_starter.h"
 #include "model/defaults.h"
 #include "model/version.h"
@@ -193,6 +194,8 @@ int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
     if (const auto* options = std::get_if<RunOptions>(&command_line)) {
         if (const auto* report = std::get_if<ReportMode>(&options->mode))
             return run_report(*options, *report);
+        if (const auto* summary = std::get_if<SummaryMode>(&options->mode))
+            return run_summary(*options, *summary);
         if (const auto* check = std::get_if<CheckMode>(&options->mode))
             return run_check(*options, *check);
         if (std::holds_alternative<HeadlessMode>(options->mode))

@@ -21,8 +21,9 @@ int run_program(const Endpoint& endpoint, const RunOptions& options,
 
 // Does what the command line asks for and returns the exit status: the help or the version
 // on standard output (0), a usage error on standard error (2; a check's on standard output,
-// 3), a report or a check (report_run.h), or the run itself. Only the run touches the
-// terminal and the data files; a report or a check reads the configuration alone.
+// 3), a report or a check (report_run.h), a summary (summary_run.h), or the run itself. Only
+// the run touches the terminal and writes data files; a report or a check reads the
+// configuration alone, a summary the configuration and the history.
 int run_command_line(const CommandLine& command_line, const Endpoint& endpoint,
                      std::string_view version = CURRENT_VERSION);
 

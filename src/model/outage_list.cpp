@@ -67,13 +67,14 @@ mode::History outage_history(const Outage& outage, std::size_t host_index, WallS
     return view;
 }
 
-std::vector<OutageEntry> collect_outages(const App& app, const std::vector<HostPast>& pasts,
-                                         WallSeconds now) {
+std::vector<OutageEntry> collect_outages(const std::vector<HostState>& hosts,
+                                         std::uint32_t down_after,
+                                         const std::vector<HostPast>& pasts, WallSeconds now) {
     std::vector<OutageEntry> entries;
-    for (std::size_t i = 0; i < app.host_states.size() && i < pasts.size(); ++i) {
-        const HostState& host = app.host_states[i];
+    for (std::size_t i = 0; i < hosts.size() && i < pasts.size(); ++i) {
+        const HostState& host = hosts[i];
         const HostPast& past = pasts[i];
-        const OutageRules rules{host.interval_m * 60, app.config.alerts.down_after};
+        const OutageRules rules{host.interval_m * 60, down_after};
         auto add = [&](std::vector<Outage> found) {
             for (Outage& outage : found)
                 entries.push_back(OutageEntry{host.name, std::string(host_label(host)),

@@ -25,14 +25,16 @@ std::optional<std::string> next_outage_group(const std::optional<std::string>& g
 // is no earlier.
 mode::History outage_history(const Outage& outage, std::size_t host_index, WallSeconds now);
 
-// The outages of every configured host from its log rows (oldest first) and, for the time
-// before the log begins, from its hours and its days that no kept hour covers. Newest first.
+// The outages of each of `hosts` (pasts[i] is hosts[i]'s) from its log rows (oldest first)
+// and, for the time before the log begins, from its hours and its days that no kept hour
+// covers; runs shorter than `down_after` failed probes are blips. Newest first.
 struct HostPast {
     std::vector<HistoryEntry> rows;
     std::vector<PeriodCount> hours;  // oldest first, each ending by the log's first row
     std::vector<PeriodCount> days;   // oldest first, each ending by the first hour kept
 };
-std::vector<OutageEntry> collect_outages(const App& app, const std::vector<HostPast>& pasts,
-                                         WallSeconds now);
+std::vector<OutageEntry> collect_outages(const std::vector<HostState>& hosts,
+                                         std::uint32_t down_after,
+                                         const std::vector<HostPast>& pasts, WallSeconds now);
 
 }  // namespace hostlark

@@ -142,6 +142,26 @@ DurationBounds duration_bounds(const Outage& outage) {
     return bounds;
 }
 
+bool outage_within(const Outage& outage, WallSeconds from, WallSeconds until) {
+    if (outage.first_down >= until) return false;
+    // A run of periods ends where its last period does; a run of probes at its last probe,
+    // which counts when it lies at `from` itself.
+    return outage.resolution == OutageResolution::Probes ? outage.last_down >= from
+                                                         : outage.last_down > from;
+}
+
+DurationBounds duration_bounds_within(const Outage& outage, WallSeconds from, WallSeconds until) {
+    const auto inside = [&](WallSeconds start, WallSeconds end) {
+        return span(std::max(start, from), std::min(end, until));
+    };
+    if (outage.resolution != OutageResolution::Probes)
+        return DurationBounds{seconds{0}, inside(outage.first_down, outage.last_down)};
+    DurationBounds bounds{inside(outage.first_down, outage.last_down)};
+    if (outage.ended == OutageEnd::Recovered && outage.last_up && outage.first_up)
+        bounds.longest = inside(*outage.last_up, *outage.first_up);
+    return bounds;
+}
+
 std::string format_duration(seconds length, Rounding rounding) {
     constexpr std::int64_t MINUTE = 60, HOUR = 3600, DAY = 86400;
     std::int64_t s = std::max<std::int64_t>(length.count(), 0);

@@ -93,6 +93,15 @@ struct DurationBounds {
 };
 DurationBounds duration_bounds(const Outage& outage);
 
+// Whether the outage's down probes (of roll-ups, its periods) reach into [from, until): the
+// outages a look at that time counts.
+bool outage_within(const Outage& outage, WallSeconds from, WallSeconds until);
+// duration_bounds of the part of the outage inside [from, until): what the down probes span
+// there, and of the time between the up probes around them (of roll-ups, of its periods) what
+// lies there; no longest where duration_bounds has none, as an outage whose start or end is
+// not known may have filled the time up to the window's edge or beyond it.
+DurationBounds duration_bounds_within(const Outage& outage, WallSeconds from, WallSeconds until);
+
 // "45s", "12m", "3h 05m", "2d 4h": the largest unit and the next. What the shown units leave
 // out is dropped, or with Rounding::Up added on, so that an upper bound is never understated.
 enum class Rounding { Down, Up };

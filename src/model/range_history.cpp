@@ -74,8 +74,8 @@ void mark_slots(std::vector<TimelineBucket>& slots, WallSeconds from, seconds wi
 
 }  // namespace
 
-WallSeconds RangeWindow::from() const {
-    return until() - seconds(history_range_span_s(range));
+seconds RangeWindow::length() const {
+    return span.value_or(seconds(history_range_span_s(range)));
 }
 
 RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
@@ -83,7 +83,7 @@ RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
                            std::uint64_t interval_s) {
     const WallSeconds from = window.from();
     const WallSeconds until = window.until();
-    const seconds span(history_range_span_s(window.range));
+    const seconds span = window.length();
     const HostPeriods periods = host_periods(history, pending, host);
 
     // The log holds every probe from its oldest row on; the roll-ups tell of the time before.
@@ -129,8 +129,8 @@ RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
     f.several_echoes = exact.several_echoes;
     double latency_sum = exact.avg_latency_ms * static_cast<double>(exact.ups);
 
-    const auto slots = static_cast<std::size_t>(timeline_slots(window.range));
-    const seconds width(timeline_slot_width_s(window.range));
+    const auto slots = window.span ? 0 : static_cast<std::size_t>(timeline_slots(window.range));
+    const seconds width(window.span ? 1 : timeline_slot_width_s(window.range));
     f.timeline.assign(slots, TimelineBucket::NoData);
     for (const HistoryEntry& e : rows)
         mark_slots(f.timeline, from, width, e.at, seconds(1), !e.up);

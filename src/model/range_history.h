@@ -44,7 +44,7 @@ struct RangeFigures {
     bool link_estimated = false;
     // Some probe in range sent several echoes.
     bool several_echoes = false;
-    std::vector<TimelineBucket> timeline;
+    std::vector<TimelineBucket> timeline;  // empty for a window of its own span
     // How much of the range hostlark was probing the host: the span of its rows, each row
     // reaching to the next unless they lie further apart than monitoring_gap, and of a period
     // as much of it as its probes took at the host's interval.
@@ -53,13 +53,16 @@ struct RangeFigures {
 
 // The time a history view shows: the range up to `anchor`, or up to `now` when there is none.
 // A range up to now counts rows dated after it too (a clock set back); one up to an anchor
-// ends there.
+// ends there. A `span` of its own wins over the range's; such a window is for figures alone
+// and has no timeline, whose slots only the ranges define.
 struct RangeWindow {
     HistoryRange range = HistoryRange::Last24h;
     WallSeconds now{};
     std::optional<WallSeconds> anchor = std::nullopt;
+    std::optional<std::chrono::seconds> span = std::nullopt;
     WallSeconds until() const { return anchor.value_or(now); }
-    WallSeconds from() const;
+    WallSeconds from() const { return until() - length(); }
+    std::chrono::seconds length() const;
 };
 
 // `pending` holds hours not yet in the hours file (the open one); `interval_s` is the host's

@@ -31,4 +31,8 @@ platform::LocalClock utc_clock(std::int64_t unix_seconds) {
                                 0};
 }
 
+platform::LocalClock clock_at(std::int64_t unix_seconds) {
+    return platform::local_clock(unix_seconds).value_or(utc_clock(unix_seconds));
+}
+
 }  // namespace hostlark::report

@@ -13,4 +13,7 @@ std::string iso8601(const platform::LocalClock& clock);
 // What a clock on UTC shows at `unix_seconds`: for when the local time cannot be read.
 platform::LocalClock utc_clock(std::int64_t unix_seconds);
 
+// The local clock at `unix_seconds`, or UTC's where the local time cannot be read.
+platform::LocalClock clock_at(std::int64_t unix_seconds);
+
 }  // namespace hostlark::report

@@ -28,6 +28,12 @@ void PrintTo(const CommandLine& outcome, std::ostream* os) {
             os << "report {count " << m.count << ", format " << static_cast<int>(m.format)
                << ", group " << ::testing::PrintToString(m.group) << "}";
         }
+        void operator()(const SummaryMode& m) const {
+            os << "summary {since "
+               << (m.since ? std::to_string(m.since->count()) + "s" : std::string("unset"))
+               << ", format " << static_cast<int>(m.format) << ", group "
+               << ::testing::PrintToString(m.group) << "}";
+        }
         void operator()(const CheckMode& m) const {
             os << "check {host " << m.host << ", count " << m.count << ", -w " << m.warning.rtt_ms
                << "," << m.warning.loss_pct << ", -c " << m.critical.rtt_ms << ","
@@ -258,6 +264,43 @@ TEST(ParseCommandLine, ReadsTheReportAndTheCheckWithTheirOptionsInAnyOrder) {
         EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
 }
 
+SummaryMode summary_of(std::optional<std::chrono::seconds> since, ReportFormat format,
+                       std::optional<std::string> group = std::nullopt) {
+    return SummaryMode{since, format, std::move(group)};
+}
+
+TEST(ParseCommandLine, ReadsTheSummaryWithItsOptions) {
+    using namespace std::chrono_literals;
+    const std::string SINCE_ERROR =
+        "--since takes a whole number and a unit (m, h, d, w or y), as in 90m, 8h, 7d or 1y, "
+        "from 1m to 3660d";
+    const Case cases[] = {
+        {{"--summary"}, with_mode(SummaryMode{})},
+        {{"--summary", "--since", "90m", "--format", "csv", "--group", "lab"},
+         with_mode(summary_of(90min, ReportFormat::Csv, "lab"))},
+        {{"--since=2w", "--format=json", "--summary"},
+         with_mode(summary_of(std::chrono::days(14), ReportFormat::Json))},
+        {{"--summary", "--since", "8h", "--since", "1y"},
+         with_mode(summary_of(std::chrono::days(365), ReportFormat::Text))},
+        {{"--summary", "--since", "5x"}, error(SINCE_ERROR)},
+        {{"--summary", "--since", "0d"}, error(SINCE_ERROR)},
+        {{"--summary", "--since", "3661d"}, error(SINCE_ERROR)},
+        {{"--summary", "--since"}, error("option '--since' needs a value")},
+        {{"--summary", "--since="}, error(SINCE_ERROR)},
+        {{"--since", "7d"}, error("option '--since' needs --summary")},
+        {{"--report", "--since", "7d"}, error("option '--since' needs --summary")},
+        {{"--summary", "--count", "2"}, error("option '--count' needs --report or --check")},
+        {{"--summary", "-w", "1,2"}, error("option '--warning' needs --check")},
+        {{"--summary=yes"}, error("option '--summary' takes no value")},
+        {{"--summary", "--report"}, error("--report and --summary cannot be combined")},
+        {{"--check", "h", "--summary"}, plugin_error("--summary and --check cannot be combined")},
+        {{"--report", "--summary", "--check", "h"},
+         plugin_error("--report and --summary cannot be combined")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.arguments), c.expected) << joined(c.arguments);
+}
+
 TEST(ParseCommandLine, TellsEveryErrorOfACommandLineWithCheckAsThePluginsOwn) {
     const std::string LIMITS =
         " takes LAT,LOSS: milliseconds and a percentage of at most 100, "
@@ -277,8 +320,8 @@ TEST(ParseCommandLine, TellsEveryErrorOfACommandLineWithCheckAsThePluginsOwn) {
         {{"--report=yes"}, error("option '--report' takes no value")},
         {{"--report", "stray"}, error("unexpected argument 'stray'")},
         {{"--count", "2"}, error("option '--count' needs --report or --check")},
-        {{"--format", "json"}, error("option '--format' needs --report")},
-        {{"--group", "lab"}, error("option '--group' needs --report")},
+        {{"--format", "json"}, error("option '--format' needs --report or --summary")},
+        {{"--group", "lab"}, error("option '--group' needs --report or --summary")},
         {{"-w", "1,2"}, error("option '--warning' needs --check")},
         {{"--report", "--critical", "1,2"}, error("option '--critical' needs --check")},
         {{"-w"}, error("option '-w' needs a value")},
@@ -289,8 +332,10 @@ TEST(ParseCommandLine, TellsEveryErrorOfACommandLineWithCheckAsThePluginsOwn) {
         {{"--check", "h", "stray"}, plugin_error("unexpected argument 'stray'")},
         {{"--check", "h", "--report"}, plugin_error("--report and --check cannot be combined")},
         {{"--report", "--check", "h"}, plugin_error("--report and --check cannot be combined")},
-        {{"--check", "h", "--format", "json"}, plugin_error("option '--format' needs --report")},
-        {{"--check", "h", "--group", "g"}, plugin_error("option '--group' needs --report")},
+        {{"--check", "h", "--format", "json"},
+         plugin_error("option '--format' needs --report or --summary")},
+        {{"--check", "h", "--group", "g"},
+         plugin_error("option '--group' needs --report or --summary")},
         {{"--check", "h", "--count", "0"},
          plugin_error("--count takes a whole number from 1 to 100")},
         {{"--check", "h", "-w"}, plugin_error("option '-w' needs a value")},
@@ -345,9 +390,10 @@ TEST(HelpText, ListsExactlyWhatTheParserTakes) {
         }
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"--help", "--version", "--data-dir", "--config",
-                                                "--no-update-check", "--colors", "--headless", "--report",
-                                                "--count", "--format", "--group", "--check",
-                                                "--warning", "--critical"}))
+                                                "--no-update-check", "--colors", "--headless",
+                                                "--report", "--count", "--format", "--group",
+                                                "--summary", "--since", "--check", "--warning",
+                                                "--critical"}))
         << help;
 }
 

@@ -27,16 +27,14 @@ std::vector<HistoryEntry> rows(const std::string& pattern, WallSeconds start) {
 // Every host's outages, of its rows and of its roll-ups before them, in one list newest
 // first; the filters pick from it without reading again.
 TEST(OutageList, EveryHostNewestFirstAndFilteredInPlace) {
-    App app;
-    app.host_states = {host("web", "dc"), host("db", ""), host("gone", "dc")};
-    app.config.alerts.down_after = 2;
+    const std::vector<HostState> hosts{host("web", "dc"), host("db", ""), host("gone", "dc")};
     std::vector<HostPast> pasts(3);
     pasts[0].rows = rows("UDDUDU", T0);        // an outage at +1m, a blip at +4m
     pasts[1].rows = rows("UUDDDU", T0 + 30s);  // at +2m30s
     pasts[1].hours = {{T0 - 5h, 60, 60}, {T0 - 4h, 60, 10}, {T0 - 3h, 60, 60}};
     pasts[2].days = {{T0 - 48h, 1000, 990}};  // a run of one day, 10 failures
     mode::Outages list;
-    list.entries = collect_outages(app, pasts, T0 + 10min);
+    list.entries = collect_outages(hosts, 2, pasts, T0 + 10min);
     list.loaded = true;
 
     std::vector<std::pair<std::string, WallSeconds>> order;

@@ -218,6 +218,60 @@ TEST(Outages, DurationBounds) {
         EXPECT_EQ(duration_bounds(outage(c.outage)), c.bounds) << c.name;
 }
 
+// A look at [from, until) counts the outages whose down probes reach into it, and only the
+// part of each that lies there: an edge cuts the certain span and the possible one alike, and
+// a start or an end that is not known stays unbounded.
+TEST(Outages, BoundsWithinAWindow) {
+    struct Case {
+        const char* name;
+        Expected outage;
+        OutageResolution resolution = OutageResolution::Probes;
+        std::int64_t from = 0, until = 0;
+        bool within = false;
+        DurationBounds bounds;
+    };
+    using enum OutageEnd;
+    // Down from 60 to 180 s after T0, up at 0 and at 240.
+    const Expected recovered{60, 180, 0, 240, 3, false, Recovered};
+    const std::vector<Case> cases = {
+        {"whole", recovered, {}, -600, 600, true, {120s, 240s}},
+        {"cut at its start", recovered, {}, 120, 600, true, {60s, 120s}},
+        {"cut at its end", recovered, {}, -600, 90, true, {30s, 90s}},
+        {"its last probe at from", recovered, {}, 180, 600, true, {0s, 60s}},
+        {"up again before from", recovered, {}, 200, 600, false, {0s, 40s}},
+        {"after until", recovered, {}, -600, 60, false, {0s, 60s}},
+        {"open start",
+         {0, 60, {}, 120, 2, false, Recovered},
+         {},
+         30,
+         600,
+         true,
+         {30s, std::nullopt}},
+        {"ongoing", {60, 180, 0, {}, 3, false, Ongoing}, {}, 100, 150, true, {50s, std::nullopt}},
+        // Of periods only their span is known, each failure may have been a moment.
+        {"hours",
+         {0, 7200, {}, {}, 5, false, Recovered},
+         OutageResolution::Hours,
+         3600,
+         36000,
+         true,
+         {0s, 3600s}},
+        {"hours ending at from",
+         {0, 7200, {}, {}, 5, false, Recovered},
+         OutageResolution::Hours,
+         7200,
+         36000,
+         false,
+         {0s, 0s}},
+    };
+    for (const auto& c : cases) {
+        Outage o = outage(c.outage);
+        o.resolution = c.resolution;
+        EXPECT_EQ(outage_within(o, at(c.from), at(c.until)), c.within) << c.name;
+        EXPECT_EQ(duration_bounds_within(o, at(c.from), at(c.until)), c.bounds) << c.name;
+    }
+}
+
 TEST(Outages, FormatDuration) {
     struct Case {
         std::int64_t s;

@@ -1,6 +1,10 @@
 #include "model/range_history.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
+
+#include "model/app.h"
 
 namespace hostlark {
 namespace {
@@ -137,6 +141,85 @@ TEST(RangeFigures, AnAnchoredRangeEndsAtItsAnchor) {
         range_figures(kept, none, "web", RangeWindow{HistoryRange::Last24h, NOW}, MINUTE);
     EXPECT_EQ(live.checks, 2u);
     EXPECT_FALSE(live.last_down);
+}
+
+// A window of its own span reads as the range of that span does, whatever the range it names,
+// without a timeline; a span the log reaches back over is exact, a longer one is estimated.
+TEST(RangeFigures, AWindowOfItsOwnSpan) {
+    HostHistory kept;
+    const WallSeconds log_start = NOW - 5h - 30min;  // 09:00
+    for (WallSeconds t = log_start; t < NOW; t += 1min)
+        kept.rows.push_back(
+            row(t, t < NOW - 2h || t > NOW - 2h + 3min, 10 + (t - log_start) / 1min % 7));
+    kept.log_start = log_start;
+    probe_minutes(kept.hours, hour_start(log_start) - 12h, 60, 3, 40);
+    probe_minutes(kept.days, std::chrono::floor<std::chrono::days>(NOW) - std::chrono::days(3), 90,
+                  9, 20);
+    const RollupSet none;
+
+    // Everything but the timeline, field by field, so that a mismatch names its field.
+    auto figures_of = [](const RangeFigures& f) {
+        return std::tuple{f.source,
+                          f.rows_from,
+                          f.days_used,
+                          f.checks,
+                          f.ups,
+                          f.downs,
+                          f.uptime,
+                          f.avg_latency_ms,
+                          f.last_down,
+                          f.last_down_period,
+                          f.link.sent,
+                          f.link.received,
+                          f.link.loss_percent,
+                          f.link.median_ms,
+                          f.link.p95_ms,
+                          f.link_estimated,
+                          f.covered.count()};
+    };
+    for (const HistoryRange range : {HistoryRange::Last8h, HistoryRange::Last24h,
+                                     HistoryRange::Last7d, HistoryRange::Last30d}) {
+        const seconds span(history_range_span_s(range));
+        const RangeFigures ranged =
+            range_figures(kept, none, "web", RangeWindow{range, NOW}, MINUTE);
+        // The range a window names does not count once it has a span.
+        const RangeWindow own{HistoryRange::Last1y, NOW, std::nullopt, span};
+        EXPECT_EQ(own.from(), NOW - span);
+        const RangeFigures spanned = range_figures(kept, none, "web", own, MINUTE);
+        EXPECT_EQ(figures_of(ranged), figures_of(spanned)) << history_range_label(range);
+        EXPECT_TRUE(spanned.timeline.empty()) << history_range_label(range);
+        EXPECT_FALSE(ranged.timeline.empty()) << history_range_label(range);
+    }
+
+    // Three hours lie inside the log: every row of them, exact to the probe.
+    const RangeFigures inside =
+        range_figures(kept, none, "web", RangeWindow{.now = NOW, .span = 3h}, MINUTE);
+    EXPECT_EQ(inside.source, RangeSource::Log);
+    EXPECT_FALSE(inside.link_estimated);
+    EXPECT_EQ(inside.checks, 180u);
+    EXPECT_EQ(inside.downs, 4u);
+    std::vector<ProbeSample> probes;
+    for (const HistoryEntry& e : kept.rows)
+        if (e.at >= NOW - 3h) probes.push_back(probe(e.up, e.latency_ms));
+    const LinkFigures exact = link_figures(probes);
+    EXPECT_EQ(inside.link.median_ms, exact.median_ms);
+    EXPECT_EQ(inside.link.p95_ms, exact.p95_ms);
+    EXPECT_EQ(inside.covered, 3h);
+
+    // Eighteen hours reach back past the log's first row, to an hour of the roll-ups before it:
+    // it joins, and the median and p95 come from the buckets.
+    const RangeFigures past_the_log =
+        range_figures(kept, none, "web", RangeWindow{.now = NOW, .span = 18h}, MINUTE);
+    EXPECT_EQ(past_the_log.source, RangeSource::Rollups);
+    EXPECT_TRUE(past_the_log.link_estimated);
+    EXPECT_FALSE(past_the_log.days_used);
+    EXPECT_EQ(past_the_log.checks, kept.rows.size() + 60);
+    EXPECT_EQ(past_the_log.downs, 4u + 3);
+    // Four days reach the day of the days file too.
+    const RangeFigures days_back =
+        range_figures(kept, none, "web", RangeWindow{.now = NOW, .span = 96h}, MINUTE);
+    EXPECT_TRUE(days_back.days_used);
+    EXPECT_EQ(days_back.checks, kept.rows.size() + 60 + 90);
 }
 
 TEST(RecentUptime, TheLastDayWeekAndMonthOfHours) {
