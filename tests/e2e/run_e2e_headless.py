@@ -104,8 +104,15 @@ class Run:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+# As scripts/setup unpacks it, else from PATH.
+PROMTOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build-tools",
+                        "promtool")
+if not os.path.exists(PROMTOOL):
+    PROMTOOL = shutil.which("promtool") or PROMTOOL
+
+
 def promtool_check(text):
-    result = subprocess.run(["promtool", "check", "metrics"], input=text, capture_output=True,
+    result = subprocess.run([PROMTOOL, "check", "metrics"], input=text, capture_output=True,
                             text=True)
     assert result.returncode == 0, result.stdout + result.stderr
 
@@ -218,8 +225,8 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
-    if not shutil.which("promtool"):
-        print("promtool is missing: scripts/setup installs it")
+    if not os.path.exists(PROMTOOL):
+        print("promtool is missing: scripts/setup unpacks it into build-tools/")
         return 2
     binary = os.path.abspath(sys.argv[1])
     only = os.environ.get("E2E_ONLY", "")

@@ -19,16 +19,18 @@ namespace fs = std::filesystem;
 using testing::host_state;
 using testing::outcome;
 
-// promtool from PATH; scripts/setup installs it with Debian's prometheus, so a machine
-// without it fails the test instead of passing it unchecked.
+// promtool as scripts/setup unpacks it into build-tools/, or from PATH: a machine without it
+// fails the test instead of passing it unchecked.
 std::optional<fs::path> find_promtool() {
+    std::error_code error;
+    const fs::path unpacked = fs::path(HOSTLARK_SOURCE_DIR) / "build-tools" / "promtool";
+    if (fs::is_regular_file(unpacked, error)) return unpacked;
     const char* path = std::getenv("PATH");
     if (path == nullptr) return std::nullopt;
     std::string_view rest(path);
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
         const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "promtool";
-        std::error_code error;
         if (fs::is_regular_file(candidate, error)) return candidate;
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
@@ -65,7 +67,7 @@ Checked promtool_check(const fs::path& promtool, const std::string& text) {
 // every way the families show (several echoes for jitter, down, pending, degraded).
 TEST(Promtool, AcceptsTheExpositionOfHostileNamesWithoutALintFinding) {
     const auto promtool = find_promtool();
-    ASSERT_TRUE(promtool) << "promtool is not on PATH: scripts/setup installs it (prometheus)";
+    ASSERT_TRUE(promtool) << "no promtool in build-tools/ or on PATH: scripts/setup unpacks it";
 
     const std::vector<std::string> hostile = {
         "quote\"d",
@@ -110,7 +112,7 @@ TEST(Promtool, AcceptsTheExpositionOfHostileNamesWithoutALintFinding) {
 // The check can fail: a broken exposition is refused, so that the test above proves something.
 TEST(Promtool, RefusesWhatTheFormatForbids) {
     const auto promtool = find_promtool();
-    ASSERT_TRUE(promtool) << "promtool is not on PATH: scripts/setup installs it (prometheus)";
+    ASSERT_TRUE(promtool) << "no promtool in build-tools/ or on PATH: scripts/setup unpacks it";
     const std::string unescaped_quote = "# TYPE x gauge\nx{host=\"a\"b\"} 1\n";
     EXPECT_NE(promtool_check(*promtool, unescaped_quote).status, 0);
     const std::string counter_without_total =
