@@ -105,10 +105,11 @@ def main():
         check_command_line(exe, wine_run, prefix)
         run_sessions(exe, wine_run, prefix)
         check_reports(exe, wine_run, prefix)
+        run_headless(exe, wine_run, prefix)
     finally:
         if started_server:
             subprocess.run(["wineserver", "-k"], env=server_env)
-    print("smoke: 4 passed, 0 failed")
+    print("smoke: 5 passed, 0 failed")
 
 
 def run_exe(exe, wine_run, prefix, *args):
@@ -230,6 +231,43 @@ def check_reports(exe, wine_run, prefix):
     assert shown.returncode == 3, shown
     assert shown.stdout == b"PING UNKNOWN - '/?' is never given to ping\r\n", shown.stdout
     assert sorted(os.listdir(data)) == before, (before, os.listdir(data))
+
+
+def run_headless(exe, wine_run, prefix):
+    """--headless probes, logs and writes the metrics file with the line ends the collector
+    wants, and Ctrl+C (the console's control handler) stops it with status 0 and its lines."""
+    data = os.path.join(roaming_folder(prefix), "hostlark")
+    user = os.path.basename(os.path.dirname(os.path.dirname(roaming_folder(prefix))))
+    metrics_file = f"C:\\users\\{user}\\AppData\\Roaming\\hostlark\\hostlark.prom"
+    metrics = os.path.join(data, "hostlark.prom")
+    with open(os.path.join(data, "moxlet.json")) as f:
+        config = json.load(f)
+    config["metrics_file"] = metrics_file
+    with open(os.path.join(data, "moxlet.json"), "w") as f:
+        json.dump(config, f)
+    run = f"{shlex.quote(wine_run)} {shlex.quote(prefix)} {shlex.quote(exe)} --headless"
+    s = Session(run, "(trap '' INT; cat)")
+    try:
+        def logged(text):
+            return os.path.exists(s.stderr) and text in open(s.stderr, encoding="utf-8").read()
+        s.wait_for(lambda: logged("started headless: 1 host"), "the start line", 60)
+        s.wait_for(lambda: os.path.exists(metrics), "the metrics file", 60)
+        s.tmux("send-keys", "-t", "0", "C-c")
+        try:
+            s.wait_for(lambda: s.exit_status() is not None, "the program's end", 15)
+        except AssertionError as lost:
+            print(f"smoke: the first Ctrl+C was lost, sending another\n{lost}", file=sys.stderr)
+            s.tmux("send-keys", "-t", "0", "C-c")
+        s.wait_for(lambda: s.exit_status() is not None, "the program's end", 30)
+        assert s.exit_status() == 0, s.exit_status()
+        errors = open(s.stderr, encoding="utf-8").read()
+        assert "stopping (Ctrl+C)" in errors and errors.rstrip().endswith("stopped"), errors
+        with open(metrics, "rb") as f:
+            text = f.read()
+        assert text.endswith(b"\n") and b"\r" not in text, text[-200:]
+        assert b'hostlark_host_probes_total{host="127.0.0.1"' in text, text[:500]
+    finally:
+        s.close()
 
 
 if __name__ == "__main__":
