@@ -11,7 +11,9 @@
 
 #include "app/history_source.h"
 #include "app/outage_source.h"
+#include "app/past_reading.h"
 #include "app/rollup_keeping.h"
+#include "model/outage_list.h"
 #include "model/range_history.h"
 #include "monitor/rollup.h"
 #include "platform/local_time.h"
@@ -168,6 +170,25 @@ void BM_OutageListOpens(benchmark::State& st) {
     report(st, paths);
 }
 BENCHMARK(BM_OutageListOpens)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The outage list while it is open: the log read again as it changes, the roll-ups' counts
+// kept from the opening.
+void BM_OutageListRefresh(benchmark::State& st) {
+    const DataPaths paths = data_directory();
+    const App app = app_of_hosts();
+    std::vector<std::string> names;
+    for (const HostState& host : app.host_states)
+        names.push_back(host.name);
+    const RollupCounts counts = read_rollup_counts(paths, names);
+    const auto now = std::chrono::system_clock::now();
+    for (auto _ : st) {
+        const PastReading reading = read_log_pasts(paths, names, counts, now);
+        benchmark::DoNotOptimize(collect_outages(app.host_states, 1, reading.pasts,
+                                                 std::chrono::floor<std::chrono::seconds>(now)));
+    }
+    report(st, paths);
+}
+BENCHMARK(BM_OutageListRefresh)->Unit(benchmark::kMillisecond);
 
 // The upkeep that runs about once a day: the oldest day of hours summed into the days file
 // and the hours file rewritten without it (the trims of the days file come with it).

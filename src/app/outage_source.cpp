@@ -24,6 +24,8 @@ bool OutageSource::refresh(App& app, const DataPaths& paths,
     auto* list = std::get_if<mode::Outages>(&app.mode);
     if (!list) {
         log_stamp_.reset();
+        names_.clear();
+        counts_ = {};
         return false;
     }
     auto log = platform::file_stamp(paths.uptime_log_path);
@@ -31,7 +33,16 @@ bool OutageSource::refresh(App& app, const DataPaths& paths,
     auto days = platform::file_stamp(paths.day_rollups_path);
     const bool changed = log != log_stamp_ || hours != hours_stamp_ || days != days_stamp_;
     if (list->loaded && (!changed || now - read_at_ < OUTAGE_REFRESH)) return false;
-    list->entries = read_outages(app, paths, now);
+    std::vector<std::string> names;
+    for (const HostState& host : app.host_states)
+        names.push_back(host.name);
+    if (!list->loaded || names != names_ || hours != hours_stamp_ || days != days_stamp_) {
+        counts_ = read_rollup_counts(paths, names);
+        names_ = names;
+    }
+    const PastReading reading = read_log_pasts(paths, names, counts_, now);
+    list->entries = collect_outages(app.host_states, app.config.alerts.down_after, reading.pasts,
+                                    std::chrono::floor<std::chrono::seconds>(now));
     list->loaded = true;
     list->cursor = std::min(list->cursor, list->entries.empty() ? 0 : list->entries.size() - 1);
     log_stamp_ = log;

@@ -43,6 +43,50 @@ std::vector<std::vector<PeriodCount>> period_counts(
 
 }  // namespace
 
+RollupCounts read_rollup_counts(const DataPaths& paths, const std::vector<std::string>& names) {
+    RollupCounts counts;
+    RollupSet none;
+    const std::vector<WallSeconds> always(names.size(), WallSeconds::max());
+    counts.hours = period_counts(paths.hour_rollups_path, RollupPeriod::Hour, names, always,
+                                 std::nullopt, none);
+    counts.days =
+        period_counts(paths.day_rollups_path, RollupPeriod::Day, names, always, std::nullopt, none);
+    return counts;
+}
+
+namespace {
+
+std::vector<PeriodCount> ending_by(const std::vector<PeriodCount>& periods,
+                                   std::chrono::seconds length, WallSeconds before) {
+    std::vector<PeriodCount> out;
+    for (const PeriodCount& p : periods)
+        if (p.start + length <= before) out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
+PastReading read_log_pasts(const DataPaths& paths, const std::vector<std::string>& names,
+                           const RollupCounts& counts, WallClock::time_point now) {
+    const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
+    PastReading reading;
+    reading.pasts.resize(names.size());
+    auto rows = load_histories(paths.uptime_log_path, names, now);
+    reading.log_start = first_log_time(paths.uptime_log_path);
+    const WallSeconds log_start = reading.log_start.value_or(now_s);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        HostPast& past = reading.pasts[i];
+        past.rows = std::move(rows[i]);
+        if (i < counts.hours.size())
+            past.hours = ending_by(counts.hours[i], period_length(RollupPeriod::Hour), log_start);
+        const WallSeconds first_hour =
+            past.hours.empty() ? log_start : std::min(log_start, past.hours.front().start);
+        if (i < counts.days.size())
+            past.days = ending_by(counts.days[i], period_length(RollupPeriod::Day), first_hour);
+    }
+    return reading;
+}
+
 PastReading read_pasts(const DataPaths& paths, const std::vector<std::string>& names,
                        WallClock::time_point now, std::optional<WallSeconds> rollups_from) {
     const auto now_s = std::chrono::floor<std::chrono::seconds>(now);
