@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,16 +19,24 @@ inline constexpr int LOOK_ERROR = 2;
 // the screen falls back on a copy and says so in its footer, which a look has not.
 platform::Result<ConfigLoad> look_config(const RunOptions& options);
 
-// The loading leaves out hosts whose names no resolver takes; the screen says so in a box, a
-// look on standard error.
-void tell_left_out(const RunOptions& options, std::size_t left_out);
+// What a report or a summary looks at.
+struct HostsLook {
+    Config config;
+    // The configured hosts whose effective group is the one asked for (all without one), in
+    // host-list order, matched as the table's group filter matches.
+    std::vector<HostConfig> hosts;
+};
 
-// The configured hosts whose effective group is `group` (all without one), in host-list order,
-// matched as the table's group filter matches; an error when none is.
-platform::Result<std::vector<HostConfig>> looked_hosts(const Config& config,
-                                                       const std::optional<std::string>& group);
+// The configuration as look_config loads it and its hosts of `group`; an error when none is.
+// The loading leaves out hosts whose names no resolver takes: the screen says so in a box, a
+// look on standard error, before any error of the hosts.
+platform::Result<HostsLook> look_hosts(const RunOptions& options,
+                                       const std::optional<std::string>& group);
 
 // "hostlark: <text>" on standard error; LOOK_ERROR.
 int look_error(const std::string& text);
+
+// Writes `text` on standard output: `status`, or a look's error when it could not be written.
+int write_look(const std::string& text, int status);
 
 }  // namespace hostlark

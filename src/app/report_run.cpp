@@ -67,13 +67,10 @@ HostConfig checked_host(const std::vector<HostConfig>& hosts, const std::string&
 }  // namespace
 
 int run_report(const RunOptions& options, const ReportMode& mode) {
-    auto loaded = look_config(options);
-    if (!loaded) return look_error(loaded.error().text);
-    tell_left_out(options, loaded->left_out);
-    const Config& config = loaded->config;
-    auto looked = looked_hosts(config, mode.group);
-    if (!looked) return look_error(looked.error().text);
-    const std::vector<HostConfig>& hosts = *looked;
+    auto look = look_hosts(options, mode.group);
+    if (!look) return look_error(look.error().text);
+    const Config& config = look->config;
+    const std::vector<HostConfig>& hosts = look->hosts;
 
     auto samples = probe_hosts(hosts, config, mode.count);
     if (!samples) return look_error("the probes could not be started");
@@ -94,10 +91,8 @@ int run_report(const RunOptions& options, const ReportMode& mode) {
             text = report::csv_report(reports);
             break;
     }
-    if (auto written = platform::write_output(text); !written)
-        return look_error(written.error().text);
     const bool all_up = std::ranges::all_of(reports, &report::HostReport::up);
-    return all_up ? 0 : 1;
+    return write_look(text, all_up ? 0 : 1);
 }
 
 int run_check(const RunOptions& options, const CheckMode& mode) {

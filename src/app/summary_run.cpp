@@ -13,7 +13,6 @@
 #include "app/run_paths.h"
 #include "model/outage_list.h"
 #include "model/range_history.h"
-#include "platform/console.h"
 #include "report/host_summary.h"
 #include "report/summary_period.h"
 #include "report/summary_report.h"
@@ -29,13 +28,10 @@ void move_host(RollupSet& from, const std::string& host, RollupSet& to) {
 }  // namespace
 
 int run_summary(const RunOptions& options, const SummaryMode& mode) {
-    auto loaded = look_config(options);
-    if (!loaded) return look_error(loaded.error().text);
-    tell_left_out(options, loaded->left_out);
-    const Config& config = loaded->config;
-    auto looked = looked_hosts(config, mode.group);
-    if (!looked) return look_error(looked.error().text);
-    const std::vector<HostConfig>& hosts = *looked;
+    auto look = look_hosts(options, mode.group);
+    if (!look) return look_error(look.error().text);
+    const Config& config = look->config;
+    const std::vector<HostConfig>& hosts = look->hosts;
 
     // The roll-ups keep this much: a longer period would promise figures that are gone.
     const std::chrono::seconds kept = std::chrono::days(config.history_days);
@@ -94,9 +90,7 @@ int run_summary(const RunOptions& options, const SummaryMode& mode) {
             text = report::summary_csv(summaries);
             break;
     }
-    if (auto written = platform::write_output(text); !written)
-        return look_error(written.error().text);
-    return 0;
+    return write_look(text, 0);
 }
 
 }  // namespace hostlark

@@ -12,6 +12,7 @@
 #include "report/numbers.h"
 #include "report/printable.h"
 #include "report/summary_period.h"
+#include "report/text_columns.h"
 #include "text/csv.h"
 
 namespace hostlark::report {
@@ -26,7 +27,6 @@ constexpr std::array<std::string_view, COLUMNS> HEADERS = {
 // The names read from the left, the figures line up on their right edge.
 constexpr std::size_t FIRST_FIGURE = 3;
 constexpr std::string_view UNKNOWN = "-";
-constexpr std::string_view GAP = "  ";
 constexpr std::string_view ESTIMATE_MARK = "~";
 
 // Uptimes near 100 % differ in the second decimal.
@@ -109,28 +109,13 @@ std::string field(const std::optional<double>& value) {
 
 std::string summary_table(const SummaryPeriod& period, std::span<const HostSummary> hosts) {
     std::vector<std::array<std::string, COLUMNS>> rows;
-    rows.reserve(hosts.size() + 1);
-    rows.emplace_back();
-    std::ranges::copy(HEADERS, rows.back().begin());
+    rows.reserve(hosts.size());
     for (const HostSummary& host : hosts)
         rows.push_back(cells(host));
 
-    std::array<std::size_t, COLUMNS> widths{};
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < COLUMNS; ++c)
-            widths[c] = std::max(widths[c], display_width(row[c]));
-
     std::string out = "The last " + since_text(period.length) + ": " + minute_text(period.from) +
                       " to " + minute_text(period.until) + "\n";
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < COLUMNS; ++c) {
-            const std::string pad(widths[c] - display_width(row[c]), ' ');
-            if (c > 0) line += GAP;
-            line += c >= FIRST_FIGURE ? pad + row[c] : row[c] + pad;
-        }
-        out += line + "\n";
-    }
+    out += aligned_columns(HEADERS, rows, FIRST_FIGURE);
     if (std::ranges::any_of(hosts, [](const HostSummary& h) { return h.estimated && h.median_ms; }))
         out += std::string(ESTIMATE_MARK) +
                " estimated from the hourly and daily roll-ups: the log does not reach back over "

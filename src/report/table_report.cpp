@@ -1,12 +1,12 @@
 #include "report/table_report.h"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "report/numbers.h"
 #include "report/printable.h"
+#include "report/text_columns.h"
 
 namespace hostlark::report {
 namespace {
@@ -17,7 +17,6 @@ constexpr std::array<std::string_view, COLUMNS> HEADERS = {
 // The names and the state read from the left, the figures line up on their units.
 constexpr std::size_t FIRST_FIGURE = 4;
 constexpr std::string_view UNKNOWN = "-";
-constexpr std::string_view GAP = "  ";
 
 std::string milliseconds(const std::optional<double>& value) {
     return value ? fixed(*value, 1) + " ms" : std::string(UNKNOWN);
@@ -38,28 +37,10 @@ std::array<std::string, COLUMNS> cells(const HostReport& host) {
 
 std::string table_report(std::span<const HostReport> hosts) {
     std::vector<std::array<std::string, COLUMNS>> rows;
-    rows.reserve(hosts.size() + 1);
-    rows.emplace_back();
-    std::ranges::copy(HEADERS, rows.back().begin());
+    rows.reserve(hosts.size());
     for (const HostReport& host : hosts)
         rows.push_back(cells(host));
-
-    std::array<std::size_t, COLUMNS> widths{};
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < COLUMNS; ++c)
-            widths[c] = std::max(widths[c], display_width(row[c]));
-
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < COLUMNS; ++c) {
-            const std::string pad(widths[c] - display_width(row[c]), ' ');
-            if (c > 0) line += GAP;
-            line += c >= FIRST_FIGURE ? pad + row[c] : row[c] + pad;
-        }
-        out += line + "\n";
-    }
-    return out;
+    return aligned_columns(HEADERS, rows, FIRST_FIGURE);
 }
 
 }  // namespace hostlark::report

@@ -15,9 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from siphash import probe_offset  # noqa: E402
 
 FAKE_PING = r"""#!/bin/sh
@@ -1277,31 +1277,5 @@ def test_the_outage_list_reads_the_log_and_the_hours_before_it(binary):
         s.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    if not shutil.which("tmux"):
-        print("tmux is missing")
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    only = os.environ.get("E2E_ONLY", "")
-    tests = [(n, f) for n, f in globals().items()
-             if n.startswith("test_") and callable(f) and only in n]
-    passed = failed = 0
-    for name, fn in tests:
-        started = time.time()
-        try:
-            fn(binary)
-            passed += 1
-            print(f"PASS {name} ({time.time() - started:.1f} s)")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(globals(), missing=harness.tmux_missing))

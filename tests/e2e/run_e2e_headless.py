@@ -18,9 +18,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import urllib.error
 import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 
 # Hosts whose name starts with "down" never answer; the others answer in 0.3 ms. Each probe
 # takes a little time, so that probing without a pause does not take the whole machine.
@@ -221,30 +223,11 @@ def test_a_second_program_is_refused_and_sigint_stops_it(binary):
         run.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    if not os.path.exists(PROMTOOL):
-        print("promtool is missing: scripts/setup unpacks it into build-tools/")
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    only = os.environ.get("E2E_ONLY", "")
-    tests = [(n, f) for n, f in globals().items()
-             if n.startswith("test_") and callable(f) and only in n]
-    failed = 0
-    for name, fn in tests:
-        started = time.time()
-        try:
-            fn(binary)
-            print(f"PASS {name} ({time.time() - started:.1f} s)")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+def promtool_missing():
+    if os.path.exists(PROMTOOL):
+        return None
+    return "promtool is missing: scripts/setup unpacks it into build-tools/"
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(globals(), missing=promtool_missing))

@@ -18,9 +18,12 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import unicodedata
 from datetime import datetime
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import expect_exit  # noqa: E402
 
 # Answers at once, by name: each echo of 127.0.0.1 in 12.3 ms, of 127.0.0.2 in 250 ms, of
 # 127.0.0.3 in 600 ms, of ::1 in 0.4 ms; 127.0.0.5 answers only its odd echoes, 127.0.0.6
@@ -129,12 +132,6 @@ class Sandbox:
 
 def text_of(result):
     return result.stdout.decode("utf-8")
-
-
-def expect_exit(result, status, what):
-    assert result.returncode == status, (
-        f"{what}: exit {result.returncode}, not {status}\nstdout: {result.stdout!r}\n"
-        f"stderr: {result.stderr!r}")
 
 
 def columns(text):
@@ -433,28 +430,5 @@ def test_a_look_runs_while_another_hostlark_holds_the_lock(binary):
         s.close()
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    only = os.environ.get("E2E_ONLY", "")
-    tests = [(n, f) for n, f in globals().items()
-             if n.startswith("test_") and callable(f) and only in n]
-    passed = failed = 0
-    for name, fn in tests:
-        started = time.time()
-        try:
-            fn(binary)
-            passed += 1
-            print(f"PASS {name} ({time.time() - started:.1f} s)")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(globals()))

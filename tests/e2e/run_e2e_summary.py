@@ -18,8 +18,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 from datetime import datetime, timezone
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import expect_exit  # noqa: E402
 
 # A fixed offset without summer time, and not a whole hour: the log is in local time, and
 # every local time written here names one instant.
@@ -165,12 +168,6 @@ def run(binary, data, *args):
     }
     return subprocess.run([binary, "--data-dir", data, "--summary", *args], env=env,
                           capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
-
-
-def expect_exit(result, status, what):
-    assert result.returncode == status, (
-        f"{what}: exit {result.returncode}, not {status}\nstdout: {result.stdout!r}\n"
-        f"stderr: {result.stderr!r}")
 
 
 KEYS = ["host", "display_name", "group", "covered_s", "checks", "ups", "downs", "uptime_pct",
@@ -372,28 +369,5 @@ def test_a_summary_creates_and_changes_nothing(binary):
         shutil.rmtree(root, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    only = os.environ.get("E2E_ONLY", "")
-    tests = [(n, f) for n, f in globals().items()
-             if n.startswith("test_") and callable(f) and only in n]
-    passed = failed = 0
-    for name, fn in tests:
-        started = time.time()
-        try:
-            fn(binary)
-            passed += 1
-            print(f"PASS {name} ({time.time() - started:.1f} s)")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.main(globals()))

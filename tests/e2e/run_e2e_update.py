@@ -20,11 +20,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import harness  # noqa: E402
 from run_e2e import Session, config_of, host, names_with_offset_zero  # noqa: E402
 
 SERVER = os.path.join(HERE, "..", "support", "release_server.py")
@@ -427,35 +427,16 @@ def update_to_the_release_made(release_dir, version, test_binary):
 
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "--release":
-        if not shutil.which("tmux"):
-            print("tmux is missing")
+        lacking = harness.tmux_missing()
+        if lacking:
+            print(lacking)
             return 2
         started = time.time()
         update_to_the_release_made(os.path.abspath(sys.argv[2]), sys.argv[3],
                                         os.path.abspath(sys.argv[4]))
         print(f"PASS update_to_the_release_made ({time.time() - started:.1f} s)")
         return 0
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    if not shutil.which("tmux"):
-        print("tmux is missing")
-        return 2
-    binaries = (os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]))
-    tests = [(n, f) for n, f in globals().items() if n.startswith("test_") and callable(f)]
-    passed = failed = 0
-    for name, fn in tests:
-        started = time.time()
-        try:
-            fn(binaries)
-            passed += 1
-            print(f"PASS {name} ({time.time() - started:.1f} s)")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return harness.main(globals(), binaries=2, missing=harness.tmux_missing, filtered=False)
 
 
 if __name__ == "__main__":

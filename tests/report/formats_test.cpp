@@ -8,10 +8,13 @@
 #include "report/csv_report.h"
 #include "report/json_report.h"
 #include "report/table_report.h"
+#include "support/test_support.h"
 #include "text/csv.h"
 
 namespace hostlark::report {
 namespace {
+
+using testing::printed_lines;
 
 const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
@@ -43,15 +46,6 @@ HostReport lost(std::string host) {
     return r;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "the text does not end with a line break";
-    return lines;
-}
-
 TEST(TableReport, AlignsColumnsByTheirWidthOnATerminal) {
     HostReport slow = answered("10.0.0.2", "\xE6\x97\xA5\xE6\x9C\xAC", "lab");  // two wide ones
     slow.last_ms = 1250;
@@ -66,12 +60,12 @@ TEST(TableReport, AlignsColumnsByTheirWidthOnATerminal) {
         "ms       -",
         "10.0.0.3  10.0.0.3  default  down           -   100%        -        -       -",
     };
-    EXPECT_EQ(lines_of(table_report(hosts)), expected) << table_report(hosts);
+    EXPECT_EQ(printed_lines(table_report(hosts)), expected) << table_report(hosts);
 }
 
 TEST(TableReport, KeepsEachHostOnOneLineOfPrintableText) {
     const std::vector<HostReport> hosts{lost("a\nb\x1B[2J")};
-    const auto lines = lines_of(table_report(hosts));
+    const auto lines = printed_lines(table_report(hosts));
     ASSERT_EQ(lines.size(), 2u) << table_report(hosts);
     EXPECT_TRUE(lines[1].starts_with("a" + REPLACEMENT + "b" + REPLACEMENT + "[2J  ")) << lines[1];
 }
@@ -148,7 +142,7 @@ TEST(CsvReport, ReadsBackWithTheHeaderAndEmptyFieldsForTheUnknown) {
                                                 "line" + REPLACEMENT + "break", "default", "down",
                                                 "", "100", "", "", "", "2", "2", "0"}));
     EXPECT_FALSE(reader.next(fields));
-    EXPECT_EQ(lines_of(text).size(), 3u);
+    EXPECT_EQ(printed_lines(text).size(), 3u);
 }
 
 }  // namespace

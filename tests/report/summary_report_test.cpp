@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/iso_time.h"
+#include "support/test_support.h"
 #include "text/csv.h"
 
 namespace hostlark::report {
@@ -14,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::seconds;
+using testing::printed_lines;
 
 const std::string REPLACEMENT = "\xEF\xBF\xBD";
 // 2026-03-07 14:30:00 UTC.
@@ -112,15 +114,6 @@ HostSummary silent(std::string host) {
     return h;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "the text does not end with a line break";
-    return lines;
-}
-
 TEST(SummaryTable, AlignsColumnsAndMarksWhatIsEstimated) {
     HostSummary estimated = answered("10.0.0.2", "\xE6\x97\xA5\xE6\x9C\xAC", "lab");  // wide
     estimated.estimated = true;
@@ -143,14 +136,14 @@ TEST(SummaryTable, AlignsColumnsAndMarksWhatIsEstimated) {
         "~ estimated from the hourly and daily roll-ups: the log does not reach back over the "
         "whole period",
     };
-    EXPECT_EQ(lines_of(text), expected) << text;
+    EXPECT_EQ(printed_lines(text), expected) << text;
     // Without an estimate, no line tells of one.
-    EXPECT_EQ(lines_of(summary_table(PERIOD, std::vector<HostSummary>{hosts[0]})).size(), 3u);
+    EXPECT_EQ(printed_lines(summary_table(PERIOD, std::vector<HostSummary>{hosts[0]})).size(), 3u);
 }
 
 TEST(SummaryTable, KeepsEachHostOnOneLineOfPrintableText) {
     const std::vector<HostSummary> hosts{silent("a\nb\x1B[2J")};
-    const auto lines = lines_of(summary_table(PERIOD, hosts));
+    const auto lines = printed_lines(summary_table(PERIOD, hosts));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[2].starts_with("a" + REPLACEMENT + "b" + REPLACEMENT + "[2J  ")) << lines[2];
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostlark::testing {
 
@@ -24,6 +25,10 @@ class TempDir {
 
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
+
+// The lines of printed text, each ended by a line break; a text that does not end with one
+// fails the test.
+std::vector<std::string> printed_lines(const std::string& text);
 
 // Writes an executable shell script `name` into `dir` with `body` after the #! line.
 void write_script(const std::filesystem::path& dir, std::string_view name, std::string_view body);

@@ -82,6 +82,18 @@ class Session:
         self.wait_for(lambda: "hostlark ▌" not in self.screen(), "the screen given back", 10)
         return self.exit_status()
 
+    def interrupt(self):
+        """Ctrl+C, and another when the program has not ended 15 s after it: on a heavily loaded
+        machine wine has now and then lost the interrupt (the program kept running, untouched),
+        which a quiet machine never showed. The caller's wait for the end fails when the
+        second is lost too."""
+        self.tmux("send-keys", "-t", "0", "C-c")
+        try:
+            self.wait_for(lambda: self.exit_status() is not None, "the program's end", 15)
+        except AssertionError as lost:
+            print(f"smoke: the first Ctrl+C was lost, sending another\n{lost}", file=sys.stderr)
+            self.tmux("send-keys", "-t", "0", "C-c")
+
     def processes(self):
         """What runs on the machine, for a failure's report: which process still holds what."""
         return subprocess.run(["ps", "-eo", "pid,ppid,pgid,etime,stat,args"],
@@ -190,15 +202,7 @@ def run_sessions(exe, wine_run, prefix):
         s.wait_for_text("hostlark ▌")
         s.tmux("send-keys", "-t", "0", "a")
         s.wait_for_text("Add host")
-        s.tmux("send-keys", "-t", "0", "C-c")
-        try:
-            s.wait_for(lambda: s.exit_status() is not None, "the program's end", 15)
-        except AssertionError as lost:
-            # On a heavily loaded machine wine has now and then lost the interrupt (the
-            # program kept running, untouched), which a quiet machine never showed. One more
-            # is sent before the test fails; two lost in a row is a failure.
-            print(f"smoke: the first Ctrl+C was lost, sending another\n{lost}", file=sys.stderr)
-            s.tmux("send-keys", "-t", "0", "C-c")
+        s.interrupt()
         assert s.wait_for_exit(timeout=30) == 0
         assert "MARKER-BEFORE" in s.screen()
     finally:
@@ -252,12 +256,7 @@ def run_headless(exe, wine_run, prefix):
             return os.path.exists(s.stderr) and text in open(s.stderr, encoding="utf-8").read()
         s.wait_for(lambda: logged("started headless: 1 host"), "the start line", 60)
         s.wait_for(lambda: os.path.exists(metrics), "the metrics file", 60)
-        s.tmux("send-keys", "-t", "0", "C-c")
-        try:
-            s.wait_for(lambda: s.exit_status() is not None, "the program's end", 15)
-        except AssertionError as lost:
-            print(f"smoke: the first Ctrl+C was lost, sending another\n{lost}", file=sys.stderr)
-            s.tmux("send-keys", "-t", "0", "C-c")
+        s.interrupt()
         s.wait_for(lambda: s.exit_status() is not None, "the program's end", 30)
         assert s.exit_status() == 0, s.exit_status()
         errors = open(s.stderr, encoding="utf-8").read()
