@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,23 +10,17 @@
 #include <thread>
 #include <variant>
 
-#include "alerts/alert_log.h"
-#include "alerts/alerter.h"
 #include "alerts/channels.h"
 #include "app/editing.h"
 #include "app/headless.h"
 #include "app/main_loop.h"
 #include "app/monitor_core.h"
 #include "app/report_run.h"
-#include "app/rollup_keeping.h"
 #include "app/run_paths.h"
 #include "app/summary_run.h"
 #include "app/update_starter.h"
 #include "model/defaults.h"
 #include "model/version.h"
-#include "monitor/probe.h"
-#include "monitor/schedule.h"
-#include "monitor/worker.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/files.h"
