@@ -19,6 +19,8 @@ constexpr std::uint16_t HEIGHT_PERCENT = 80;
 constexpr std::size_t MOST_HOST_COLUMNS = 24;
 constexpr const char* TIME_FORMAT = "%Y-%m-%d %H:%M";
 constexpr std::size_t TIME_COLUMNS = 16;
+// "not monitored", or a day and time of the same year.
+constexpr std::size_t END_COLUMNS = 13;
 // The summary, a blank line and the column heads above the entries; the hint below.
 constexpr std::size_t LINES_ABOVE = 3;
 
@@ -38,11 +40,21 @@ std::string fitted(const std::string& text, std::size_t width) {
     return out + std::string(width - used, ' ');
 }
 
+// The end as far as its start leaves it unsaid: the time alone on the same day, the day and
+// time in the same year, all of it otherwise; the list is read down its rows, not across.
+std::string end_time(WallSeconds start, WallSeconds end) {
+    const std::string a = platform::format_local(start, TIME_FORMAT);
+    const std::string b = platform::format_local(end, TIME_FORMAT);
+    if (a.substr(0, 10) == b.substr(0, 10)) return b.substr(11);
+    if (a.substr(0, 4) == b.substr(0, 4)) return b.substr(5);
+    return b;
+}
+
 std::string end_text(const Outage& outage) {
     // A run of periods ends with its last one, whatever came after.
     if (outage.resolution != OutageResolution::Probes)
-        return platform::format_local(outage.last_down, TIME_FORMAT);
-    if (outage.first_up) return platform::format_local(*outage.first_up, TIME_FORMAT);
+        return end_time(outage.first_down, outage.last_down);
+    if (outage.first_up) return end_time(outage.first_down, *outage.first_up);
     return outage_end_label(outage.ended);
 }
 
@@ -63,7 +75,7 @@ Line entry_line(const OutageEntry& entry, const Columns& columns, bool selected,
     failed = std::string(columns.failed - std::min(columns.failed, failed.size()), ' ') + failed;
     Line line({Span{fitted(entry.label, columns.host) + "  ", colour(theme.text_bright)},
                Span{platform::format_local(o.first_down, TIME_FORMAT) + "  ", colour(theme.text)},
-               Span{fitted(end_text(o), TIME_COLUMNS) + "  ", colour(end_colour)},
+               Span{fitted(end_text(o), END_COLUMNS) + "  ", colour(end_colour)},
                Span{failed + "  ", colour(theme.text)},
                Span{outage_length_text(o), colour(o.blip ? theme.text_dim : theme.text)}});
     if (selected) line.style = colours(theme.selection_fg, theme.selection_bg);
@@ -100,7 +112,7 @@ std::size_t draw_outages(term::Buffer& buf, const App& app, const mode::Outages&
         Line(summary_text(list, shown.size(), true), fg(theme.text_dim)),
         Line{},
         Line(fitted("Host", columns.host) + "  " + fitted("Start", TIME_COLUMNS) + "  " +
-                 fitted("End", TIME_COLUMNS) + "  " + std::string(columns.failed - 6, ' ') +
+                 fitted("End", END_COLUMNS) + "  " + std::string(columns.failed - 6, ' ') +
                  "Failed  Length",
              fg_bold(theme.text_dim)),
     };
@@ -110,9 +122,9 @@ std::size_t draw_outages(term::Buffer& buf, const App& app, const mode::Outages&
         lines.emplace_back(hidden_blips(list) > 0 ? "No outages but blips ([b] shows them)."
                                                   : "No outages in the log or the roll-ups.",
                            fg(theme.text_dim));
-    const Line hint(
-        "[↑↓] select   [Enter] history   [f] group   [b] blips   [E] export   [Esc/o] close",
-        fg(theme.text_dim));
+    // The arrows are in the footer; the dialog keeps to what fits 80 columns.
+    const Line hint("[Enter] history   [f] group   [b] blips   [E] export   [Esc/o] close",
+                    fg(theme.text_dim));
 
     std::vector<Line> sizing = lines;
     sizing.push_back(hint);

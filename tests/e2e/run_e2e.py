@@ -1222,7 +1222,7 @@ def test_the_outage_list_reads_the_log_and_the_hours_before_it(binary):
         assert len(listed) == 2, shown
         gw_row = next(ln for ln in listed if "│gw " in ln)
         assert local(outage_at)[:16] in gw_row, gw_row
-        assert local(outage_at + 5 * 60)[:16] in gw_row, gw_row
+        assert local(outage_at + 5 * 60)[11:16] in gw_row.split(local(outage_at)[:16])[1], gw_row
         assert re.search(r" 5  4m, at most 6m", gw_row), gw_row
         db_row = next(ln for ln in listed if "│db " in ln)
         assert local(hour)[:16] in db_row and "at most 1h 00m, by the hour" in db_row, db_row

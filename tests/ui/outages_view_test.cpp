@@ -64,20 +64,18 @@ TEST_F(OutageList, RowsSayWhatIsKnown) {
     const std::vector<std::string> rows = list_rows(s);
     ASSERT_GE(rows.size(), 8u) << s.dump();
     EXPECT_EQ(rows[0], "3 outages, newest first   group: all   1 blip hidden");
-    EXPECT_EQ(rows[2],
-              "Host                      Start             End               Failed  Length");
+    EXPECT_EQ(rows[2], "Host                      Start             End            Failed  Length");
     EXPECT_EQ(rows[3],
-              "a-very-long-host-name-th  2025-03-07 13:53  ongoing               12  "
+              "a-very-long-host-name-th  2025-03-07 13:53  ongoing            12  "
               "at least 11m, ongoing");
+    // The end says only what the start leaves unsaid: here the same day's time.
     EXPECT_EQ(rows[4],
-              "web                       2025-03-07 11:05  2025-03-07 11:17       6  "
+              "web                       2025-03-07 11:05  11:17               6  "
               "10m, at most 14m");
     EXPECT_EQ(rows[5],
-              "db                        2025-03-05 12:05  2025-03-05 15:05      40  "
+              "db                        2025-03-05 12:05  15:05              40  "
               "at most 3h 00m, by the hour");
-    EXPECT_EQ(rows.back(),
-              "[↑↓] select   [Enter] history   [f] group   [b] blips   [E] export   "
-              "[Esc/o] close");
+    EXPECT_EQ(rows.back(), "[Enter] history   [f] group   [b] blips   [E] export   [Esc/o] close");
     const Theme& t = app.theme();
     const auto at = s.find("web                       2025");
     ASSERT_TRUE(at);
