@@ -78,13 +78,14 @@ seconds RangeWindow::length() const {
     return span.value_or(seconds(history_range_span_s(range)));
 }
 
-RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
-                           std::string_view host, const RangeWindow& window,
-                           std::uint64_t interval_s) {
+namespace {
+
+RangeFigures figures_of(const HostHistory& history, const HostPeriods& periods,
+                        std::string_view host, const RangeWindow& window,
+                        std::uint64_t interval_s) {
     const WallSeconds from = window.from();
     const WallSeconds until = window.until();
     const seconds span = window.length();
-    const HostPeriods periods = host_periods(history, pending, host);
 
     // The log holds every probe from its oldest row on; the roll-ups tell of the time before.
     // They are needed where a period lies before the log or holds more probes than the log
@@ -190,9 +191,7 @@ RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
     return f;
 }
 
-RecentUptime recent_uptime(const HostHistory& history, const RollupSet& pending,
-                           std::string_view host, WallSeconds now) {
-    const HostPeriods periods = host_periods(history, pending, host);
+RecentUptime recent_of(const HostPeriods& periods, WallSeconds now) {
     const WallSeconds open_hour = hour_start(now);
     auto over = [&](int days) -> std::optional<double> {
         const WallSeconds first = open_hour - std::chrono::hours(24 * days - 1);
@@ -202,6 +201,27 @@ RecentUptime recent_uptime(const HostHistory& history, const RollupSet& pending,
         return rollup_figures(sum).uptime_percent;
     };
     return RecentUptime{over(1), over(7), over(30)};
+}
+
+}  // namespace
+
+RangeFigures range_figures(const HostHistory& history, const RollupSet& pending,
+                           std::string_view host, const RangeWindow& window,
+                           std::uint64_t interval_s) {
+    return figures_of(history, host_periods(history, pending, host), host, window, interval_s);
+}
+
+RecentUptime recent_uptime(const HostHistory& history, const RollupSet& pending,
+                           std::string_view host, WallSeconds now) {
+    return recent_of(host_periods(history, pending, host), now);
+}
+
+ViewFigures view_figures(const HostHistory& history, const RollupSet& pending,
+                         std::string_view host, const RangeWindow& window,
+                         std::uint64_t interval_s) {
+    const HostPeriods periods = host_periods(history, pending, host);
+    return ViewFigures{figures_of(history, periods, host, window, interval_s),
+                       recent_of(periods, window.now)};
 }
 
 }  // namespace hostlark

@@ -81,4 +81,14 @@ struct RecentUptime {
 RecentUptime recent_uptime(const HostHistory& history, const RollupSet& pending,
                            std::string_view host, WallSeconds now);
 
+// Both of the above from one merge of the host's hours and days, as the history view draws
+// them in every frame; the uptimes are those up to the window's `now`.
+struct ViewFigures {
+    RangeFigures range;
+    RecentUptime recent;
+};
+ViewFigures view_figures(const HostHistory& history, const RollupSet& pending,
+                         std::string_view host, const RangeWindow& window,
+                         std::uint64_t interval_s);
+
 }  // namespace hostlark

@@ -157,9 +157,10 @@ void draw_history_view(term::Buffer& buf, const App& app, const mode::History& v
     const HostHistory& kept = host && ctx.history ? *ctx.history : none;
     const std::string name = host ? host->name : std::string();
     const std::uint64_t interval_s = host ? host->interval_m * 60 : 0;
-    const RangeFigures f = range_figures(kept, app.pending_hours, name,
-                                         RangeWindow{view.range, now, view.anchor}, interval_s);
-    const RecentUptime recent = recent_uptime(kept, app.pending_hours, name, now);
+    const ViewFigures figures = view_figures(kept, app.pending_hours, name,
+                                             RangeWindow{view.range, now, view.anchor}, interval_s);
+    const RangeFigures& f = figures.range;
+    const RecentUptime& recent = figures.recent;
 
     const std::string label = host ? std::string(host_label(*host)) : std::string();
     const std::string title = "history: " + label;
